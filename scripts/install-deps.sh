@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs, on Debian 12, every package that building, running and testing Tavelin's Machine needs.
+# Idempotent: runs apt-get update and install only when a package is missing.
+set -euo pipefail
+
+packages=(
+  cmake g++ make pkg-config
+  sfftw-dev
+  libccp4-dev libccp4-data
+  libsdl2-dev libsdl2-ttf-dev xfonts-base
+  libpng-dev
+  libgtest-dev libgmock-dev libbenchmark-dev
+  xvfb xauth xdotool x11-apps imagemagick
+  ghostscript
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=""
+  if [ "$(id -u)" -ne 0 ]; then sudo_cmd="sudo"; fi
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi

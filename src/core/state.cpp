@@ -1,0 +1,123 @@
+// The single instance of every program-wide variable, and their start values.
+#include "core/state.h"
+#include <cstring>  // for memset
+
+Reflection refl[MAX_REFL];
+int nof_refl;
+int nof_refl_unique;
+int plane_group;
+float a_real, b_real;
+float gamma_real;
+float average_Fo;
+float max_Fo;
+float RES_LOW, RES_HIGH;
+int PATT_STUPID;
+int TWO_PATT;
+PlaneGroupOps group[18];
+
+int WIDTH, HEIGHT;
+float transWidth;
+float Xtrans, Ytrans;
+long window_origin_x, window_origin_y;
+char text[TEXT_ROWS][TEXT_COLS];
+char line[LINE_SIZE];
+
+float COSBH, SINBH, TANBH;
+float axes[8];
+float scale_trans;
+float scale_Fs;
+float scale_Fs_original;
+float SCALE_PS;
+
+float max_h, max_k;
+float max_h_axis, max_k_axis;
+float DETAIL;
+int grid_x, grid_y;
+rfftwnd_plan pinv;
+float ***Fobs_1;
+float ***Synth;
+const int good_numbers[NOF_GOOD_NUMBERS] = {
+    1,   2,   4,   6,   8,   10,  12,  14,  16,  20,  24,  28,  30,  32,  40,  42,  48,
+    56,  60,  64,  70,  80,  84,  96,  112, 120, 128, 140, 160, 168, 192, 210, 224, 240,
+    256, 280, 320, 336, 384, 420, 448, 480, 512, 560, 640, 672, 768, 840, 896, 960, 1024};
+
+float max_map, min_map, scale_map;
+float contours[MAX_CONTOURS];
+int nof_contours;
+int Default_nof_contours;
+float synthWidth, synthHeight;
+float synthXstart, synthYstart;
+float Xscale, Yscale;
+float Xorth, Yorth;
+int ucell, vcell;
+time_t tloc;
+float Zoom;
+float XFourier, YFourier;
+int SUM_SUPER, MIN_SUPER;
+float SUPERPOS_X, SUPERPOS_Y;
+
+int COLLECTING_PERM;
+int NOF_PERMUTED;
+int permuted[MAX_PERMUTED];
+int perm[MAX_COMBINATIONS];
+int MOVIE, WAIT;
+int FILE_COUNT;
+
+Reflection F1[MAX_REFL], F2[MAX_REFL], F3[MAX_REFL], F4[MAX_REFL], F5[MAX_REFL], F6[MAX_REFL],
+    F7[MAX_REFL], F8[MAX_REFL], F9[MAX_REFL], F10[MAX_REFL], F11[MAX_REFL], F12[MAX_REFL];
+Reflection *const F_slots[12] = {F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12};
+
+void init_state() {
+  std::memset(refl, 0, sizeof refl);
+  nof_refl = nof_refl_unique = plane_group = 0;
+  a_real = b_real = gamma_real = 0;
+  average_Fo = max_Fo = 0;
+  RES_LOW = 1.0e10f;
+  RES_HIGH = 0;
+  PATT_STUPID = TWO_PATT = 0;
+  std::memset(group, 0, sizeof group);
+
+  WIDTH = HEIGHT = 0;
+  transWidth = Xtrans = Ytrans = 0;
+  window_origin_x = window_origin_y = 0;
+  std::memset(text, 0, sizeof text);
+  std::memset(line, 0, sizeof line);
+
+  COSBH = SINBH = TANBH = 0;
+  std::memset(axes, 0, sizeof axes);
+  scale_trans = scale_Fs = scale_Fs_original = 0;
+  SCALE_PS = 0;
+
+  max_h = max_k = max_h_axis = max_k_axis = 0;
+  DETAIL = 6.0f;
+  grid_x = grid_y = 0;
+  pinv = nullptr;
+  Fobs_1 = Synth = nullptr;
+
+  max_map = min_map = scale_map = 0;
+  std::memset(contours, 0, sizeof contours);
+  nof_contours = 0;
+  Default_nof_contours = 7;
+  synthWidth = synthHeight = synthXstart = synthYstart = 0;
+  Xscale = Yscale = Xorth = Yorth = 0;
+  ucell = vcell = 0;
+  tloc = 0;
+  Zoom = 1.0f;
+  XFourier = YFourier = 0.5f;
+  SUM_SUPER = MIN_SUPER = 0;
+  SUPERPOS_X = SUPERPOS_Y = 0;
+
+  COLLECTING_PERM = 0;
+  NOF_PERMUTED = 0;
+  std::memset(permuted, 0, sizeof permuted);
+  std::memset(perm, 0, sizeof perm);
+  MOVIE = WAIT = 0;
+  FILE_COUNT = 1;
+  for (Reflection *slot : F_slots) std::memset(slot, 0, sizeof(Reflection) * MAX_REFL);
+}
+
+int known_phases() {
+  for (int i = 0; i < nof_refl; ++i)
+    if (refl[i].phased == 1.0f) return 1;
+  return 0;
+}

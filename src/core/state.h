@@ -1,0 +1,107 @@
+// Program-wide state: the reflection table and every variable that the parts of the program share.
+#pragma once
+#include <ctime>     // for time_t
+#include <srfftw.h>  // for rfftwnd_plan
+
+// Fixed table sizes.
+constexpr int MAX_REFL = 4000;        // records in refl and in each stored combination
+constexpr int MAX_PERMUTED = 12;      // reflections that can be permuted at once
+constexpr int MAX_COMBINATIONS = 4096;  // 2^MAX_PERMUTED
+constexpr int MAX_CONTOURS = 40;      // contour levels
+constexpr int TEXT_ROWS = 25;         // rows of the message area
+constexpr int TEXT_COLS = 51;         // bytes per message-area row, NUL included
+constexpr int LINE_SIZE = 232;        // bytes of the message format buffer
+constexpr int NOF_GOOD_NUMBERS = 51;  // allowed FFT grid sizes
+
+// One record of the reflection table: ten single-precision fields, in this order.
+struct Reflection {
+  float h;         // Miller index h (as read, or an exact integer for a symmetry copy)
+  float k;         // Miller index k
+  float F;         // amplitude: abs(F) while unsigned, +abs(F) for phase 0, -abs(F) for phase 180
+  float sigF;      // standard deviation of F, carried into copies and output files
+  float spare;     // unused, stays 0
+  float phased;    // 1.0 once the reflection has a sign, else 0.0
+  float x_star;    // Cartesian reciprocal x, 1/Angstrom
+  float y_star;    // Cartesian reciprocal y, 1/Angstrom
+  float rel_F;     // abs(F) / max_Fo, scales the drawn circle
+  float sym_sign;  // phase factor (+1/-1) of a symmetry copy relative to the reflection it came from
+};
+
+// Per plane group: operator count m, then (a, b, c, d, shift_code) for each operator.
+using PlaneGroupOps = int[80];
+
+// --- Reflection data (start-up) ---
+extern Reflection refl[MAX_REFL];  // reflections as read, then copies by operator, then F(000) at nof_refl
+extern int nof_refl;               // records in use after expansion; index of the F(000) record
+extern int nof_refl_unique;        // reflections read from the file
+extern int plane_group;            // plane-group number 1..17
+extern float a_real, b_real;       // cell lengths in Angstrom
+extern float gamma_real;           // cell angle: degrees as read, radians once the geometry is computed
+extern float average_Fo;           // mean abs(F) of the reflections read
+extern float max_Fo;               // largest abs(F) read
+extern float RES_LOW, RES_HIGH;    // resolution limits (Angstrom) for the MTZ conversion
+extern int PATT_STUPID;            // 1: Patterson maps use the fixed Patterson contour set
+extern int TWO_PATT;               // 1: Patterson maps are contoured every 2% of the origin peak
+extern PlaneGroupOps group[18];    // plane-group operators, indexed by plane-group number
+
+// --- Window and layout ---
+extern int WIDTH, HEIGHT;          // screen size in pixels
+extern float transWidth;           // width of the left column, WIDTH / 2.8
+extern float Xtrans, Ytrans;       // screen position of the reciprocal-lattice origin
+extern long window_origin_x;       // screen x of the window's lower-left corner, read once
+extern long window_origin_y;       // screen y of the window's lower-left corner, read once
+extern char text[TEXT_ROWS][TEXT_COLS];  // the message area, row 0 oldest
+extern char line[LINE_SIZE];       // buffer in which messages are formatted
+
+// --- Reciprocal-lattice geometry ---
+extern float COSBH, SINBH, TANBH;  // cos, sin, tan of (gamma - 90 degrees)
+extern float axes[8];              // h axis then k axis, (x1, y1, x2, y2) in 1/Angstrom
+extern float scale_trans;          // pixels per 1/Angstrom in the lattice panel
+extern float scale_Fs;             // radius in pixels of a circle with rel_F = 1
+extern float scale_Fs_original;    // start value of scale_Fs; click radius and growth bound
+extern float SCALE_PS;             // PostScript units per screen pixel
+
+// --- Grid and transform ---
+extern float max_h, max_k;                // largest abs(h), abs(k) in the expanded table
+extern float max_h_axis, max_k_axis;      // largest abs(h) with k = 0, abs(k) with h = 0
+extern float DETAIL;                      // grid points per unit of the largest index
+extern int grid_x, grid_y;                // FFT grid along a (h) and b (k)
+extern rfftwnd_plan pinv;                 // in-place complex-to-real plan, 1 x grid_y x grid_x
+extern float ***Fobs_1;                   // transform input/output [1..1][1..grid_y][1..grid_x+2]
+extern float ***Synth;                    // display tile [1..1][1..2 grid_y][1..2 grid_x]
+extern const int good_numbers[NOF_GOOD_NUMBERS];  // allowed grid sizes, ascending
+
+// --- Map synthesis and display ---
+extern float max_map, min_map, scale_map;  // map maximum, scaled minimum, factor to 999
+extern float contours[MAX_CONTOURS];       // contour levels, ascending
+extern int nof_contours;                   // levels in use
+extern int Default_nof_contours;           // a signed map gets this many plus one levels
+extern float synthWidth, synthHeight;      // map panel size in pixels
+extern float synthXstart, synthYstart;     // lower-left corner of the tile's drawing box
+extern float Xscale, Yscale;               // drawing box width and height in pixels at zoom 1
+extern float Xorth, Yorth;                 // extent of one cell along the panel axes, Angstrom
+extern int ucell, vcell;                   // grid indices used while the map is tiled
+extern time_t tloc;                        // time of the last map
+extern float Zoom;                         // map zoom factor, 0.2 .. 5
+extern float XFourier, YFourier;           // zoom centre in tile coordinates (XFourier along b)
+extern int SUM_SUPER, MIN_SUPER;           // 1 during one Sum / Minimum superposition map
+extern float SUPERPOS_X, SUPERPOS_Y;       // superposition vector: fractional in, grid steps out
+
+// --- Interaction and permutation ---
+extern int COLLECTING_PERM;                // 1 while reflections are chosen for permutation
+extern int NOF_PERMUTED;                   // reflections chosen, 0..12
+extern int permuted[MAX_PERMUTED];         // record indices of the chosen reflections
+extern int perm[MAX_COMBINATIONS];         // good (1) / bad (-1) mark per sign combination
+extern int MOVIE, WAIT;                    // permutation run: non-stop, and one second per map
+extern int FILE_COUNT;                     // number of the next set of output files
+
+// --- Stored sign combinations, one per function key ---
+extern Reflection F1[MAX_REFL], F2[MAX_REFL], F3[MAX_REFL], F4[MAX_REFL], F5[MAX_REFL], F6[MAX_REFL],
+    F7[MAX_REFL], F8[MAX_REFL], F9[MAX_REFL], F10[MAX_REFL], F11[MAX_REFL], F12[MAX_REFL];
+extern Reflection *const F_slots[12];      // F1 .. F12 in key order
+
+// Zeroes every variable and sets the start values of the display and mode state.
+void init_state();
+
+// 1 when any record 0 .. nof_refl-1 has a sign, else 0.
+int known_phases();

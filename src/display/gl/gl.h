@@ -1,0 +1,99 @@
+// The graphics layer: colour-index drawing into one framebuffer and polled input, in three faces
+// (an SDL2 window, a headless framebuffer driven by an input script, a recorder of drawing calls).
+#pragma once
+#include <string>  // for std::string
+#include <vector>  // for std::vector
+
+// getgdesc queries.
+constexpr long GD_XPMAX = 0;  // screen width in pixels
+constexpr long GD_YPMAX = 1;  // screen height in pixels
+
+// Valuators.
+constexpr int MOUSEX = 266;
+constexpr int MOUSEY = 267;
+
+// Buttons and keys.
+constexpr int LEFTMOUSE = 103;
+constexpr int MIDDLEMOUSE = 102;
+constexpr int RIGHTMOUSE = 101;
+constexpr int ESCKEY = 7;
+constexpr int HKEY = 27;
+constexpr int SPACEKEY = 83;
+constexpr int LEFTARROWKEY = 73;
+constexpr int DOWNARROWKEY = 74;
+constexpr int RIGHTARROWKEY = 80;
+constexpr int UPARROWKEY = 81;
+constexpr int F1KEY = 146;  // F1KEY + n - 1 is the key Fn, n = 1..12
+constexpr int F12KEY = 157;
+constexpr int RKEY = 24;
+constexpr int GKEY = 26;
+constexpr int BKEY = 36;
+constexpr int MKEY = 44;
+
+// Colour indices.
+constexpr int COLOUR_BACKGROUND = 96;
+constexpr int COLOUR_TEXT = 173;
+constexpr int COLOUR_AXES = 88;
+constexpr int COLOUR_PLUS = 90;
+constexpr int COLOUR_MINUS = 227;
+constexpr int COLOUR_LOW_CONTOUR = 217;
+constexpr int COLOUR_LABEL = 138;
+
+// --- The operations the program draws and reads through ---
+long getgdesc(long what);
+void foreground();
+void noborder();
+void prefsize(long width, long height);
+void prefposition(long x1, long x2, long y1, long y2);
+long winopen(const char *title);
+void winset(long window);
+void getviewport(short *left, short *right, short *bottom, short *top);
+void getorigin(long *x, long *y);
+void gsync();
+void viewport(short left, short right, short bottom, short top);
+void clear();
+void color(int index);
+void cmov2(float x, float y);
+void charstr(const char *s);
+void move2(float x, float y);
+void draw2(float x, float y);
+void pnt2(float x, float y);
+void circfs(short x, short y, short radius);
+void sboxfi(long x1, long y1, long x2, long y2);
+long getbutton(int device);
+long getvaluator(int valuator);
+
+// --- Poll points and pauses ---
+// One poll point: shows the framebuffer in the window and reads the devices anew (window), or
+// applies the next step of the input script. Device state changes only here.
+void gl_poll();
+// Polls until done() holds; done() is tested before each poll.
+template <class Done>
+void gl_wait_until(Done done) {
+  while (!done()) gl_poll();
+}
+// A pause of the program: shows the window first; takes no real time in a scripted headless run.
+void gl_pause(unsigned seconds);
+
+// --- Framebuffer access, for snapshots and tests ---
+int gl_width();
+int gl_height();
+// Colour index at window pixel (x, y), origin lower left; -1 outside the framebuffer.
+int gl_pixel(int x, int y);
+// Writes the framebuffer as a PNG in the window's colours; false when the file cannot be written.
+bool gl_write_png(const char *path);
+
+// --- Recorder, for unit tests ---
+enum class GlOp { Color, Move, Draw, Point, Cmov, Text, Circle, Box, Clear };
+struct GlCall {
+  GlOp op;
+  float x = 0, y = 0;    // Move, Draw, Point, Cmov; Circle centre; Box first corner
+  float x2 = 0, y2 = 0;  // Box second corner; Circle radius in x2
+  int colour = 0;        // Color: the index; every call: the colour current at the call
+  std::string text;      // Text
+};
+// Starts (with a vector) or stops (nullptr) recording every drawing call.
+void gl_record(std::vector<GlCall> *calls);
+
+// Sets up a headless framebuffer of the given size without reading the environment, for unit tests.
+void gl_init_headless(int width, int height);

@@ -1,0 +1,15 @@
+// The reciprocal-lattice panel: axes and one filled circle per reflection record.
+#pragma once
+
+enum class CircleColours { BySign, Unsigned };
+
+int circle_color(int i);
+void draw_axes();
+void draw_circles();
+// Redraws unique reflection u and its symmetry copies with the radius of record r.
+void draw_symmetry_set(int u, int r, CircleColours rule);
+void clear_lattice_panel();
+void grow_circles();
+void shrink_circles();
+// The start-up drawing: axes and every circle in the unsigned colour.
+void draw_lattice_panel();

@@ -1,0 +1,4 @@
+// The polling event loop and the control bar.
+#pragma once
+
+[[noreturn]] void event_loop();
