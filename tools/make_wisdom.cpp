@@ -4,6 +4,7 @@
 #include <cstdio>     // for FILE, fopen, fprintf
 #include <filesystem> // for create_directories
 #include <string>     // for std::string
+#include <unistd.h>   // for getpid
 
 int main(int argc, char **argv) {
   if (argc < 2) {
@@ -27,9 +28,11 @@ int main(int argc, char **argv) {
                                             FFTW_MEASURE | FFTW_IN_PLACE | FFTW_USE_WISDOM);
     rfftwnd_destroy_plan(plan);
   }
-  FILE *out = std::fopen(path.c_str(), "w");
+  // Written beside the file and renamed, so that a reader never sees half a file.
+  std::string tmp = path + ".tmp" + std::to_string(getpid());
+  FILE *out = std::fopen(tmp.c_str(), "w");
   if (!out) return 1;
   fftw_export_wisdom_to_file(out);
-  std::fclose(out);
-  return 0;
+  if (std::fclose(out) != 0) return 1;
+  return std::rename(tmp.c_str(), path.c_str()) == 0 ? 0 : 1;
 }

@@ -1,6 +1,7 @@
 // Test support: running the real program and reading its snapshots.
 #include "support/run.h"
-#include <png.h>         // for png_image, png_image_begin_read_from_file
+#include <gtest/gtest.h>  // for ADD_FAILURE
+#include <png.h>         // for png_create_read_struct, png_read_row
 #include <csignal>       // for kill, SIGKILL
 #include <cstdio>        // for FILE, fopen
 #include <cstdlib>       // for mkdtemp, getenv
@@ -160,6 +161,10 @@ RunResult run_tavelin(const RunOptions &o) {
   if (WIFEXITED(wstatus)) r.status = WEXITSTATUS(wstatus);
   else if (WIFSIGNALED(wstatus)) r.status = 128 + WTERMSIG(wstatus);
   r.lines = split_lines(r.out);
+  // A sanitizer report in the program fails the calling test, whatever the test checks.
+  if (r.err.find("AddressSanitizer") != std::string::npos || r.err.find("runtime error:") != std::string::npos ||
+      r.err.find("LeakSanitizer") != std::string::npos)
+    ADD_FAILURE() << "sanitizer report from tavelin:\n" << r.err;
   std::error_code ec;
   fs::remove_all(home, ec);
   return r;
@@ -174,7 +179,7 @@ int Snapshot::count(int colour, int x1, int y1, int x2, int y2) const {
 
 Snapshot read_snapshot(const std::string &path) {
   Snapshot s;
-  FILE *f = std::fopen(path.c_str(), "rb");
+  FILE *const f = std::fopen(path.c_str(), "rb");
   if (!f) return s;
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
