@@ -1,4 +1,10 @@
-// Event loop (placeholder until the real implementation lands).
+// Event loop (placeholder until the real implementation lands): waits for ESC and ends the program.
 #include "interact/event_loop.h"
-#include <cstdlib>
-void event_loop() { std::exit(1); }
+#include <cstdlib>              // for exit
+#include "display/gl/gl.h"      // for gl_poll, getbutton
+
+void event_loop() {
+  do gl_poll();
+  while (!getbutton(ESCKEY));
+  std::exit(1);
+}
