@@ -35,7 +35,7 @@ int main(int argc, char **argv) {
   float cell[6];
   for (int i = 0; i < 6; ++i) cell[i] = std::strtof(argv[3 + i], nullptr);
   const int ncol = argc == 10 ? static_cast<int>(std::strtol(argv[9], nullptr, 10)) : 5;
-  if (ncol < 1 || ncol > 40) return fail("NCOLS must be 1..40");
+  if (ncol < 1 || ncol > 200) return fail("NCOLS must be 1..200");
 
   MTZ *mtz = MtzMalloc(0, nullptr);
   ccp4_lwtitl(mtz, "tavelin test fixture", 0);
