@@ -1,5 +1,36 @@
-// Start-up from the command line to the event loop.
+// Start-up from the command line to the event loop, and the reading of the reflection file.
 #pragma once
+#include <cstdio>  // for FILE
+#include <string>  // for std::string
+
+// What the command line asks for.
+struct Arguments {
+  bool usage = false;          // write the usage text and end with status 1
+  bool convert_mtz = false;    // convert mtz_file into "from_mtz.in" first
+  std::string mtz_file;
+  float res_low = 1.0e10f;     // resolution limits of the conversion, Angstrom
+  float res_high = 0.0f;
+  bool default_input = false;  // no file named: "tavelin.in"
+  std::string input;           // the reflection file to read
+  int patt_stupid = 0;         // WORD beginning with P or p
+  int two_patt = 0;            // WORD beginning with 2
+};
+
+// Interprets the argument vector (argv[0] is the program name).
+Arguments parse_arguments(int argc, const char *const *argv);
+
+// True when the argument names an MTZ file: at least four characters ending in ".mtz", any case.
+bool is_mtz_name(const char *arg);
+
+// Writes the two usage lines with the program name to standard output.
+void print_usage(const char *program);
+
+// Opens a reflection file for reading; nullptr when it cannot be opened or is a directory.
+FILE *open_input(const char *name);
+
+// Reads and checks the reflection file into the table and shows the statistics; every
+// failure is fatal. default_name selects the wording for "tavelin.in" taken by default.
+void read_reflection_file(const char *name, bool default_name);
 
 // Runs the whole start-up with the program's arguments; never returns.
 [[noreturn]] void startup(int argc, char **argv);

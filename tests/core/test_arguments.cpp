@@ -1,0 +1,75 @@
+// Command-line forms: input file, Patterson contour options, MTZ conversion and resolution limits.
+#include <gtest/gtest.h>
+#include <string>          // for std::string
+#include <vector>          // for std::vector
+#include "core/startup.h"  // for parse_arguments, is_mtz_name, print_usage
+
+namespace {
+
+Arguments parse(std::vector<const char *> words) {
+  words.insert(words.begin(), "tavelin");
+  return parse_arguments(static_cast<int>(words.size()), words.data());
+}
+
+struct ArgCase {
+  std::vector<const char *> words;
+  bool usage;
+  bool mtz;
+  std::string input;
+  bool default_input;
+  int patt_stupid, two_patt;
+  float res_low, res_high;
+};
+
+}  // namespace
+
+TEST(Arguments, FormsGiveFlagsLimitsAndInput) {
+  const ArgCase cases[] = {
+      {{}, false, false, "tavelin.in", true, 0, 0, 1.0e10f, 0.0f},
+      {{"data.in"}, false, false, "data.in", false, 0, 0, 1.0e10f, 0.0f},
+      {{"P", "data.in"}, false, false, "data.in", false, 1, 0, 1.0e10f, 0.0f},
+      {{"patterson", "data.in"}, false, false, "data.in", false, 1, 0, 1.0e10f, 0.0f},
+      {{"Pat", "data.in"}, false, false, "data.in", false, 1, 0, 1.0e10f, 0.0f},
+      {{"2", "data.in"}, false, false, "data.in", false, 0, 1, 1.0e10f, 0.0f},
+      {{"2percent", "data.in"}, false, false, "data.in", false, 0, 1, 1.0e10f, 0.0f},
+      {{"x", "data.in"}, true, false, "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"a", "b", "data.in"}, true, false, "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"crystal.mtz"}, false, true, "from_mtz.in", false, 0, 0, 1.0e10f, 0.0f},
+      {{"2", "crystal.mtz"}, false, true, "from_mtz.in", false, 0, 0, 1.0e10f, 2.0f},
+      {{"P", "crystal.MTZ"}, false, true, "from_mtz.in", false, 0, 0, 1.0e10f, 0.0f},
+      {{"6", "2", "crystal.Mtz"}, false, true, "from_mtz.in", false, 0, 0, 6.0f, 2.0f},
+      {{"2", "6", "crystal.Mtz"}, false, true, "from_mtz.in", false, 0, 0, 6.0f, 2.0f},
+      {{"low", "2.5", "crystal.mtz"}, false, true, "from_mtz.in", false, 0, 0, 1.0e10f, 2.5f},
+      {{"nan", "inf", "crystal.mtz"}, false, true, "from_mtz.in", false, 0, 0, 1.0e10f, 0.0f},
+      {{"1", "6", "2", "crystal.mtz"}, true, false, "", false, 0, 0, 1.0e10f, 0.0f},
+      {{".mtz"}, false, true, "from_mtz.in", false, 0, 0, 1.0e10f, 0.0f},
+      {{"mtz"}, false, false, "mtz", false, 0, 0, 1.0e10f, 0.0f},
+      {{"crystal.mtz", "data.in"}, true, false, "", false, 0, 0, 1.0e10f, 0.0f},
+  };
+  for (const ArgCase &c : cases) {
+    std::string label;
+    for (const char *w : c.words) label += std::string(w) + " ";
+    SCOPED_TRACE(label);
+    const Arguments a = parse(c.words);
+    EXPECT_EQ(a.usage, c.usage);
+    if (c.usage) continue;
+    EXPECT_EQ(a.convert_mtz, c.mtz);
+    EXPECT_EQ(a.input, c.input);
+    EXPECT_EQ(a.default_input, c.default_input);
+    EXPECT_EQ(a.patt_stupid, c.patt_stupid);
+    EXPECT_EQ(a.two_patt, c.two_patt);
+    EXPECT_EQ(a.res_low, c.res_low);
+    EXPECT_EQ(a.res_high, c.res_high);
+    if (c.mtz) {
+      EXPECT_EQ(a.mtz_file, c.words.back());
+    }
+  }
+}
+
+TEST(Arguments, UsageTextNamesTheProgramTwice) {
+  testing::internal::CaptureStdout();
+  print_usage("./tavelin");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "Usage : ./tavelin [[Patterson]  | [2]] <ASCII file>   ,or\n"
+            "        ./tavelin [low res] [high res]  <mtz file>\n");
+}
