@@ -6,10 +6,21 @@
 #include "core/state.h"     // for Synth, grid_x, grid_y, contours, nof_contours, Zoom, XFourier, YFourier, ...
 #include "display/gl/gl.h"  // for color, move2, draw2, pnt2, cmov2, charstr
 
-void tile_to_screen(float p, float q, float *sx, float *sy) {
-  *sx = (float)(synthXstart + (double)p * Xscale);
-  *sy = (float)(synthYstart + (1.0 - p) * Xscale * TANBH + (double)q * (Yscale - (double)Xscale * TANBH));
-}
+namespace {
+// The terms of the screen mapping, taken from the panel geometry once per walk.
+struct ScreenMap {
+  double x0, xs, y0, drop, b_len;
+  ScreenMap()
+      : x0(synthXstart), xs(Xscale), y0(synthYstart), drop((double)Xscale * TANBH),
+        b_len(Yscale - (double)Xscale * TANBH) {}
+  void apply(float p, float q, float *sx, float *sy) const {
+    *sx = (float)(x0 + p * xs);
+    *sy = (float)(y0 + (1.0 - p) * drop + q * b_len);
+  }
+};
+}  // namespace
+
+void tile_to_screen(float p, float q, float *sx, float *sy) { ScreenMap().apply(p, q, sx, sy); }
 
 int cell_frame(float lines[4][4]) {
   const double dx = (float)(1.0 / (2.0 * grid_x)), dy = (float)(1.0 / (2.0 * grid_y));
@@ -64,6 +75,7 @@ struct ForwardSink {
 std::vector<uint8_t> row_lo[2], row_hi[2];   // per point of two tile rows: levels below, levels at or below
 std::vector<uint8_t> cell_lo, cell_hi;       // per visible cell: the levels it may cross, [lo, hi)
 std::vector<uint32_t> cell_pairs;            // (row, column) of the cells to visit, level by level
+std::vector<double> p_of, q_of;              // tile coordinates of the columns and rows
 uint32_t level_count[MAX_CONTOURS + 1];
 uint32_t level_next[MAX_CONTOURS + 1];
 constexpr int NOF_BUCKETS = 1024;            // value buckets between the lowest and the highest level
@@ -151,6 +163,12 @@ void walk(Sink &sink) {
   visible_cells(step_p, pc, z, W - 1, &j0, &j1);
   visible_cells(step_q, qc, z, H - 1, &m0, &m1);
   const int ncol = j1 - j0 + 1, nrow = m1 - m0 + 1;
+
+  if (p_of.size() < (size_t)W + 2) p_of.resize(W + 2);
+  if (q_of.size() < (size_t)H + 1) q_of.resize(H + 1);
+  for (int j = 0; j <= W + 1; j++) p_of[j] = (double)j / W;
+  for (int n = 0; n <= H; n++) q_of[n] = (double)n / H;
+  const ScreenMap screen;
 
   LevelIndex index;
   index.setup(contours, nlev);
@@ -242,8 +260,7 @@ void walk(Sink &sink) {
         const int n = (int)(cell_pairs[e] >> shift), j = (int)(cell_pairs[e] & jmask);
         const float *up = Synth[1][n], *dn = Synth[1][n - 1];
         const float A = up[j], D = up[j + 1], B = dn[j], C = dn[j + 1];
-        const double p_left = (double)j / W, p_right = (double)(j + 1) / W;
-        const double q_up = (double)n / H, q_down = (double)(n - 1) / H;
+        const double p_left = p_of[j], p_right = p_of[j + 1], q_up = q_of[n], q_down = q_of[n - 1];
         double pq[8];
         int m = 0;
         if ((A - L) * (B - L) <= 0) {
@@ -270,8 +287,11 @@ void walk(Sink &sink) {
           if (!(pq[i] >= 0 && pq[i] <= 1 && pq[i + 1] >= 0 && pq[i + 1] <= 1)) inside = false;
         }
         if (!inside) continue;
-        float xy[8];
-        for (int i = 0; i < m; i += 2) tile_to_screen((float)pq[i], (float)pq[i + 1], &xy[i], &xy[i + 1]);
+        // Points are rounded to single precision in a step of their own: GCC 12's vectoriser
+        // dropped that rounding when it was written inside the mapping call.
+        float pf[8], xy[8];
+        for (int i = 0; i < m; i++) pf[i] = (float)pq[i];
+        for (int i = 0; i < m; i += 2) screen.apply(pf[i], pf[i + 1], &xy[i], &xy[i + 1]);
         if (m == 4)
           sink.segment(xy[0], xy[1], xy[2], xy[3]);
         else
