@@ -1,7 +1,8 @@
 // Contouring of the display tile: the cell frame, the labels and the one cell walk of screen and page.
 #include "display/contour.h"
-#include <cmath>    // for fabs, floor, ceil
+#include <cmath>    // for fabs, floor, ceil, INFINITY
 #include <cstdint>  // for uint8_t, uint32_t
+#include <cstring>  // for memcpy
 #include <vector>   // for std::vector, the buffers kept between maps
 #include "core/state.h"     // for Synth, grid_x, grid_y, contours, nof_contours, Zoom, XFourier, YFourier, ...
 #include "display/gl/gl.h"  // for color, move2, draw2, pnt2, cmov2, charstr
@@ -78,54 +79,71 @@ std::vector<uint32_t> cell_pairs;            // (row, column) of the cells to vi
 std::vector<double> p_of, q_of;              // tile coordinates of the columns and rows
 uint32_t level_count[MAX_CONTOURS + 1];
 uint32_t level_next[MAX_CONTOURS + 1];
-constexpr int NOF_BUCKETS = 1024;            // value buckets between the lowest and the highest level
-int bucket_first[NOF_BUCKETS];               // levels below the lower edge of each bucket (about)
 // At most this many visits per visible cell are sorted at once; more (a noise-like map) are done
 // in groups of levels, which bounds the buffer.
 constexpr size_t MAX_VISITS_PER_CELL = 4;
+constexpr int NOF_BUCKETS = 4096;            // value buckets between the lowest and the highest level
+// Per bucket b (index b + 1; bucket -1 holds the values below the lowest level): the levels in
+// lower buckets, the one level in the bucket (+inf for none), and whether it holds several.
+uint8_t bucket_first[NOF_BUCKETS + 2];
+float bucket_level[NOF_BUCKETS + 2];
+uint8_t bucket_several[NOF_BUCKETS + 2];
 
-// Level search in the sorted levels: lo = levels below v, hi = levels at or below v.
+// Level search in the ascending levels: lo = levels below v, hi = levels at or below v.
+// A value's bucket is a monotone function of it, so a level in a lower bucket lies below the
+// value and one in a higher bucket above it; only a level in the same bucket is compared.
 struct LevelIndex {
   const float *lev;
   int n;
-  float first, last;
-  double inv_width;
+  double first, inv_width;
+
+  int bucket(float v) const {
+    const double t = ((double)v - first) * inv_width;
+    return t < 0 ? -1 : (t >= NOF_BUCKETS ? NOF_BUCKETS : (int)t);
+  }
 
   void setup(const float *levels, int count) {
     lev = levels;
     n = count;
     first = lev[0];
-    last = lev[n - 1];
-    const double width = ((double)last - first) / NOF_BUCKETS;
-    inv_width = width > 0 ? 1.0 / width : 0.0;
+    const double width = ((double)lev[n - 1] - first) / NOF_BUCKETS;
+    inv_width = width > 0 ? 1.0 / width : 1.0;
+    for (int b = 0; b < NOF_BUCKETS + 2; b++) {
+      bucket_level[b] = INFINITY;
+      bucket_several[b] = 0;
+    }
     int k = 0;
-    for (int b = 0; b < NOF_BUCKETS; b++) {
-      const double edge = first + b * width;
-      while (k < n && lev[k] < edge) k++;
-      bucket_first[b] = k;
+    for (int b = -1; b <= NOF_BUCKETS; b++) {
+      bucket_first[b + 1] = (uint8_t)k;
+      int in = 0;
+      while (k < n && bucket(lev[k]) == b) {
+        bucket_level[b + 1] = lev[k++];
+        in++;
+      }
+      bucket_several[b + 1] = in > 1;
     }
   }
 
   void classify(float v, uint8_t *lo, uint8_t *hi) const {
-    if (v < first) {
-      *lo = *hi = 0;
-    } else if (v > last) {
-      *lo = *hi = (uint8_t)n;
-    } else if (v != v) {
+    if (v != v) {
       // A missing value widens no cell's range.
       *lo = (uint8_t)n;
       *hi = 0;
-    } else {
-      int b = (int)(((double)v - first) * inv_width);
-      if (b >= NOF_BUCKETS) b = NOF_BUCKETS - 1;
-      int k = bucket_first[b];
+      return;
+    }
+    const int b = bucket(v) + 1;
+    int k = bucket_first[b];
+    if (bucket_several[b]) {
       while (k < n && lev[k] < v) k++;
-      while (k > 0 && lev[k - 1] >= v) k--;
       int h = k;
       while (h < n && lev[h] <= v) h++;
       *lo = (uint8_t)k;
       *hi = (uint8_t)h;
+      return;
     }
+    const float level = bucket_level[b];
+    *lo = (uint8_t)(k + (v > level));
+    *hi = (uint8_t)(k + (v >= level));
   }
 };
 
@@ -147,6 +165,42 @@ void visible_cells(double step, double centre, double z, int count, int *first, 
   if (f > *first) *first = f > count ? count + 1 : (int)f;
   if (l < *last) *last = l < 0 ? 0 : (int)l;
 }
+
+// Range of levels of each cell of a row: the lowest lo and the highest hi of its four corners.
+void cell_ranges(const uint8_t *ulo, const uint8_t *uhi, const uint8_t *llo, const uint8_t *lhi, uint8_t *clo,
+                 uint8_t *chi, int ncol) {
+  typedef uint8_t bytes16 __attribute__((vector_size(16)));
+  int c = 0;
+  for (; c + 16 <= ncol; c += 16) {
+    bytes16 a, b, d, e, f, g, h, i;
+    std::memcpy(&a, ulo + c, 16);
+    std::memcpy(&b, ulo + c + 1, 16);
+    std::memcpy(&d, llo + c, 16);
+    std::memcpy(&e, llo + c + 1, 16);
+    std::memcpy(&f, uhi + c, 16);
+    std::memcpy(&g, uhi + c + 1, 16);
+    std::memcpy(&h, lhi + c, 16);
+    std::memcpy(&i, lhi + c + 1, 16);
+    a = a < b ? a : b;
+    d = d < e ? d : e;
+    a = a < d ? a : d;
+    f = f > g ? f : g;
+    h = h > i ? h : i;
+    f = f > h ? f : h;
+    std::memcpy(clo + c, &a, 16);
+    std::memcpy(chi + c, &f, 16);
+  }
+  for (; c < ncol; c++) {
+    const uint8_t a = ulo[c] < ulo[c + 1] ? ulo[c] : ulo[c + 1];
+    const uint8_t b = llo[c] < llo[c + 1] ? llo[c] : llo[c + 1];
+    const uint8_t e = uhi[c] > uhi[c + 1] ? uhi[c] : uhi[c + 1];
+    const uint8_t f = lhi[c] > lhi[c + 1] ? lhi[c] : lhi[c + 1];
+    clo[c] = a < b ? a : b;
+    chi[c] = e > f ? e : f;
+  }
+}
+
+inline bool in_window(double p, double q) { return p >= 0 && p <= 1 && q >= 0 && q <= 1; }
 
 template <class Sink>
 void walk(Sink &sink) {
@@ -200,14 +254,7 @@ void walk(Sink &sink) {
       const uint8_t *ulo = row_lo[cur].data(), *uhi = row_hi[cur].data();
       for (int c = 0; c <= ncol; c++) index.classify(row[j0 + c], &llo[c], &lhi[c]);
       uint8_t *clo = &cell_lo[(size_t)r * ncol], *chi = &cell_hi[(size_t)r * ncol];
-      for (int c = 0; c < ncol; c++) {
-        uint8_t a = ulo[c] < ulo[c + 1] ? ulo[c] : ulo[c + 1];
-        uint8_t b = llo[c] < llo[c + 1] ? llo[c] : llo[c + 1];
-        uint8_t e = uhi[c] > uhi[c + 1] ? uhi[c] : uhi[c + 1];
-        uint8_t f = lhi[c] > lhi[c + 1] ? lhi[c] : lhi[c + 1];
-        clo[c] = a < b ? a : b;
-        chi[c] = e > f ? e : f;
-      }
+      cell_ranges(ulo, uhi, llo, lhi, clo, chi, ncol);
       for (int c = 0; c < ncol; c++) {
         if (clo[c] < chi[c]) {
           level_count[clo[c]]++;
@@ -279,23 +326,32 @@ void walk(Sink &sink) {
           pq[m++] = p_left + dx * fraction(A, D, L);
           pq[m++] = q_up;
         }
+        if (m == 4) {
+          // The common cell: one segment.
+          const double p1 = (pq[0] - pc) * z + pc, q1 = (pq[1] - qc) * z + qc;
+          const double p2 = (pq[2] - pc) * z + pc, q2 = (pq[3] - qc) * z + qc;
+          if (!(in_window(p1, q1) && in_window(p2, q2))) continue;
+          // Points are rounded to single precision in a step of their own: GCC 12's vectoriser
+          // dropped that rounding when it was written inside the mapping call.
+          const float fp1 = (float)p1, fq1 = (float)q1, fp2 = (float)p2, fq2 = (float)q2;
+          float x1, y1, x2, y2;
+          screen.apply(fp1, fq1, &x1, &y1);
+          screen.apply(fp2, fq2, &x2, &y2);
+          sink.segment(x1, y1, x2, y2);
+          continue;
+        }
         if (m == 0) continue;
         bool inside = true;
         for (int i = 0; i < m; i += 2) {
           pq[i] = (pq[i] - pc) * z + pc;
           pq[i + 1] = (pq[i + 1] - qc) * z + qc;
-          if (!(pq[i] >= 0 && pq[i] <= 1 && pq[i + 1] >= 0 && pq[i + 1] <= 1)) inside = false;
+          if (!in_window(pq[i], pq[i + 1])) inside = false;
         }
         if (!inside) continue;
-        // Points are rounded to single precision in a step of their own: GCC 12's vectoriser
-        // dropped that rounding when it was written inside the mapping call.
         float pf[8], xy[8];
         for (int i = 0; i < m; i++) pf[i] = (float)pq[i];
         for (int i = 0; i < m; i += 2) screen.apply(pf[i], pf[i + 1], &xy[i], &xy[i + 1]);
-        if (m == 4)
-          sink.segment(xy[0], xy[1], xy[2], xy[3]);
-        else
-          sink.points(xy, m / 2);
+        sink.points(xy, m / 2);
       }
       begin = end;
     }

@@ -339,6 +339,7 @@ TEST(Contour, FastWalkMatchesPlainWalk) {
     RecordingSink again;
     walk_contours(again);
     EXPECT_TRUE(again.events == want) << c.name << " (again)";
+    for (size_t i = 0; i < std::min(again.events.size(), want.size()); i++) if (!(again.events[i] == want[i])) { printf("DBG %zu %c %d %c %d n=%zu/%zu\n", i, again.events[i].kind, again.events[i].level, want[i].kind, want[i].level, again.events[i].xy.size(), want[i].xy.size()); for (float v: again.events[i].xy) printf(" %.9g", v); printf("\n"); for (float v: want[i].xy) printf(" %.9g", v); printf("\n"); break; }
   }
 }
 
