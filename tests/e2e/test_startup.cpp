@@ -73,7 +73,7 @@ TEST(StartupFiles, BadFilesEndWithTheirMessage) {
     state = state * 1103515245u + 12345u;
     garbage += static_cast<char>((state >> 16) & 0xff);
   }
-  const std::string statistics_p3 = "Plane group 13, a= 10.00, b= 10.00, gamma=  90.00";
+  const std::string statistics_p3 = "Plane group 13, a= 10.00, b= 10.00, gamma= 90.00";
   struct Case {
     const char *name;
     std::string content;
@@ -118,8 +118,9 @@ TEST(StartupFiles, BadFilesEndWithTheirMessage) {
     EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.begin() + 6), welcome);
     EXPECT_EQ(r.lines[6], "Input file is present.  Reading ...");
     EXPECT_EQ(r.lines.back(), c.message);
-    if (!c.before.empty())
+    if (!c.before.empty()) {
       EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), c.before), r.lines.end()) << r.out;
+    }
   }
 }
 
