@@ -1,4 +1,53 @@
-// Map probe (placeholder until the real implementation lands).
+// Presses on the map panel: fractional read-outs, and the Sum and Minimum Patterson superposition maps.
 #include "interact/probe.h"
-void screen_to_fractional(int, int, float *, float *) {}
-void map_press(int, int, int) {}
+#include <cstdio>                // for snprintf
+#include "core/state.h"          // for synthXstart, Xscale, Zoom, SUM_SUPER, SUPERPOS_X, line
+#include "display/gl/gl.h"       // for getbutton, gl_wait_until, LEFTMOUSE
+#include "display/screen.h"      // for showline
+#include "fourier/synthesis.h"   // for calc_plot_map
+
+void screen_to_fractional(int x, int y, float *fx, float *fy) {
+  float pz = (static_cast<float>(x) - synthXstart) / Xscale;
+  float p = (pz - YFourier) / Zoom + YFourier;
+  *fx = static_cast<float>(2.0 * p - 0.5);
+  float rise = static_cast<float>(y) - synthYstart;
+  float height = Yscale - Xscale * TANBH;
+  double qz = (rise - (1.0 - pz) * Xscale * TANBH) / height;
+  float q = static_cast<float>((qz - XFourier) / Zoom + XFourier);
+  *fy = static_cast<float>(2.0 * q - 0.5);
+}
+
+static bool mouse_up() {
+  return getbutton(LEFTMOUSE) == 0 && getbutton(MIDDLEMOUSE) == 0 && getbutton(RIGHTMOUSE) == 0;
+}
+
+// One superposition map about the vector (fx, fy); flag is SUM_SUPER or MIN_SUPER.
+static void superposition(int *flag, const char *title, float fx, float fy) {
+  showline(title);
+  std::snprintf(line, sizeof line, "point located at % 6.4f % 6.4f along u,v", fx, fy);
+  showline(line);
+  *flag = 1;
+  SUPERPOS_X = fx;
+  SUPERPOS_Y = fy;
+  calc_plot_map();
+  showline("Click CLEAR to go back to Patterson function");
+  *flag = 0;
+}
+
+void map_press(int action, int x, int y) {
+  float fx, fy;
+  screen_to_fractional(x, y, &fx, &fy);
+  if (known_phases() == 1) {
+    std::snprintf(line, sizeof line, "Fractional : % 6.4f % 6.4f along x,y", fx, fy);
+    showline(line);
+    gl_wait_until(mouse_up);
+  } else if (action == LEFTMOUSE) {
+    std::snprintf(line, sizeof line, "Fractional : % 6.4f % 6.4f along u,v", fx, fy);
+    showline(line);
+    gl_wait_until([] { return getbutton(LEFTMOUSE) == 0; });
+  } else if (action == MIDDLEMOUSE) {
+    superposition(&SUM_SUPER, "Sum Patterson superposition function on", fx, fy);
+  } else {
+    superposition(&MIN_SUPER, "Minimum Patterson superposition function on", fx, fy);
+  }
+}

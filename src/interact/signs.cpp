@@ -1,5 +1,100 @@
-// Signs (placeholder until the real implementation lands).
+// Signs given by clicks on the reciprocal-lattice panel, their removal, and the F(000) steps.
 #include "interact/signs.h"
-void lattice_press(int, int, int) {}
-void assign_sign(int, int) {}
-void unphase_reflection(int) {}
+#include <cmath>                  // for sqrt, fabs, trunc, abs
+#include <cstdio>                 // for snprintf
+#include "core/state.h"           // for refl, nof_refl, nof_refl_unique, group, line, scale_trans
+#include "display/gl/gl.h"        // for LEFTMOUSE, MIDDLEMOUSE, RIGHTMOUSE
+#include "display/lattice.h"      // for draw_symmetry_set, CircleColours
+#include "display/screen.h"       // for showline
+#include "fourier/synthesis.h"    // for calc_plot_map
+#include "permute/permute.h"      // for collect_for_permutation
+
+// The sign (+1 or -1) of the shift code of operator q (1-based) of the current plane group.
+static int shift_sign(int q) {
+  int c = group[plane_group][5 * q];
+  return c / std::abs(c);
+}
+
+// First record 0 .. nof_refl (F(000) last) whose centre lies within the click radius of (x, y), or -1.
+static int hit_record(int x, int y) {
+  for (int i = 0; i <= nof_refl; ++i) {
+    float cx = Xtrans + scale_trans * refl[i].x_star;
+    float cy = refl[i].y_star * scale_trans + Ytrans;
+    float dx = cx - static_cast<float>(x);
+    float dy = cy - static_cast<float>(y);
+    float sum = dy * dy + dx * dx;
+    float dist = static_cast<float>(std::sqrt(static_cast<double>(sum)));
+    if (dist <= scale_Fs_original) return i;
+  }
+  return -1;
+}
+
+// "%+10.2f": a blank flag beside "+" would have no effect.
+static void step_f000(int action) {
+  Reflection &f000 = refl[nof_refl];
+  if (action == MIDDLEMOUSE) return;
+  double step = 0.1 * max_Fo;
+  f000.F = static_cast<float>(action == LEFTMOUSE ? f000.F + step : f000.F - step);
+  std::snprintf(line, sizeof line, " F(000) set to %+10.2f", f000.F);
+  showline(line);
+}
+
+// Formats the click message of record i ending in the given state, e.g. "(+)".
+static void format_click(int i, const char *state) {
+  const Reflection &r = refl[i];
+  float c2 = COSBH * COSBH;
+  float terms = r.y_star * r.y_star / c2 + r.x_star * r.x_star / c2;
+  float d = static_cast<float>(1.0 / std::sqrt(static_cast<double>(terms)));
+  std::snprintf(line, sizeof line, "% 4d % 4d, |F|=% 10.2f, d=% 5.1fA made %s.", static_cast<int>(r.h),
+                static_cast<int>(r.k), std::fabs(r.F), d, state);
+}
+
+void lattice_press(int action, int x, int y) {
+  int i = hit_record(x, y);
+  if (i < 0) return;
+  if (i == nof_refl) {
+    step_f000(action);
+  } else if (action == LEFTMOUSE) {
+    format_click(i, "(+)");
+    showline(line);
+    assign_sign(i, +1);
+  } else if (action == RIGHTMOUSE) {
+    format_click(i, "(-)");
+    showline(line);
+    assign_sign(i, -1);
+  } else if (COLLECTING_PERM == 1) {
+    collect_for_permutation(i);
+    unphase_reflection(i);
+  } else {
+    format_click(i, "(?)");
+    showline(line);
+    unphase_reflection(i);
+  }
+  calc_plot_map();
+}
+
+void assign_sign(int i, int s) {
+  int n = nof_refl_unique;
+  int nops = group[plane_group][0];
+  int u = i;
+  float f = 1.0f;
+  if (i >= n) {
+    u = i % n;
+    f = std::trunc(refl[i].sym_sign * static_cast<float>(shift_sign(i / n)));
+  }
+  refl[u].phased = 1.0f;
+  refl[u].F = static_cast<float>(static_cast<double>(std::fabs(refl[i].F)) * f * s);
+  for (int j = 1; j <= nops; ++j) {
+    Reflection &copy = refl[u + j * n];
+    copy.phased = 1.0f;
+    copy.F = refl[u].F * (copy.sym_sign * static_cast<float>(shift_sign(j)));
+  }
+  draw_symmetry_set(u, i, CircleColours::BySign);
+}
+
+void unphase_reflection(int i) {
+  int n = nof_refl_unique;
+  int u = i < n ? i : i % n;
+  for (int j = 0; j <= group[plane_group][0]; ++j) refl[u + j * n].phased = 0.0f;
+  draw_symmetry_set(u, i, CircleColours::Unsigned);
+}

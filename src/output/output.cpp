@@ -1,8 +1,240 @@
-// Output (placeholder until the real implementation lands).
+// The numbered output set: phase list, maximum-entropy input and the one-page PostScript drawing.
 #include "output/output.h"
-void write_out() {}
-bool write_postscript(const char *) { return false; }
-void moveps(FILE *, double, double) {}
-void drawps(FILE *, double, double) {}
-void colorps(FILE *, int) {}
-void circfps(FILE *, double, double, double, int) {}
+#include <algorithm>  // for std::max
+#include <cmath>      // for std::fabs, std::lround
+#include <cstdio>     // for FILE, fopen, fprintf, fputs, ferror, fclose, snprintf
+#include "core/state.h"       // for refl, nof_refl, cell, geometry, map and page state, FILE_COUNT
+#include "display/contour.h"  // for cell_frame, tile_to_screen, walk_contours, ContourSink
+#include "display/lattice.h"  // for circle_color
+#include "display/screen.h"   // for showline
+
+namespace {
+
+// Room for any of the three names with any int.
+constexpr int NAME_SIZE = 48;
+
+// Closes f and tells whether every write to it went through; a full disk often shows only here.
+bool close_checked(FILE *f) {
+  bool ok = !std::ferror(f);
+  if (std::fclose(f) != 0) ok = false;
+  return ok;
+}
+
+void report_failure(const char *name) {
+  std::snprintf(line, sizeof line, "Can not write %s.", name);
+  showline(line);
+}
+
+// Page point of the screen point (sx, sy): the screen turned a quarter turn, 30 units of margin.
+void page_point(double sx, double sy, double *px, double *py) {
+  float x = static_cast<float>(sy) * SCALE_PS;
+  float y = (static_cast<float>(WIDTH) - static_cast<float>(sx)) * SCALE_PS;
+  *px = x + 30.0;
+  *py = y + 30.0;
+}
+
+// Screen point of a reciprocal-lattice point (u, v) in 1/Angstrom.
+void lattice_to_screen(float u, float v, float *sx, float *sy) {
+  *sx = u * scale_trans + Xtrans;
+  *sy = v * scale_trans + Ytrans;
+}
+
+// Contour pens follow the grid, the zoom and the number of levels, so the page looks like the screen.
+double contour_pen_width() {
+  return static_cast<float>(64.0 / std::max(grid_x, grid_y) * 0.7 * Zoom * (7.0 / Default_nof_contours));
+}
+
+double phase_of(const Reflection &r) { return r.F < 0 ? 180.0 : 0.0; }
+
+bool write_phase_list(const char *name) {
+  FILE *f = std::fopen(name, "w");
+  if (!f) return false;
+  for (int i = 0; i < nof_refl; ++i) {
+    const Reflection &r = refl[i];
+    if (r.phased != 1.0f) continue;
+    std::fprintf(f, " % 4d  % 4d    % 12.3f  % 8.2f   % 7.2f\n", static_cast<int>(r.h),
+                 static_cast<int>(r.k), std::fabs(static_cast<double>(r.F)),
+                 static_cast<double>(r.sigF), phase_of(r));
+  }
+  return close_checked(f);
+}
+
+bool write_maxent(const char *name) {
+  FILE *f = std::fopen(name, "w");
+  if (!f) return false;
+  std::fprintf(f, "AUTO %f 10 %f 90.0 %f 90.0  1\n", static_cast<double>(a_real),
+               static_cast<double>(b_real), static_cast<double>(gamma_real) * 180 / 3.141592653589793);
+  for (int i = 0; i < nof_refl; ++i) {
+    const Reflection &r = refl[i];
+    if (r.phased != 1.0f) continue;
+    // Nearest integer, halves away from zero.
+    std::fprintf(f, " % 4d  0  % 4d    % 12.3f  % 8.2f   % 7.2f\n",
+                 static_cast<int>(std::lround(r.h)), static_cast<int>(std::lround(r.k)),
+                 std::fabs(static_cast<double>(r.F)), static_cast<double>(r.sigF), phase_of(r));
+  }
+  return close_checked(f);
+}
+
+// The contour walk's findings as page segments; the screen's dots have no counterpart on paper.
+struct PageContours : ContourSink {
+  FILE *f;
+  explicit PageContours(FILE *file) : f(file) {}
+  void level(int i) override { colorps(f, contours[i] < 1.0f ? 217 : 173); }
+  void segment(float x1, float y1, float x2, float y2) override {
+    moveps(f, x1, y1);
+    drawps(f, x2, y2);
+  }
+  void points(const float *, int) override {}
+};
+
+void write_prolog(FILE *f) {
+  std::fputs("%!PS-Adobe\n"
+             "%% From Tavelin's machine.\n"
+             "/M { moveto } def\n"
+             "/C { lineto stroke newpath } def\n"
+             "0.8 setlinewidth\n"
+             "-90 rotate\n"
+             "/Times-Bold findfont 16 scalefont setfont\n"
+             "-780 560 moveto (Tavelin's machine.) show\n"
+             "/NimbusMonL-Regu findfont 9 scalefont setfont\n",
+             f);
+}
+
+// Up to 100 signed reflections of the unique block in five columns of twenty, then "(More.)"
+// when the list stopped before the end of the block.
+void write_signed_list(FILE *f) {
+  double x = -780, y = 540;
+  for (int i = 0; i < nof_refl_unique; ++i) {
+    const Reflection &r = refl[i];
+    if (r.phased == 1.0f) {
+      std::fprintf(f, "% 8.3f % 8.3f M (% 3d % 3d(%c)) show\n", x, y, static_cast<int>(r.h),
+                   static_cast<int>(r.k), r.F >= 0 ? '+' : '-');
+      y -= 10;
+      if (y < 350) {
+        y = 540;
+        x += 60;
+      }
+    }
+    if (!(x < -529)) {
+      if (i + 1 < nof_refl_unique) std::fputs("-530 340 moveto (More.) show\n", f);
+      return;
+    }
+  }
+}
+
+void write_axes(FILE *f) {
+  colorps(f, 1);
+  for (int a = 0; a < 8; a += 4) {
+    float x1, y1, x2, y2;
+    lattice_to_screen(axes[a], axes[a + 1], &x1, &y1);
+    lattice_to_screen(axes[a + 2], axes[a + 3], &x2, &y2);
+    moveps(f, x1, y1);
+    drawps(f, x2, y2);
+  }
+}
+
+void write_discs(FILE *f) {
+  for (int i = 0; i < nof_refl; ++i) {
+    float sx, sy;
+    lattice_to_screen(refl[i].x_star, refl[i].y_star, &sx, &sy);
+    float radius = refl[i].rel_F * scale_Fs;
+    circfps(f, sx, sy, radius * 0.5, circle_color(i));
+  }
+}
+
+void write_frame(FILE *f) {
+  colorps(f, 88);
+  float lines[4][4];
+  int n = cell_frame(lines);
+  for (int i = 0; i < n; ++i) {
+    float x1, y1, x2, y2;
+    tile_to_screen(lines[i][0], lines[i][1], &x1, &y1);
+    tile_to_screen(lines[i][2], lines[i][3], &x2, &y2);
+    moveps(f, x1, y1);
+    drawps(f, x2, y2);
+  }
+}
+
+}  // namespace
+
+void moveps(FILE *f, double sx, double sy) {
+  double px, py;
+  page_point(sx, sy, &px, &py);
+  std::fprintf(f, "% 8.3f % 8.3f M ", px, py);
+}
+
+void drawps(FILE *f, double sx, double sy) {
+  double px, py;
+  page_point(sx, sy, &px, &py);
+  std::fprintf(f, "% 8.3f % 8.3f C\n", px, py);
+}
+
+void colorps(FILE *f, int index) {
+  switch (index) {
+    case 1:
+      std::fputs(" 0.5 0.0 0.125 setrgbcolor\n 0.5 setlinewidth\n", f);
+      break;
+    case 88:
+      std::fputs(" 0.0 0.0 0.5 setrgbcolor\n 1.5 setlinewidth\n", f);
+      break;
+    case 217:
+      std::fputs(" 0.5 0.0 0.125 setrgbcolor\n", f);
+      std::fprintf(f, " % 8.6f setlinewidth\n", contour_pen_width());
+      break;
+    case 173:
+      std::fputs(" 0.25 0.5 0.5 setrgbcolor\n", f);
+      std::fprintf(f, " % 8.6f setlinewidth\n", contour_pen_width());
+      break;
+    default:
+      break;
+  }
+}
+
+void circfps(FILE *f, double sx, double sy, double r, int index) {
+  switch (index) {
+    case 90:
+      std::fputs(" 1.0 0.1 0.1 setrgbcolor\n", f);
+      break;
+    case 227:
+      std::fputs(" 0.0 0.0 1.0 setrgbcolor\n", f);
+      break;
+    case 173:
+      std::fputs(" 0.8039 0.7176 0.6196 setrgbcolor\n", f);
+      break;
+    default:
+      break;
+  }
+  std::fprintf(f, "% 8.4f setlinewidth\n", 2 * r * SCALE_PS);
+  double px, py;
+  page_point(sx, sy + r, &px, &py);
+  std::fprintf(f, "% 8.3f % 8.3f M\n", px, py);
+  page_point(sx, sy, &px, &py);
+  std::fprintf(f, "% 8.3f % 8.3f % 8.3f 0 365 arc stroke newpath\n", px, py, r * SCALE_PS);
+}
+
+bool write_postscript(const char *name) {
+  FILE *f = std::fopen(name, "w");
+  if (!f) return false;
+  write_prolog(f);
+  write_signed_list(f);
+  std::fputs("90 rotate\n", f);
+  write_axes(f);
+  write_discs(f);
+  write_frame(f);
+  PageContours sink(f);
+  walk_contours(sink);
+  std::fputs("showpage\n", f);
+  return close_checked(f);
+}
+
+void write_out() {
+  char name[NAME_SIZE];
+  // Each file on its own: one that cannot be written is reported and the others are still written.
+  std::snprintf(name, sizeof name, "phased.out_%d", FILE_COUNT);
+  if (!write_phase_list(name)) report_failure(name);
+  std::snprintf(name, sizeof name, "MAXENT_%d.in", FILE_COUNT);
+  if (!write_maxent(name)) report_failure(name);
+  std::snprintf(name, sizeof name, "tavelin.ps_%d", FILE_COUNT);
+  if (!write_postscript(name)) report_failure(name);
+  ++FILE_COUNT;
+}

@@ -1,5 +1,175 @@
-// Permutation (placeholder until the real implementation lands).
+// Permutation mode: choosing up to twelve reflections, then showing the map of every combination of their signs.
 #include "permute/permute.h"
-void toggle_permutation() {}
-void collect_for_permutation(int) {}
-void show_perm() {}
+#include <cmath>                 // for pow, fabs
+#include <cstdio>                // for snprintf
+#include "core/state.h"          // for COLLECTING_PERM, NOF_PERMUTED, permuted, perm, MOVIE, WAIT, refl, line
+#include "display/gl/gl.h"       // for getbutton, gl_poll, gl_pause, gl_wait_until, key codes
+#include "display/screen.h"      // for showline, showhelp
+#include "fourier/synthesis.h"   // for calc_plot_map
+#include "interact/signs.h"      // for assign_sign, unphase_reflection
+#include "interact/stored.h"     // for store_combination
+
+static bool down(int device) { return getbutton(device) != 0; }
+
+void collect_for_permutation(int i) {
+  if (NOF_PERMUTED == MAX_PERMUTED) {
+    showline("Reached maximum number of permuted reflections.");
+    return;
+  }
+  std::snprintf(line, sizeof line, "% 4d % 4d made (?) and will be permuted.", static_cast<int>(refl[i].h),
+                static_cast<int>(refl[i].k));
+  showline(line);
+  permuted[NOF_PERMUTED++] = i;
+}
+
+void toggle_permutation() {
+  if (COLLECTING_PERM == 0) {
+    COLLECTING_PERM = 1;
+    NOF_PERMUTED = 0;
+    showhelp();
+    return;
+  }
+  showline("Finished collecting reflections : ");
+  for (int i = 0; i < NOF_PERMUTED; ++i) {
+    const Reflection &r = refl[permuted[i]];
+    std::snprintf(line, sizeof line, "% 4d % 4d, |F|=% 10.2f will be permuted.", static_cast<int>(r.h),
+                  static_cast<int>(r.k), std::fabs(r.F));
+    showline(line);
+  }
+  COLLECTING_PERM = 0;
+  if (NOF_PERMUTED < 2) {
+    showline("Permuting one (or none) reflections ?");
+    gl_pause(1);
+    return;
+  }
+  show_perm();
+}
+
+// Sign (+1, -1) of chosen reflection i in combination k: bit i set gives -.
+static int sign_in(int k, int i) { return (k >> i) & 1 ? -1 : +1; }
+
+// Gives the chosen reflections the signs of combination k, one message each, and draws the map.
+static void show_combination(int k) {
+  showline(" ");
+  for (int i = 0; i < NOF_PERMUTED; ++i) {
+    int r = permuted[i];
+    int s = sign_in(k, i);
+    std::snprintf(line, sizeof line, "% 4d % 4d  is now (%c).", static_cast<int>(refl[r].h),
+                  static_cast<int>(refl[r].k), s > 0 ? '+' : '-');
+    showline(line);
+    assign_sign(r, s);
+  }
+  calc_plot_map();
+}
+
+// Leaves the run at ESC: the message, then the wait for its release.
+static void exit_permutation() {
+  showline("Exit permutation mode.");
+  gl_wait_until([] { return !down(ESCKEY); });
+}
+
+static bool examination_key_down() {
+  if (down(GKEY) || down(BKEY) || down(SPACEKEY) || down(ESCKEY)) return true;
+  for (int key = F1KEY; key <= F12KEY; ++key)
+    if (down(key)) return true;
+  return false;
+}
+
+// The examination prompt after combination k of n; false when ESC leaves the run.
+static bool examine(int k, int n) {
+  showline("Press G(ood),B(ad),SPACE(cont),ESC(exit),F1-F12");
+  std::snprintf(line, sizeof line, "%d combinations to go ...", n - k - 1);
+  showline(line);
+  gl_wait_until(examination_key_down);
+  if (down(ESCKEY)) {
+    exit_permutation();
+    return false;
+  }
+  if (down(GKEY)) {
+    perm[k] = 1;
+  } else if (down(BKEY)) {
+    perm[k] = -1;
+  }
+  for (int key = 1; key <= 12; ++key) {
+    if (down(F1KEY + key - 1)) {
+      store_combination(key);
+      break;
+    }
+  }
+  return true;
+}
+
+// Shows one line of signs, in the order chosen, for every combination marked with mark.
+static void list_marked(int n, int mark) {
+  char signs[MAX_PERMUTED + 1];
+  for (int k = 0; k < n; ++k) {
+    if (perm[k] != mark) continue;
+    for (int i = 0; i < NOF_PERMUTED; ++i) signs[i] = sign_in(k, i) > 0 ? '+' : '-';
+    signs[NOF_PERMUTED] = '\0';
+    showline(signs);
+  }
+}
+
+static bool any_marked(int n, int mark) {
+  for (int k = 0; k < n; ++k)
+    if (perm[k] == mark) return true;
+  return false;
+}
+
+static void review(int n) {
+  if (any_marked(n, 1)) {
+    showline("Marked GOOD : ");
+    list_marked(n, 1);
+  }
+  if (any_marked(n, -1)) {
+    showline("Press <SPACE> to see BADies : ");
+    gl_wait_until([] { return down(SPACEKEY); });
+    list_marked(n, -1);
+  }
+}
+
+static void clear_marks(int n) {
+  for (int k = 0; k < n; ++k) perm[k] = 0;
+}
+
+void show_perm() {
+  int n = static_cast<int>(std::pow(2.0, NOF_PERMUTED) + 0.1);
+  clear_marks(n);
+  std::snprintf(line, sizeof line, "% 2d reflections, giving %d combinations.", NOF_PERMUTED, n);
+  showline(line);
+  if (n > 512) showline("Good luck.");
+  showline("Press    M    for a non-stop run.");
+  showline("Press    R    for a non-stop slower run.");
+  showline("Press <SPACE> for a one-by-one examination");
+
+  gl_wait_until([] { return down(MKEY) || down(RKEY) || down(SPACEKEY); });
+  if (down(MKEY)) {
+    MOVIE = 1;
+    WAIT = 0;
+  } else if (down(RKEY)) {
+    MOVIE = 1;
+    WAIT = 1;
+  } else {
+    MOVIE = 0;
+  }
+  clear_marks(n);
+
+  for (int k = 0; k < n; ++k) {
+    show_combination(k);
+    if (MOVIE == 1 && WAIT == 1) gl_pause(1);
+    gl_poll();  // shows this map in the window, and lets a script press ESC between maps
+    if (down(ESCKEY)) {
+      exit_permutation();
+      return;
+    }
+    if (MOVIE == 0 && !examine(k, n)) return;
+  }
+
+  if (MOVIE == 0) review(n);
+
+  for (int i = 0; i < NOF_PERMUTED; ++i) unphase_reflection(permuted[i]);
+  calc_plot_map();
+  showline(" ");
+  showline("All permutation assignments cleared.");
+  showline(" ");
+}

@@ -1,0 +1,301 @@
+// The PostScript page: prolog, signed-reflection list, pens, page transform, discs, frame and contours.
+#include <gtest/gtest.h>
+#include <png.h>       // for png_image, png_image_begin_read_from_file, png_image_finish_read
+#include <cstdio>      // for FILE, open_memstream, fclose
+#include <algorithm>   // for std::max, std::min
+#include <cstdlib>     // for free, std::abs
+#include <string>      // for std::string
+#include <vector>      // for std::vector
+#include "core/state.h"        // for the program-wide variables
+#include "display/contour.h"   // for cell_frame, tile_to_screen
+#include "output/output.h"     // for write_out, write_postscript, moveps, drawps, colorps, circfps
+#include "output_fixture.h"    // for OutputTest, TestReflection, render
+
+using Lines = std::vector<std::string>;
+
+namespace {
+
+// What one of the writers puts into a file.
+template <typename Write>
+std::string written(Write write) {
+  char *buffer = nullptr;
+  size_t size = 0;
+  FILE *f = open_memstream(&buffer, &size);
+  write(f);
+  std::fclose(f);
+  std::string s(buffer, size);
+  free(buffer);
+  return s;
+}
+
+bool starts_with(const std::string &s, const std::string &prefix) { return s.rfind(prefix, 0) == 0; }
+
+// Lines of the signed-reflection list.
+Lines list_entries(const Lines &page) {
+  Lines out;
+  for (const std::string &l : page)
+    if (l.find(" M (") != std::string::npos) out.push_back(l);
+  return out;
+}
+
+bool has_line(const Lines &page, const std::string &wanted) {
+  for (const std::string &l : page)
+    if (l == wanted) return true;
+  return false;
+}
+
+const char *const DISC_PLUS = " 1.0 0.1 0.1 setrgbcolor";
+const char *const DISC_MINUS = " 0.0 0.0 1.0 setrgbcolor";
+const char *const DISC_UNSIGNED = " 0.8039 0.7176 0.6196 setrgbcolor";
+
+}  // namespace
+
+TEST_F(OutputTest, PageOpensWithTheProlog) {
+  set_p2({{3, -2, 123.4567f, 4.5f, -1}});
+  write_out();
+  Lines page = lines_of("tavelin.ps_1");
+  const Lines prolog = {
+      "%!PS-Adobe",
+      "%% From Tavelin's machine.",
+      "/M { moveto } def",
+      "/C { lineto stroke newpath } def",
+      "0.8 setlinewidth",
+      "-90 rotate",
+      "/Times-Bold findfont 16 scalefont setfont",
+      "-780 560 moveto (Tavelin's machine.) show",
+      "/NimbusMonL-Regu findfont 9 scalefont setfont",
+  };
+  ASSERT_GT(page.size(), prolog.size() + 2);
+  EXPECT_EQ(Lines(page.begin(), page.begin() + 9), prolog);
+  EXPECT_EQ(page[9], "-780.000  540.000 M (  3  -2(-)) show");
+  EXPECT_EQ(page[10], "90 rotate");
+  EXPECT_EQ(page.back(), "showpage");
+}
+
+TEST_F(OutputTest, ListHoldsAtMostOneHundredEntriesThenMore) {
+  struct Case {
+    int unique, signed_count, entries;
+    bool more;
+  };
+  const Case cases[] = {
+      {5, 0, 0, false},      // nothing signed
+      {100, 100, 100, false},  // the 100th entry is the last record
+      {101, 100, 100, true},   // the 100th entry is followed by an unsigned record
+      {150, 150, 100, true},   // more than 100 signed
+      {30, 25, 25, false},
+  };
+  for (const Case &c : cases) {
+    std::string n = std::to_string(FILE_COUNT);
+    set_p1_signed(c.unique, c.signed_count);
+    write_out();
+    Lines page = lines_of("tavelin.ps_" + n);
+    Lines entries = list_entries(page);
+    ASSERT_EQ(static_cast<int>(entries.size()), c.entries) << c.unique << " " << c.signed_count;
+    EXPECT_EQ(has_line(page, "-530 340 moveto (More.) show"), c.more) << c.unique << " " << c.signed_count;
+    if (c.entries == 100) {
+      // Five columns of twenty, top to bottom; the records are h = i % 10, k = i / 10.
+      EXPECT_EQ(entries[0], "-780.000  540.000 M (  0   0(+)) show");
+      EXPECT_EQ(entries[19], "-780.000  350.000 M (  9   1(+)) show");
+      EXPECT_EQ(entries[20], "-720.000  540.000 M (  0   2(+)) show");
+      EXPECT_EQ(entries[99], "-540.000  350.000 M (  9   9(+)) show");
+    }
+  }
+}
+
+TEST_F(OutputTest, ListShowsTheReflectionsAsReadAndDiscsShowEveryCopy) {
+  // Signed -, unsigned, signed +, and signed with F exactly 0.
+  set_p2({{3, -2, 123.4567f, 4.5f, -1}, {1, 0, 50.0f, 2.0f, 0}, {2, 5, 77.7f, 1.25f, +1}, {4, 1, 0.0f, 1.0f, +1}});
+  write_out();
+  Lines page = lines_of("tavelin.ps_1");
+  EXPECT_EQ(list_entries(page), (Lines{
+                                    "-780.000  540.000 M (  3  -2(-)) show",
+                                    "-780.000  530.000 M (  2   5(+)) show",
+                                    "-780.000  520.000 M (  4   1(+)) show",
+                                }));
+  Lines discs;
+  int arcs = 0;
+  for (const std::string &l : page) {
+    if (l == DISC_PLUS || l == DISC_MINUS || l == DISC_UNSIGNED) discs.push_back(l);
+    if (l.find(" 0 365 arc stroke newpath") != std::string::npos) ++arcs;
+  }
+  EXPECT_EQ(arcs, nof_refl);
+  if (display_stand_ins().circle_color) GTEST_SKIP() << "circle_color not on main yet";
+  // A signed zero amplitude is drawn as not above 0.
+  const Lines colours = {DISC_MINUS, DISC_UNSIGNED, DISC_PLUS, DISC_MINUS};
+  Lines expected = colours;
+  expected.insert(expected.end(), colours.begin(), colours.end());
+  EXPECT_EQ(discs, expected);
+}
+
+TEST_F(OutputTest, PenTableFollowsGridZoomAndContourCount) {
+  struct Case {
+    int gx, gy;
+    float zoom;
+    int intervals, index;
+    const char *text;
+  };
+  const Case cases[] = {
+      {64, 64, 1.0f, 7, 217, " 0.5 0.0 0.125 setrgbcolor\n  0.700000 setlinewidth\n"},
+      {64, 64, 1.0f, 7, 173, " 0.25 0.5 0.5 setrgbcolor\n  0.700000 setlinewidth\n"},
+      {64, 96, 1.0f, 7, 173, " 0.25 0.5 0.5 setrgbcolor\n  0.466667 setlinewidth\n"},
+      {128, 64, 2.0f, 7, 217, " 0.5 0.0 0.125 setrgbcolor\n  0.700000 setlinewidth\n"},
+      {64, 64, 1.0f, 8, 173, " 0.25 0.5 0.5 setrgbcolor\n  0.612500 setlinewidth\n"},
+      {64, 64, 1.0f, 7, 1, " 0.5 0.0 0.125 setrgbcolor\n 0.5 setlinewidth\n"},
+      {64, 64, 1.0f, 7, 88, " 0.0 0.0 0.5 setrgbcolor\n 1.5 setlinewidth\n"},
+      {64, 64, 1.0f, 7, 96, ""},
+  };
+  for (const Case &c : cases) {
+    grid_x = c.gx;
+    grid_y = c.gy;
+    Zoom = c.zoom;
+    Default_nof_contours = c.intervals;
+    EXPECT_EQ(written([&](FILE *f) { colorps(f, c.index); }), c.text) << c.index << " " << c.gx << "x" << c.gy;
+  }
+}
+
+TEST_F(OutputTest, PageTransformTurnsTheScreenAQuarterTurn) {
+  ASSERT_EQ(SCALE_PS, 0.5224609375f);
+  EXPECT_EQ(written([](FILE *f) { moveps(f, 0, 0); }), "  30.000  698.750 M ");
+  EXPECT_EQ(written([](FILE *f) { drawps(f, 100, 200); }), " 134.492  646.504 C\n");
+  EXPECT_EQ(written([](FILE *f) {
+              moveps(f, 0, 0);
+              drawps(f, 100, 200);
+            }),
+            "  30.000  698.750 M  134.492  646.504 C\n");
+}
+
+TEST_F(OutputTest, DiscsAreRingsOfTwiceTheGivenRadius) {
+  const char *const geometry =
+      "  4.1797 setlinewidth\n"
+      " 136.582  646.504 M\n"
+      " 134.492  646.504    2.090 0 365 arc stroke newpath\n";
+  struct Case {
+    int index;
+    std::string colour;
+  };
+  const Case cases[] = {
+      {90, std::string(DISC_PLUS) + "\n"},
+      {227, std::string(DISC_MINUS) + "\n"},
+      {173, std::string(DISC_UNSIGNED) + "\n"},
+      {88, ""},
+  };
+  for (const Case &c : cases)
+    EXPECT_EQ(written([&](FILE *f) { circfps(f, 100, 200, 4, c.index); }), c.colour + geometry) << c.index;
+}
+
+// The frame lines and every contour segment, level by level, as pairs of page points.
+TEST_F(OutputTest, FrameAndContoursFollowTheScreenWalk) {
+  if (display_stand_ins().contour) GTEST_SKIP() << "contour walk not on main yet";
+  set_p2({{3, -2, 123.4567f, 4.5f, -1}});
+  write_out();
+  Lines page = lines_of("tavelin.ps_1");
+
+  // At zoom 1 the frame is the four cell edges over the whole tile; the first runs along q = 0.25.
+  float lines[4][4];
+  ASSERT_EQ(cell_frame(lines), 4);
+  size_t at = 0;
+  while (at < page.size() && page[at] != " 0.0 0.0 0.5 setrgbcolor") ++at;
+  ASSERT_LT(at + 6, page.size());
+  EXPECT_EQ(page[at + 1], " 1.5 setlinewidth");
+  // Screen (520 + 700/128, 255) to (1220, 255).
+  EXPECT_EQ(page[at + 2], " 163.228  424.213 M  163.228   61.348 C");
+  for (int i = 3; i < 6; ++i) EXPECT_TRUE(page[at + i].find(" M ") != std::string::npos) << page[at + i];
+
+  // Five levels: the lowest in the low pen, the others in the teal one, each with its segments,
+  // all inside the map box on the page.
+  Lines pens;
+  std::vector<int> segments;
+  for (size_t i = at + 6; i < page.size() - 1; ++i) {
+    const std::string &l = page[i];
+    if (starts_with(l, " 0.5 0.0 0.125") || starts_with(l, " 0.25 0.5 0.5")) {
+      pens.push_back(l);
+      segments.push_back(0);
+      continue;
+    }
+    if (l.find("setlinewidth") != std::string::npos) continue;
+    double x1, y1, x2, y2;
+    ASSERT_EQ(std::sscanf(l.c_str(), "%lf %lf M %lf %lf C", &x1, &y1, &x2, &y2), 4) << l;
+    ASSERT_FALSE(segments.empty());
+    ++segments.back();
+    for (double x : {x1, x2}) {
+      EXPECT_GE(x, 80 * 0.5224609375 + 30 - 0.001);
+      EXPECT_LE(x, 780 * 0.5224609375 + 30 + 0.001);
+    }
+    for (double y : {y1, y2}) {
+      EXPECT_GE(y, (1280 - 1220) * 0.5224609375 + 30 - 0.001);
+      EXPECT_LE(y, (1280 - 520) * 0.5224609375 + 30 + 0.001);
+    }
+  }
+  EXPECT_EQ(pens, (Lines{" 0.5 0.0 0.125 setrgbcolor", " 0.25 0.5 0.5 setrgbcolor", " 0.25 0.5 0.5 setrgbcolor",
+                         " 0.25 0.5 0.5 setrgbcolor", " 0.25 0.5 0.5 setrgbcolor"}));
+  for (int count : segments) EXPECT_GT(count, 10);
+}
+
+// Ghostscript draws the page: the red and blue discs in the lattice panel, and frame and contours
+// in the map box (the png16m device does not smooth edges, so colours are the pens' own, give or take rounding).
+TEST_F(OutputTest, GhostscriptDrawsDiscsAndMap) {
+  set_p2({{3, -2, 123.4567f, 4.5f, -1}, {1, 0, 50.0f, 2.0f, 0}, {2, 5, 77.7f, 1.25f, +1}});
+  write_out();
+  Rendering r = render(dir_ + "/tavelin.ps_1");
+  ASSERT_EQ(r.status, 0) << r.messages;
+  ASSERT_EQ(r.messages, "");
+
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_file(&image, r.png.c_str()));
+  image.format = PNG_FORMAT_RGB;
+  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
+  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  const int w = image.width, h = image.height;
+
+  // Pixels of a colour in the page rectangle around the screen box [sx1, sx2] x [sy1, sy2].
+  auto count = [&](int sx1, int sy1, int sx2, int sy2, unsigned char cr, unsigned char cg, unsigned char cb) {
+    const double s = 0.5224609375 * 50 / 72;
+    int px1 = static_cast<int>(sy1 * s + 30 * 50 / 72.0), px2 = static_cast<int>(sy2 * s + 30 * 50 / 72.0);
+    int top = h - static_cast<int>((1280 - sx1) * s + 30 * 50 / 72.0);
+    int bottom = h - static_cast<int>((1280 - sx2) * s + 30 * 50 / 72.0);
+    int n = 0;
+    for (int y = std::max(top, 0); y <= std::min(bottom, h - 1); ++y)
+      for (int x = std::max(px1, 0); x <= std::min(px2, w - 1); ++x) {
+        const unsigned char *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
+        if (std::abs(p[0] - cr) <= 2 && std::abs(p[1] - cg) <= 2 && std::abs(p[2] - cb) <= 2) ++n;
+      }
+    return n;
+  };
+  const int lx1 = static_cast<int>(Xtrans) - 150, lx2 = static_cast<int>(Xtrans) + 150;
+  const int ly1 = static_cast<int>(Ytrans) - 150, ly2 = static_cast<int>(Ytrans) + 150;
+  EXPECT_GT(count(lx1, ly1, lx2, ly2, 205, 183, 158), 20);  // unsigned
+  EXPECT_EQ(count(520, 80, 1220, 780, 205, 183, 158), 0);   // no disc strays into the map
+  StandIns stand_ins = display_stand_ins();
+  if (!stand_ins.circle_color) {
+    EXPECT_GT(count(lx1, ly1, lx2, ly2, 255, 26, 26), 20);  // signed +
+    EXPECT_GT(count(lx1, ly1, lx2, ly2, 0, 0, 255), 20);    // signed -
+  }
+  if (stand_ins.contour) GTEST_SKIP() << "contour walk not on main yet";
+
+  EXPECT_GT(count(520, 80, 1220, 780, 0, 0, 128), 200);     // frame
+  EXPECT_GT(count(520, 80, 1220, 780, 64, 128, 128), 500);  // contours
+  EXPECT_GT(count(520, 80, 1220, 780, 128, 0, 32), 50);     // lowest level
+}
+
+// The frame is the screen's: none at zoom 2 about the centre, where the cell touches the view's edges.
+TEST_F(OutputTest, FrameFollowsTheZoom) {
+  if (display_stand_ins().contour) GTEST_SKIP() << "contour walk not on main yet";
+  set_p2({{3, -2, 123.4567f, 4.5f, -1}});
+  const struct {
+    float zoom;
+    int lines;
+  } cases[] = {{1.0f, 4}, {0.5f, 4}, {1.5f, 4}, {2.0f, 0}};
+  for (const auto &c : cases) {
+    std::string n = std::to_string(FILE_COUNT);
+    Zoom = c.zoom;
+    write_out();
+    Lines page = lines_of("tavelin.ps_" + n);
+    size_t at = 0;
+    while (at < page.size() && page[at] != " 0.0 0.0 0.5 setrgbcolor") ++at;
+    ASSERT_LT(at + 2, page.size());
+    int lines = 0;
+    while (at + 2 + lines < page.size() && page[at + 2 + lines].find(" C") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, c.lines) << c.zoom;
+  }
+}
