@@ -29,10 +29,10 @@ RunResult run_on(const std::string &content) {
   return run_tavelin(o);
 }
 
-// n reflections in the given group, all distinct, none on the origin.
+// n reflections in the given group, none on the origin; indices stay small (a 64 x 64 grid) by repeating.
 std::string reflections(int pg, int n, const char *cell = "CELL 10 10 90") {
   std::string s = std::string(cell) + "\nSYMM " + std::to_string(pg) + "\n";
-  for (int i = 0; i < n; ++i) s += std::to_string(i % 50 + 1) + " " + std::to_string(i / 50) + " 10.0 1.0\n";
+  for (int i = 0; i < n; ++i) s += std::to_string(i % 5 + 1) + " " + std::to_string(i / 5 % 5) + " 10.0 1.0\n";
   return s;
 }
 
