@@ -323,7 +323,17 @@ TEST_F(MapTest, MapOfZerosShowsNoContours) {
   build_table({{2, 3, 0, true}, {10, 10, 0, false}}, P2_OPS);
   plan();
   for (int round = 0; round < 2; ++round) {
+    std::vector<GlCall> calls;
+    gl_record(&calls);
     calc_plot_map();
+    gl_record(nullptr);
+    // The frame is drawn, no contour piece.
+    int frame = 0;
+    for (const GlCall &call : calls) {
+      if (call.op == GlOp::Draw && call.colour == 88) ++frame;
+      ASSERT_FALSE((call.op == GlOp::Draw || call.op == GlOp::Point) && call.colour != 88);
+    }
+    EXPECT_EQ(frame, 4);
     EXPECT_EQ(max_map, 0);
     EXPECT_EQ(scale_map, 0);
     EXPECT_EQ(min_map, 0);
@@ -510,8 +520,7 @@ TEST_F(MapTest, PanelIsClearedAndLabelledBeforeTheContours) {
   gl_record(&calls);
   calc_plot_map();
   gl_record(nullptr);
-  if (calls.empty()) GTEST_SKIP() << "the graphics layer records nothing yet";
-  ASSERT_GE(calls.size(), 8u);
+  ASSERT_GE(calls.size(), 9u);
   EXPECT_EQ(calls[0].op, GlOp::Color);
   EXPECT_EQ(calls[0].colour, 96);
   EXPECT_EQ(calls[1].op, GlOp::Box);
@@ -535,4 +544,7 @@ TEST_F(MapTest, PanelIsClearedAndLabelledBeforeTheContours) {
   // The asctime date without its newline: "Www Mmm dd hh:mm:ss yyyy".
   EXPECT_EQ(calls[7].text.size(), 24u);
   EXPECT_EQ(calls[7].text.find('\n'), std::string::npos);
+  // Then the contouring, which starts with the frame colour.
+  EXPECT_EQ(calls[8].op, GlOp::Color);
+  EXPECT_EQ(calls[8].colour, 88);
 }
