@@ -86,7 +86,8 @@ class Layout {
   std::string click_message(int r, const char *state) const {
     const Reflection &x = table_[r];
     float c2 = COSBH * COSBH;
-    float d = static_cast<float>(1.0 / std::sqrt(x.y_star * x.y_star / c2 + x.x_star * x.x_star / c2));
+    float terms = x.y_star * x.y_star / c2 + x.x_star * x.x_star / c2;
+    float d = static_cast<float>(1.0 / std::sqrt(static_cast<double>(terms)));
     char buf[128];
     std::snprintf(buf, sizeof buf, "% 4d % 4d, |F|=% 10.2f, d=% 5.1fA made %s.", static_cast<int>(x.h),
                   static_cast<int>(x.k), std::fabs(x.F), d, state);
