@@ -1,4 +1,221 @@
-// Synthesis (placeholder until the real implementation lands).
+// Map synthesis: coefficients, transform, scaled tile, panel geometry, contour levels, drawing.
 #include "fourier/synthesis.h"
-void load(int) {}
-void calc_plot_map() {}
+#include <cmath>              // for fmod, trunc, isfinite
+#include <cstdio>             // for snprintf
+#include <cstring>            // for memset, memcpy, strcspn
+#include <ctime>              // for time, localtime, asctime
+#include <srfftw.h>           // for rfftwnd_one_complex_to_real, fftw_complex
+#include "core/state.h"       // for refl, Fobs_1, Synth, grid_x, grid_y, pinv and the map globals
+#include "display/contour.h"  // for contour
+#include "display/gl/gl.h"    // for color, sboxfi, cmov2, charstr
+#include "display/screen.h"   // for showline
+
+// The fixed Patterson contour set: 1.5^1 .. 1.5^17.
+static const float patterson_levels[17] = {
+    1.5f,      2.25f,     3.375f,    5.0625f,   7.59375f,  11.390625f, 17.0859375f, 25.629f,  38.4433f,
+    57.665f,   86.49755f, 129.7463f, 194.6195f, 291.9292f, 437.8938f,   656.8408f,   985.2612f};
+
+// Column of the transform output for each tile column, two per column for the superposition.
+static int super_col1[2 * 1024 + 1], super_col2[2 * 1024 + 1];
+
+void load(int mode) {
+  const int row_len = grid_x + 2;
+  float **rows = Fobs_1[1];
+  std::memset(&rows[1][1], 0, sizeof(float) * static_cast<size_t>(grid_y) * row_len);
+
+  for (int n = 0; n < nof_refl; ++n) {
+    const Reflection &r = refl[n];
+    if (r.h < 0) continue;  // the transform supplies the half-plane h < 0 by Hermitian symmetry
+    const int h = static_cast<int>(r.h);
+    const int k = static_cast<int>(r.k);
+    const int row = k < 0 ? k + 1 + grid_y : k + 1;
+    const int col = 2 * h + 1;
+    if (mode == 1)
+      rows[row][col] = r.F * r.F;
+    else if (r.phased == 1.0f)
+      rows[row][col] = r.F;
+    rows[row][col + 1] = 0;
+  }
+
+  const float f000 = refl[nof_refl].F;
+  if (mode == 1)
+    rows[1][1] = f000 < 0 ? -(f000 * f000) : f000 * f000;
+  else
+    rows[1][1] = f000;
+  rows[1][2] = 0;
+}
+
+void choose_and_load_map() {
+  if (known_phases()) {
+    load(0);
+    return;
+  }
+  if (!SUM_SUPER && !MIN_SUPER) {
+    if (PATT_STUPID == 1)
+      showline("Patterson shown. Patterson contour set shown.");
+    else if (TWO_PATT == 1)
+      showline("Patterson shown. Contours every 2% of origin peak.");
+    else
+      showline("Patterson shown. Contours every 4% of origin peak.");
+  }
+  load(1);
+}
+
+void transform_map() {
+  rfftwnd_one_complex_to_real(pinv, reinterpret_cast<fftw_complex *>(&Fobs_1[1][1][1]), nullptr);
+}
+
+// 999 / max_map. A map that is zero everywhere (or so near zero that the factor overflows) has no
+// scale: the factor is then 0, the tile stays 0 everywhere, no contour level is crossed, and the
+// panel shows the frame alone instead of NaN.
+static float scale_for_maximum(float maximum) {
+  const float s = static_cast<float>(999.0 / static_cast<double>(maximum));
+  return std::isfinite(s) ? s : 0.0f;
+}
+
+// Ordinary map: scale Fobs_1 in place and copy it row by row into the two by two cell tile.
+static void scale_and_tile_map() {
+  float **rows = Fobs_1[1];
+  max_map = -10000;
+  for (int r = 1; r <= grid_y; ++r) {
+    const float *v = &rows[r][1];
+    for (int c = 0; c < grid_x; ++c)
+      if (v[c] > max_map) max_map = v[c];
+  }
+  scale_map = scale_for_maximum(max_map);
+  min_map = 100000;
+  for (int r = 1; r <= grid_y; ++r) {
+    float *v = &rows[r][1];
+    for (int c = 0; c < grid_x; ++c) {
+      v[c] *= scale_map;
+      if (v[c] < min_map) min_map = v[c];
+    }
+  }
+
+  // Tile column j holds map column (j - grid_x/2) mod grid_x: that is the map columns
+  // grid_x/2+1 .. grid_x-1, then the whole row, then 0 .. grid_x/2 (0-based).
+  const int half_x = grid_x / 2, half_y = grid_y / 2;
+  const size_t head = static_cast<size_t>(half_x - 1), tail = static_cast<size_t>(half_x + 1);
+  for (int i = 1; i <= 2 * grid_y; ++i) {
+    const int r0 = ((i - half_y) % grid_y + grid_y) % grid_y;
+    const float *src = &rows[r0 + 1][1];
+    float *dst = &Synth[1][i][1];
+    std::memcpy(dst, src + half_x + 1, head * sizeof(float));
+    std::memcpy(dst + head, src, static_cast<size_t>(grid_x) * sizeof(float));
+    std::memcpy(dst + head + grid_x, src, tail * sizeof(float));
+  }
+}
+
+// Wraps an offset from the cell origin, truncated toward zero, into a 1-based grid index.
+static int wrap_index(float offset, int grid) {
+  return (static_cast<int>(std::trunc(offset)) + 10 * grid) % grid + 1;
+}
+
+// Sum or Minimum superposition: two copies of the unscaled Patterson function, shifted apart by
+// the picked vector and centred on the cell origin of the tile.
+static void superpose_and_tile() {
+  SUPERPOS_X = static_cast<float>(std::fmod(static_cast<double>(SUPERPOS_X) + 10, 1) * grid_x);
+  SUPERPOS_Y = static_cast<float>(std::fmod(static_cast<double>(SUPERPOS_Y) + 10, 1) * grid_y);
+  const float sx = SUPERPOS_X, sy = SUPERPOS_Y;
+  const int half_x = grid_x / 2, half_y = grid_y / 2;
+
+  for (int j = 1; j <= 2 * grid_x; ++j) {
+    const int u = j - half_x;
+    super_col1[j] = wrap_index(u - sx / 2, grid_x);
+    super_col2[j] = wrap_index(u + sx / 2, grid_x);
+  }
+  float **P = Fobs_1[1];
+  const bool sum = SUM_SUPER != 0;
+  for (int i = 1; i <= 2 * grid_y; ++i) {
+    const int v = i - half_y;
+    const float *p1 = P[wrap_index(v - sy / 2, grid_y)];
+    const float *p2 = P[wrap_index(v + sy / 2, grid_y)];
+    float *dst = Synth[1][i];
+    for (int j = 1; j <= 2 * grid_x; ++j) {
+      const float a = p1[super_col1[j]], b = p2[super_col2[j]];
+      dst[j] = sum ? a + b : (a < b ? a : b);
+    }
+  }
+
+  max_map = -10000;
+  for (int i = 1; i <= 2 * grid_y; ++i) {
+    const float *v = &Synth[1][i][1];
+    for (int j = 0; j < 2 * grid_x; ++j)
+      if (v[j] > max_map) max_map = v[j];
+  }
+  scale_map = scale_for_maximum(max_map);
+  min_map = 100000;
+  for (int i = 1; i <= 2 * grid_y; ++i) {
+    float *v = &Synth[1][i][1];
+    for (int j = 0; j < 2 * grid_x; ++j) {
+      v[j] *= scale_map;
+      if (v[j] < min_map) min_map = v[j];
+    }
+  }
+}
+
+void scale_and_tile() {
+  if (SUM_SUPER || MIN_SUPER)
+    superpose_and_tile();
+  else
+    scale_and_tile_map();
+}
+
+void set_panel_geometry() {
+  synthWidth = WIDTH - transWidth - 10;
+  synthHeight = HEIGHT;
+  synthXstart = transWidth + 10;
+  synthYstart = 0;
+  Xorth = a_real * COSBH;
+  Yorth = a_real * SINBH + b_real;
+  const float sw = synthWidth / Xorth, sh = synthHeight / Yorth;
+  const float s = sw < sh ? sw : sh;  // the cell keeps its shape and fills the panel one way
+  Xscale = s * Xorth;
+  Yscale = s * Yorth;
+  synthXstart += (synthWidth - Xscale) / 2;
+  synthYstart = (synthHeight - Yscale) / 2;
+}
+
+// Appends first, first + step, ... while below limit, within the table.
+static void append_levels(float first, float step, float limit) {
+  for (float level = first; level < limit && nof_contours < MAX_CONTOURS; level += step)
+    contours[nof_contours++] = level;
+}
+
+void set_contour_levels() {
+  nof_contours = 0;
+  if (known_phases())
+    append_levels(0.001f, 999.0f / (Default_nof_contours + 1), 999);
+  else if (PATT_STUPID == 1)
+    for (float level : patterson_levels) contours[nof_contours++] = level;
+  else if (TWO_PATT == 1)
+    append_levels(0.001f, 20, 400);
+  else
+    append_levels(0.001f, 40, 999);
+}
+
+void draw_map_panel() {
+  color(96);
+  sboxfi(static_cast<long>(WIDTH - synthWidth), 0, WIDTH, static_cast<long>(synthHeight));
+  color(138);
+  cmov2(WIDTH - 133, HEIGHT - 17);
+  charstr("Tavelin's map.");
+  color(138);
+  cmov2(WIDTH - 223, HEIGHT - 32);
+  time(&tloc);
+  // asctime ends in a newline, which is no character to draw.
+  const char *stamp = asctime(localtime(&tloc));
+  char date[32];
+  std::snprintf(date, sizeof date, "%.*s", static_cast<int>(std::strcspn(stamp, "\n")), stamp);
+  charstr(date);
+  contour();
+}
+
+void calc_plot_map() {
+  choose_and_load_map();
+  transform_map();
+  scale_and_tile();
+  set_panel_geometry();
+  set_contour_levels();
+  draw_map_panel();
+}

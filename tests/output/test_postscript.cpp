@@ -277,3 +277,25 @@ TEST_F(OutputTest, GhostscriptDrawsDiscsAndMap) {
   EXPECT_GT(count(520, 80, 1220, 780, 64, 128, 128), 500);  // contours
   EXPECT_GT(count(520, 80, 1220, 780, 128, 0, 32), 50);     // lowest level
 }
+
+// The frame is the screen's: none at zoom 2 about the centre, where the cell touches the view's edges.
+TEST_F(OutputTest, FrameFollowsTheZoom) {
+  if (display_stand_ins().contour) GTEST_SKIP() << "contour walk not on main yet";
+  set_p2({{3, -2, 123.4567f, 4.5f, -1}});
+  const struct {
+    float zoom;
+    int lines;
+  } cases[] = {{1.0f, 4}, {0.5f, 4}, {1.5f, 4}, {2.0f, 0}};
+  for (const auto &c : cases) {
+    std::string n = std::to_string(FILE_COUNT);
+    Zoom = c.zoom;
+    write_out();
+    Lines page = lines_of("tavelin.ps_" + n);
+    size_t at = 0;
+    while (at < page.size() && page[at] != " 0.0 0.0 0.5 setrgbcolor") ++at;
+    ASSERT_LT(at + 2, page.size());
+    int lines = 0;
+    while (at + 2 + lines < page.size() && page[at + 2 + lines].find(" C") != std::string::npos) ++lines;
+    EXPECT_EQ(lines, c.lines) << c.zoom;
+  }
+}

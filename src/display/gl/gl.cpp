@@ -1,32 +1,447 @@
-// Graphics layer (placeholder until the real implementation lands).
+// The graphics layer's framebuffer, drawing operations, recorder, device state and faces (window or headless).
 #include "display/gl/gl.h"
-long getgdesc(long) { return 0; }
+#include <cmath>                     // for std::floor, std::isfinite
+#include <cstdio>                    // for std::printf, std::fflush
+#include <cstdlib>                   // for std::exit, std::getenv, std::strtol
+#include <cstring>                   // for std::memset, std::strcmp
+#include <unistd.h>                  // for sleep
+#include "display/gl/gl_internal.h"  // for Devices, script_*, window_*, glyph_rows
+
+namespace {
+
+enum class Face { Window, Headless };
+
+bool started = false;
+Face face = Face::Headless;
+int screen_width = 0, screen_height = 0;  // headless screen size
+
+// The picture: one colour index per pixel, bottom row first.
+std::vector<unsigned char> framebuffer;
+int fb_width = 0, fb_height = 0;
+float fb_widthf = 0, fb_heightf = 0;
+bool window_opened = false;
+bool dirty = false;
+long origin_x = 0, origin_y = 0;
+
+long pref_width = 0, pref_height = 0, pref_x = 0, pref_y = 0;
+long vp_left = 0, vp_right = 0, vp_bottom = 0, vp_top = 0;
+
+unsigned char colour = 0;
+int colour_index = 0;
+float pos_x = 0, pos_y = 0;    // current point of move2/draw2
+float text_x = 0, text_y = 0;  // text position of cmov2/charstr
+
+std::vector<GlCall> *recorder = nullptr;
+
+gl_detail::Devices devices;
+bool something_down = false;
+
+constexpr int MAX_SCREEN = 8192;
+
+void record(GlOp op, float x = 0, float y = 0, float x2 = 0, float y2 = 0) {
+  GlCall call;
+  call.op = op;
+  call.x = x;
+  call.y = y;
+  call.x2 = x2;
+  call.y2 = y2;
+  call.colour = colour_index;
+  recorder->push_back(call);
+}
+
+void set_framebuffer(int width, int height) {
+  fb_width = width;
+  fb_height = height;
+  fb_widthf = static_cast<float>(width);
+  fb_heightf = static_cast<float>(height);
+  framebuffer.assign(static_cast<size_t>(width) * height, 0);
+  vp_left = 0;
+  vp_right = width;
+  vp_bottom = 0;
+  vp_top = height;
+  dirty = true;
+}
+
+void reset_drawing_state() {
+  colour = 0;
+  colour_index = 0;
+  pos_x = pos_y = text_x = text_y = 0;
+  std::memset(&devices, 0, sizeof devices);
+  something_down = false;
+  window_opened = false;
+  origin_x = origin_y = 0;
+  pref_width = pref_height = pref_x = pref_y = 0;
+  framebuffer.clear();
+  fb_width = fb_height = 0;
+  fb_widthf = fb_heightf = 0;
+}
+
+// TAVELIN_SCREEN: WIDTHxHEIGHT, each 1..MAX_SCREEN.
+void parse_screen(const char *value) {
+  const char *p = value;
+  char *end = nullptr;
+  long w = 0, h = 0;
+  bool ok = *p >= '0' && *p <= '9';
+  if (ok) {
+    w = std::strtol(p, &end, 10);
+    ok = *end == 'x' && end[1] >= '0' && end[1] <= '9';
+  }
+  if (ok) {
+    h = std::strtol(end + 1, &end, 10);
+    ok = *end == '\0' && w >= 1 && w <= MAX_SCREEN && h >= 1 && h <= MAX_SCREEN;
+  }
+  if (!ok)
+    gl_detail::fatal(std::string("TAVELIN_SCREEN must be WIDTHxHEIGHT with sizes 1 to 8192, not \"") + value + "\".");
+  screen_width = static_cast<int>(w);
+  screen_height = static_cast<int>(h);
+}
+
+void ensure_started() {
+  if (!started) gl_start();
+}
+
+// Pixel of a coordinate: floor(v + 0.5); the caller has checked that v + 0.5 lies in [0, size).
+inline int pixel_of(float shifted) { return static_cast<int>(shifted); }
+
+// Bresenham between two pixels inside the framebuffer, both ends drawn.
+inline void line_pixels(int x0, int y0, int x1, int y1) {
+  unsigned char *p = framebuffer.data() + static_cast<size_t>(y0) * fb_width + x0;
+  const unsigned char c = colour;
+  const int dx = x1 > x0 ? x1 - x0 : x0 - x1;
+  const int dy = y1 > y0 ? y0 - y1 : y1 - y0;  // -|dy|
+  const int step_x = x0 < x1 ? 1 : -1;
+  const long step_y = y0 < y1 ? fb_width : -static_cast<long>(fb_width);
+  int err = dx + dy;
+  int n = dx > -dy ? dx : -dy;  // pixels after the first
+  *p = c;
+  while (n-- > 0) {
+    const int e2 = 2 * err;
+    if (e2 >= dy) {
+      err += dy;
+      p += step_x;
+    }
+    if (e2 <= dx) {
+      err += dx;
+      p += step_y;
+    }
+    *p = c;
+  }
+}
+
+// A segment with an end outside the framebuffer (or not finite): clipped in double, then rasterised.
+void clipped_line(float x0f, float y0f, float x1f, float y1f) {
+  double x0 = x0f + 0.5, y0 = y0f + 0.5, x1 = x1f + 0.5, y1 = y1f + 0.5;
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+  // Liang-Barsky against [0, width) x [0, height) in shifted coordinates, where the pixel is the floor.
+  const double xmax = fb_width - 1e-3, ymax = fb_height - 1e-3;
+  const double dx = x1 - x0, dy = y1 - y0;
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0, xmax - x0, y0, ymax - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      if (t > t1) return;
+      if (t > t0) t0 = t;
+    } else {
+      if (t < t0) return;
+      if (t < t1) t1 = t;
+    }
+  }
+  auto clamp = [](double v, int size) {
+    const int i = static_cast<int>(std::floor(v));
+    return i < 0 ? 0 : i >= size ? size - 1 : i;
+  };
+  line_pixels(clamp(x0 + t0 * dx, fb_width), clamp(y0 + t0 * dy, fb_height), clamp(x0 + t1 * dx, fb_width),
+              clamp(y0 + t1 * dy, fb_height));
+}
+
+void fill_rect(long x1, long y1, long x2, long y2) {
+  if (x1 > x2) std::swap(x1, x2);
+  if (y1 > y2) std::swap(y1, y2);
+  if (x1 < 0) x1 = 0;
+  if (y1 < 0) y1 = 0;
+  if (x2 >= fb_width) x2 = fb_width - 1;
+  if (y2 >= fb_height) y2 = fb_height - 1;
+  if (x1 > x2 || y1 > y2) return;
+  for (long y = y1; y <= y2; ++y) {
+    unsigned char *row = framebuffer.data() + static_cast<size_t>(y) * fb_width;
+    std::memset(row + x1, colour, static_cast<size_t>(x2 - x1 + 1));
+  }
+  dirty = true;
+}
+
+}  // namespace
+
+namespace gl_detail {
+
+void fatal(const std::string &message) {
+  std::printf("%s\n", message.c_str());
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+void present(bool force) {
+  if (face != Face::Window || !window_opened || !(dirty || force)) return;
+  window_show(framebuffer.data(), fb_width, fb_height);
+  dirty = false;
+}
+
+}  // namespace gl_detail
+
+void gl_start() {
+  started = true;
+  reset_drawing_state();
+  gl_detail::script_clear();
+  const char *headless = std::getenv("TAVELIN_HEADLESS");
+  face = headless && *headless && std::strcmp(headless, "0") != 0 ? Face::Headless : Face::Window;
+  if (face == Face::Headless) {
+    const char *screen = std::getenv("TAVELIN_SCREEN");
+    screen_width = 1280;
+    screen_height = 1024;
+    if (screen && *screen) parse_screen(screen);
+  }
+  const char *script = std::getenv("TAVELIN_SCRIPT");
+  if (script && *script) gl_detail::script_load(script);
+}
+
+void gl_init_headless(int width, int height) {
+  started = true;
+  face = Face::Headless;
+  reset_drawing_state();
+  gl_detail::script_clear();
+  screen_width = width;
+  screen_height = height;
+  set_framebuffer(width, height);
+  window_opened = true;
+}
+
+void gl_script_text(const std::string &text) {
+  ensure_started();
+  gl_detail::script_parse("(test script)", text);
+}
+
+long getgdesc(long what) {
+  ensure_started();
+  int width = screen_width, height = screen_height;
+  if (face == Face::Window && !gl_detail::window_desktop_size(&width, &height)) return 0;
+  return what == GD_XPMAX ? width : what == GD_YPMAX ? height : 0;
+}
+
 void foreground() {}
 void noborder() {}
-void prefsize(long, long) {}
-void prefposition(long, long, long, long) {}
-long winopen(const char *) { return -1; }
+
+void prefsize(long width, long height) {
+  pref_width = width;
+  pref_height = height;
+}
+
+void prefposition(long x1, long, long y1, long) {
+  pref_x = x1;
+  pref_y = y1;
+}
+
+long winopen(const char *title) {
+  ensure_started();
+  if (window_opened) return 1;
+  if (face == Face::Headless) {
+    const long w = pref_width > 0 && pref_width < screen_width ? pref_width : screen_width;
+    const long h = pref_height > 0 && pref_height < screen_height ? pref_height : screen_height;
+    set_framebuffer(static_cast<int>(w), static_cast<int>(h));
+    window_opened = true;
+    return 1;
+  }
+  int desk_w = 0, desk_h = 0;
+  if (!gl_detail::window_desktop_size(&desk_w, &desk_h)) return -1;
+  const long w = pref_width > 0 && pref_width <= MAX_SCREEN ? pref_width : desk_w;
+  const long h = pref_height > 0 && pref_height <= MAX_SCREEN ? pref_height : desk_h;
+  const long x = pref_x >= 0 && pref_x <= MAX_SCREEN ? pref_x : 0;
+  const long y = pref_y >= 0 && pref_y <= MAX_SCREEN ? pref_y : 0;
+  int got_w = 0, got_h = 0;
+  // SDL places windows from the top of the screen; ours are placed from the bottom.
+  if (!gl_detail::window_create(title, static_cast<int>(x), static_cast<int>(desk_h - y - h), static_cast<int>(w),
+                                static_cast<int>(h), &got_w, &got_h) ||
+      got_w < 1 || got_h < 1 || got_w > MAX_SCREEN || got_h > MAX_SCREEN)
+    return -1;
+  set_framebuffer(got_w, got_h);
+  window_opened = true;
+  gl_detail::window_origin(got_h, &origin_x, &origin_y);
+  gl_detail::present(true);
+  return 1;
+}
+
 void winset(long) {}
-void getviewport(short *, short *, short *, short *) {}
-void getorigin(long *, long *) {}
+
+void getviewport(short *left, short *right, short *bottom, short *top) {
+  *left = 0;
+  *right = static_cast<short>(fb_width);
+  *bottom = 0;
+  *top = static_cast<short>(fb_height);
+}
+
+void getorigin(long *x, long *y) {
+  *x = origin_x;
+  *y = origin_y;
+}
+
 void gsync() {}
-void viewport(short, short, short, short) {}
-void clear() {}
-void color(int) {}
-void cmov2(float, float) {}
-void charstr(const char *) {}
-void move2(float, float) {}
-void draw2(float, float) {}
-void pnt2(float, float) {}
-void circfs(short, short, short) {}
-void sboxfi(long, long, long, long) {}
-long getbutton(int) { return 0; }
-long getvaluator(int) { return 0; }
-void gl_poll() {}
-void gl_pause(unsigned) {}
-int gl_width() { return 0; }
-int gl_height() { return 0; }
-int gl_pixel(int, int) { return -1; }
-bool gl_write_png(const char *) { return false; }
-void gl_record(std::vector<GlCall> *) {}
-void gl_init_headless(int, int) {}
+
+void viewport(short left, short right, short bottom, short top) {
+  vp_left = left;
+  vp_right = right;
+  vp_bottom = bottom;
+  vp_top = top;
+}
+
+void clear() {
+  if (recorder) record(GlOp::Clear);
+  fill_rect(vp_left, vp_bottom, vp_right, vp_top);
+}
+
+void color(int index) {
+  colour_index = index;
+  colour = static_cast<unsigned char>(index);
+  if (recorder) record(GlOp::Color);
+}
+
+void cmov2(float x, float y) {
+  if (recorder) record(GlOp::Cmov, x, y);
+  text_x = x;
+  text_y = y;
+}
+
+void charstr(const char *s) {
+  if (recorder) {
+    record(GlOp::Text, text_x, text_y);
+    recorder->back().text = s;
+  }
+  const double by = std::floor(static_cast<double>(text_y) + 0.5);
+  for (; *s; ++s, text_x += 9) {
+    const double bx = std::floor(static_cast<double>(text_x) + 0.5);
+    // The cell spans bx..bx+8 and by-3..by+11; skip cells wholly outside (or at a non-finite place).
+    if (!(bx > -9 && bx < fb_width && by > -12 && by < fb_height + 3)) continue;
+    const unsigned short *rows = gl_detail::glyph_rows(static_cast<unsigned char>(*s));
+    if (!rows) continue;
+    const int x0 = static_cast<int>(bx), y0 = static_cast<int>(by);
+    for (int r = 0; r < 15; ++r) {
+      const int y = y0 + 11 - r;
+      if (y < 0 || y >= fb_height || !rows[r]) continue;
+      unsigned char *row = framebuffer.data() + static_cast<size_t>(y) * fb_width;
+      for (int c = 0; c < 9; ++c)
+        if ((rows[r] >> c & 1) && x0 + c >= 0 && x0 + c < fb_width) row[x0 + c] = colour;
+    }
+    dirty = true;
+  }
+}
+
+void move2(float x, float y) {
+  if (recorder) record(GlOp::Move, x, y);
+  pos_x = x;
+  pos_y = y;
+}
+
+void draw2(float x, float y) {
+  if (recorder) record(GlOp::Draw, x, y);
+  const float x0 = pos_x + 0.5f, y0 = pos_y + 0.5f, x1 = x + 0.5f, y1 = y + 0.5f;
+  if (x0 >= 0 && x0 < fb_widthf && y0 >= 0 && y0 < fb_heightf && x1 >= 0 && x1 < fb_widthf && y1 >= 0 &&
+      y1 < fb_heightf)
+    line_pixels(pixel_of(x0), pixel_of(y0), pixel_of(x1), pixel_of(y1));
+  else if (fb_width > 0)
+    clipped_line(pos_x, pos_y, x, y);
+  pos_x = x;
+  pos_y = y;
+  dirty = true;
+}
+
+void pnt2(float x, float y) {
+  if (recorder) record(GlOp::Point, x, y);
+  const float px = x + 0.5f, py = y + 0.5f;
+  if (px >= 0 && px < fb_widthf && py >= 0 && py < fb_heightf) {
+    framebuffer[static_cast<size_t>(pixel_of(py)) * fb_width + pixel_of(px)] = colour;
+    dirty = true;
+  }
+}
+
+// Radius 0 fills the centre pixel alone; a negative radius fills nothing.
+void circfs(short x, short y, short radius) {
+  if (recorder) record(GlOp::Circle, x, y, radius);
+  if (radius < 0) return;
+  const long r2 = static_cast<long>(radius) * radius;
+  for (long dy = -radius; dy <= radius; ++dy) {
+    const long py = y + dy;
+    if (py < 0 || py >= fb_height) continue;
+    long half = static_cast<long>(std::sqrt(static_cast<double>(r2 - dy * dy)));
+    while (half * half + dy * dy > r2) --half;
+    while ((half + 1) * (half + 1) + dy * dy <= r2) ++half;
+    long x1 = x - half, x2 = x + half;
+    if (x1 < 0) x1 = 0;
+    if (x2 >= fb_width) x2 = fb_width - 1;
+    if (x1 > x2) continue;
+    std::memset(framebuffer.data() + static_cast<size_t>(py) * fb_width + x1, colour, static_cast<size_t>(x2 - x1 + 1));
+  }
+  dirty = true;
+}
+
+void sboxfi(long x1, long y1, long x2, long y2) {
+  if (recorder) record(GlOp::Box, static_cast<float>(x1), static_cast<float>(y1), static_cast<float>(x2), static_cast<float>(y2));
+  fill_rect(x1, y1, x2, y2);
+}
+
+long getbutton(int device) {
+  ensure_started();
+  return device >= 0 && device < 256 ? devices.down[device] : 0;
+}
+
+long getvaluator(int valuator) {
+  ensure_started();
+  if (valuator == MOUSEX) return devices.x + origin_x;
+  if (valuator == MOUSEY) return devices.y + origin_y;
+  return 0;
+}
+
+void gl_poll() {
+  ensure_started();
+  if (face == Face::Window && window_opened) {
+    gl_detail::present(false);
+    if (!gl_detail::script_active()) {
+      // Idle: let the window system wake us, so that waiting for a press costs no processor time.
+      gl_detail::window_poll(&devices, fb_height, something_down ? 0 : 5);
+      something_down = false;
+      for (unsigned char d : devices.down) something_down = something_down || d;
+      return;
+    }
+    gl_detail::window_poll(nullptr, fb_height, 0);
+  }
+  if (face == Face::Headless || gl_detail::script_active()) gl_detail::script_step(devices);
+}
+
+void gl_pause(unsigned seconds) {
+  ensure_started();
+  if (face == Face::Window) {
+    if (window_opened) {
+      gl_detail::present(false);
+      gl_detail::window_pause(seconds);
+    } else {
+      sleep(seconds);
+    }
+  }
+  // A headless run is driven by its script (an empty one without TAVELIN_SCRIPT): pauses take no time.
+}
+
+int gl_width() { return fb_width; }
+int gl_height() { return fb_height; }
+
+int gl_pixel(int x, int y) {
+  if (x < 0 || y < 0 || x >= fb_width || y >= fb_height) return -1;
+  return framebuffer[static_cast<size_t>(y) * fb_width + x];
+}
+
+bool gl_write_png(const char *path) {
+  return fb_width > 0 && gl_detail::write_png(path, framebuffer.data(), fb_width, fb_height);
+}
+
+void gl_record(std::vector<GlCall> *calls) { recorder = calls; }

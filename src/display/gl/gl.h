@@ -96,4 +96,10 @@ struct GlCall {
 void gl_record(std::vector<GlCall> *calls);
 
 // Sets up a headless framebuffer of the given size without reading the environment, for unit tests.
+// Its devices then follow an empty input script: ESC goes down and up at alternate poll points.
 void gl_init_headless(int width, int height);
+// Drives the devices from the given script text (the language of TAVELIN_SCRIPT files), for tests.
+void gl_script_text(const std::string &text);
+// Starts the layer afresh from TAVELIN_HEADLESS, TAVELIN_SCREEN and TAVELIN_SCRIPT; the first operation
+// does this by itself.
+void gl_start();

@@ -1,0 +1,47 @@
+// Pieces of the graphics layer shared between its own files (not for the rest of the program).
+#pragma once
+#include <string>  // for std::string
+
+namespace gl_detail {
+
+// The polled state of every button and key (indexed by device code) and the cursor in window pixels.
+struct Devices {
+  unsigned char down[256];
+  int x, y;
+};
+
+// Writes the message on standard output and ends the program with status 1.
+[[noreturn]] void fatal(const std::string &message);
+
+// Shows the framebuffer in the window: only when something was drawn since the last time, unless forced.
+void present(bool force);
+
+// The window's colours: red, green, blue of each of the 256 colour indices.
+const unsigned char (*palette())[3];
+
+// Writes the picture (bottom row first) as an 8-bit palette PNG, top row first; false on failure.
+bool write_png(const char *path, const unsigned char *framebuffer, int width, int height);
+
+// The 9x15 font: 15 rows, top first, bit c set where column c (0..8) is ink; nullptr outside 32..126.
+const unsigned short *glyph_rows(unsigned char c);
+
+// The input script. script_parse fails through fatal() on the first bad line.
+void script_parse(const std::string &name, const std::string &text);
+void script_load(const std::string &path);
+bool script_active();
+void script_clear();
+// One poll point of the script: changes the devices as the script says.
+void script_step(Devices &devices);
+
+// The SDL window.
+bool window_video_init();  // false when no display can be reached
+bool window_desktop_size(int *width, int *height);
+bool window_create(const char *title, int x, int y, int width, int height, int *got_width, int *got_height);
+void window_origin(int height, long *x, long *y);  // lower-left corner in screen pixels, origin lower left
+void window_show(const unsigned char *framebuffer, int width, int height);
+// Handles pending window events; reads the devices unless devices is nullptr. Waits up to wait_ms for the
+// first event when wait_ms > 0.
+void window_poll(Devices *devices, int height, int wait_ms);
+void window_pause(unsigned seconds);
+
+}  // namespace gl_detail

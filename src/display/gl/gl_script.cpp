@@ -1,0 +1,231 @@
+// The input script: a text file of device commands that stands in for the user at each poll point.
+#include <cerrno>                    // for errno
+#include <cstdlib>                   // for std::strtol
+#include <cstring>                   // for std::strerror
+#include <fstream>                   // for std::ifstream
+#include <sstream>                   // for std::stringstream
+#include <vector>                    // for std::vector
+#include "display/gl/gl.h"           // for device codes, gl_write_png
+#include "display/gl/gl_internal.h"  // for Devices, fatal, script_*
+
+namespace gl_detail {
+
+namespace {
+
+enum class Kind { Move, Press, Release, Click, Key, Wait, Snapshot };
+
+struct Step {
+  Kind kind;
+  int device = 0;
+  int x = 0, y = 0;
+  long count = 0;
+  std::string file;
+  int line = 0;
+};
+
+constexpr size_t MAX_LINE = 1000;
+constexpr long MAX_COORDINATE = 32767;
+constexpr long MAX_WAIT = 100000000;
+constexpr long GUARD_POLLS = 1000;  // poll points allowed after the script is used up
+
+std::string script_name;
+bool loaded = false;
+std::vector<Step> steps;
+size_t next = 0;
+long wait_left = 0;
+int pending_release = -1;
+long polls_after_end = 0;
+
+const struct {
+  const char *name;
+  int code;
+} device_names[] = {
+    {"LEFTMOUSE", LEFTMOUSE},       {"MIDDLEMOUSE", MIDDLEMOUSE},   {"RIGHTMOUSE", RIGHTMOUSE},
+    {"ESCKEY", ESCKEY},             {"HKEY", HKEY},                 {"SPACEKEY", SPACEKEY},
+    {"LEFTARROWKEY", LEFTARROWKEY}, {"DOWNARROWKEY", DOWNARROWKEY}, {"RIGHTARROWKEY", RIGHTARROWKEY},
+    {"UPARROWKEY", UPARROWKEY},     {"F1KEY", F1KEY},               {"F2KEY", F1KEY + 1},
+    {"F3KEY", F1KEY + 2},           {"F4KEY", F1KEY + 3},           {"F5KEY", F1KEY + 4},
+    {"F6KEY", F1KEY + 5},           {"F7KEY", F1KEY + 6},           {"F8KEY", F1KEY + 7},
+    {"F9KEY", F1KEY + 8},           {"F10KEY", F1KEY + 9},          {"F11KEY", F1KEY + 10},
+    {"F12KEY", F12KEY},             {"RKEY", RKEY},                 {"GKEY", GKEY},
+    {"BKEY", BKEY},                 {"MKEY", MKEY},
+};
+
+struct LineError {
+  std::string what;
+};
+
+int parse_device(const std::string &word) {
+  for (const auto &d : device_names)
+    if (word == d.name) return d.code;
+  throw LineError{"unknown device \"" + word + "\""};
+}
+
+long parse_number(const std::string &word, long max, const char *what) {
+  bool digits = !word.empty() && word.size() <= 12;
+  for (char c : word) digits = digits && c >= '0' && c <= '9';
+  if (!digits) throw LineError{std::string(what) + " must be a whole number from 0 to " + std::to_string(max) + ", not \"" + word + "\""};
+  const long v = std::strtol(word.c_str(), nullptr, 10);
+  if (v > max) throw LineError{std::string(what) + " " + word + " is out of range 0 to " + std::to_string(max)};
+  return v;
+}
+
+// One line without its comment, split into words; fills the step or throws LineError.
+bool parse_line(const std::string &text, Step &step) {
+  std::string body = text.substr(0, text.find('#'));
+  std::stringstream in(body);
+  std::vector<std::string> words;
+  for (std::string w; in >> w;) words.push_back(w);
+  if (words.empty()) return false;
+  const std::string &command = words[0];
+  size_t wanted = 0;
+  if (command == "move") {
+    step.kind = Kind::Move, wanted = 3;
+  } else if (command == "press") {
+    step.kind = Kind::Press, wanted = 2;
+  } else if (command == "release") {
+    step.kind = Kind::Release, wanted = 2;
+  } else if (command == "click") {
+    step.kind = Kind::Click, wanted = 4;
+  } else if (command == "key") {
+    step.kind = Kind::Key, wanted = 2;
+  } else if (command == "wait") {
+    step.kind = Kind::Wait, wanted = 2;
+  } else if (command == "snapshot") {
+    step.kind = Kind::Snapshot, wanted = 2;
+  } else {
+    throw LineError{"unknown command \"" + command + "\""};
+  }
+  if (words.size() < wanted) throw LineError{"missing argument to " + command};
+  if (words.size() > wanted) throw LineError{"too many arguments to " + command};
+  switch (step.kind) {
+    case Kind::Move:
+      step.x = static_cast<int>(parse_number(words[1], MAX_COORDINATE, "x"));
+      step.y = static_cast<int>(parse_number(words[2], MAX_COORDINATE, "y"));
+      break;
+    case Kind::Click:
+      step.device = parse_device(words[1]);
+      step.x = static_cast<int>(parse_number(words[2], MAX_COORDINATE, "x"));
+      step.y = static_cast<int>(parse_number(words[3], MAX_COORDINATE, "y"));
+      break;
+    case Kind::Press:
+    case Kind::Release:
+    case Kind::Key:
+      step.device = parse_device(words[1]);
+      break;
+    case Kind::Wait:
+      step.count = parse_number(words[1], MAX_WAIT, "the count");
+      break;
+    case Kind::Snapshot:
+      step.file = words[1];
+      break;
+  }
+  return true;
+}
+
+[[noreturn]] void line_fatal(int number, const std::string &what, const std::string &text) {
+  fatal("Input script " + script_name + ", line " + std::to_string(number) + ": " + what + ": \"" + text + "\"");
+}
+
+void snapshot(const Step &step) {
+  if (!gl_write_png(step.file.c_str()))
+    line_fatal(step.line, "cannot write the snapshot " + step.file, "snapshot " + step.file);
+}
+
+}  // namespace
+
+void script_clear() {
+  script_name.clear();
+  loaded = false;
+  steps.clear();
+  next = 0;
+  wait_left = 0;
+  pending_release = -1;
+  polls_after_end = 0;
+}
+
+void script_parse(const std::string &name, const std::string &text) {
+  script_clear();
+  script_name = name;
+  size_t start = 0;
+  for (int number = 1; start < text.size(); ++number) {
+    size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(start, end - start);
+    start = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.size() > MAX_LINE)
+      line_fatal(number, "line longer than " + std::to_string(MAX_LINE) + " characters", line.substr(0, 60) + "...");
+    Step step;
+    step.line = number;
+    try {
+      if (parse_line(line, step)) steps.push_back(step);
+    } catch (const LineError &e) {
+      line_fatal(number, e.what, line);
+    }
+  }
+  loaded = true;
+}
+
+void script_load(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) fatal("Cannot read the input script " + path + ": " + std::strerror(errno));
+  std::stringstream text;
+  text << in.rdbuf();
+  if (in.bad()) fatal("Cannot read the input script " + path);
+  script_parse(path, text.str());
+}
+
+bool script_active() { return loaded; }
+
+void script_step(Devices &devices) {
+  if (wait_left > 0) {
+    --wait_left;
+    return;
+  }
+  while (next < steps.size() && steps[next].kind == Kind::Snapshot) snapshot(steps[next++]);
+  if (pending_release >= 0) {
+    devices.down[pending_release] = 0;
+    pending_release = -1;
+    return;
+  }
+  while (next < steps.size()) {
+    const Step &step = steps[next++];
+    switch (step.kind) {
+      case Kind::Snapshot:
+        snapshot(step);
+        continue;
+      case Kind::Wait:
+        if (step.count == 0) continue;
+        wait_left = step.count - 1;
+        return;
+      case Kind::Move:
+        devices.x = step.x;
+        devices.y = step.y;
+        return;
+      case Kind::Press:
+        devices.down[step.device] = 1;
+        return;
+      case Kind::Release:
+        devices.down[step.device] = 0;
+        return;
+      case Kind::Click:
+        devices.x = step.x;
+        devices.y = step.y;
+        devices.down[step.device] = 1;
+        pending_release = step.device;
+        return;
+      case Kind::Key:
+        devices.down[step.device] = 1;
+        pending_release = step.device;
+        return;
+    }
+  }
+  // Used up: ESC goes down and up at alternate poll points, as a user leaving would press it.
+  if (++polls_after_end > GUARD_POLLS)
+    fatal("Input script " + (script_name.empty() ? std::string("(none)") : script_name) + " is used up and the program " +
+          "has not ended after " + std::to_string(GUARD_POLLS) + " more poll points; stopping.");
+  devices.down[ESCKEY] = polls_after_end % 2;
+}
+
+}  // namespace gl_detail

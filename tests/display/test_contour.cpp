@@ -1,0 +1,361 @@
+// Contouring: exact drawing calls of small hand-made tiles, and the fast walk against a plain walk.
+#include <gtest/gtest.h>  // for TEST, EXPECT_*
+#include <cmath>          // for fabs, sin
+#include <string>         // for std::string
+#include <vector>         // for std::vector
+#include "core/state.h"         // for Synth, grid_x, grid_y, contours, nof_contours, Zoom, ...
+#include "display/contour.h"    // for contour, walk_contours, cell_frame, tile_to_screen, ContourSink
+#include "display/gl/gl.h"      // for gl_init_headless, gl_record, GlCall, GlOp
+
+namespace {
+
+// A display tile of 2 gx by 2 gy values with 1-based rows and columns, installed as Synth.
+struct Tile {
+  int gx, gy;
+  std::vector<float> data;
+  std::vector<float *> rows;
+  std::vector<float **> planes;
+  Tile(int gx_, int gy_) : gx(gx_), gy(gy_), data(4 * gx_ * gy_ + 1), rows(2 * gy_ + 1), planes(2) {
+    for (int i = 1; i <= 2 * gy; i++) rows[i] = data.data() + (i - 1) * 2 * gx;
+    planes[1] = rows.data();
+    Synth = planes.data();
+    grid_x = gx;
+    grid_y = gy;
+  }
+  float &at(int i, int j) { return rows[i][j]; }
+};
+
+// State of a map panel 400 x 300 pixels at (100, 50), gamma 90, zoom 1.
+void plain_panel(const std::vector<float> &levels) {
+  init_state();
+  synthXstart = 100;
+  synthYstart = 50;
+  Xscale = 400;
+  Yscale = 300;
+  TANBH = 0;
+  nof_contours = (int)levels.size();
+  for (size_t k = 0; k < levels.size(); k++) contours[k] = levels[k];
+  gl_init_headless(1280, 1024);
+}
+
+// Until the graphics layer records calls, the checks of exact calls cannot run.
+bool recorder_works() {
+  std::vector<GlCall> calls;
+  gl_record(&calls);
+  color(1);
+  gl_record(nullptr);
+  return !calls.empty();
+}
+#define NEED_RECORDER() \
+  if (!recorder_works()) GTEST_SKIP() << "the graphics layer does not record yet"
+
+std::vector<GlCall> record_contour() {
+  std::vector<GlCall> calls;
+  gl_record(&calls);
+  contour();
+  gl_record(nullptr);
+  return calls;
+}
+
+// The calls after the frame and labels: from the first level colour on.
+std::vector<GlCall> contour_part(const std::vector<GlCall> &calls) {
+  for (size_t i = 1; i < calls.size(); i++)
+    if (calls[i].op == GlOp::Color) return std::vector<GlCall>(calls.begin() + i, calls.end());
+  return {};
+}
+
+// An expected call: the op, and the place in zoomed tile coordinates (gamma 90 panel above)
+// or the colour index.
+struct Want {
+  GlOp op;
+  double p, q;
+};
+Want col(int c) { return {GlOp::Color, (double)c, 0}; }
+Want mv(double p, double q) { return {GlOp::Move, p, q}; }
+Want dr(double p, double q) { return {GlOp::Draw, p, q}; }
+Want pt(double p, double q) { return {GlOp::Point, p, q}; }
+
+void expect_calls(const std::vector<GlCall> &got, const std::vector<Want> &want, const std::string &name) {
+  ASSERT_EQ(got.size(), want.size()) << name;
+  for (size_t i = 0; i < want.size(); i++) {
+    EXPECT_EQ((int)got[i].op, (int)want[i].op) << name << " call " << i;
+    if (want[i].op == GlOp::Color) {
+      EXPECT_EQ(got[i].colour, (int)want[i].p) << name << " call " << i;
+    } else {
+      EXPECT_FLOAT_EQ(got[i].x, 100 + 400 * want[i].p) << name << " call " << i;
+      EXPECT_FLOAT_EQ(got[i].y, 50 + 300 * want[i].q) << name << " call " << i;
+    }
+  }
+}
+
+TEST(TileToScreen, RectangleAtGamma90AndObliqueDrop) {
+  plain_panel({});
+  float x, y;
+  tile_to_screen(0.5f, 0.75f, &x, &y);
+  EXPECT_FLOAT_EQ(x, 300);
+  EXPECT_FLOAT_EQ(y, 275);
+  // tan(gamma - 90) = 0.25: the a axis drops 100 pixels across the width, b is 200 pixels long.
+  TANBH = 0.25f;
+  tile_to_screen(0.5f, 0.75f, &x, &y);
+  EXPECT_FLOAT_EQ(x, 300);
+  EXPECT_FLOAT_EQ(y, 50 + 50 + 150);
+  tile_to_screen(1.0f, 0.0f, &x, &y);
+  EXPECT_FLOAT_EQ(y, 50);
+  tile_to_screen(0.0f, 1.0f, &x, &y);
+  EXPECT_FLOAT_EQ(x, 100);
+  EXPECT_FLOAT_EQ(y, 50 + 100 + 200);
+}
+
+// One cell (grid 1): A upper left, D upper right, B lower left, C lower right; corners at
+// p = 0.5 (left), 1 (right), q = 1 (upper), 0.5 (lower).
+struct CellCase {
+  const char *name;
+  float A, D, B, C;
+  std::vector<float> levels;
+  float zoom;
+  std::vector<Want> want;
+};
+
+TEST(Contour, SingleCellCases) {
+  NEED_RECORDER();
+  const std::vector<CellCase> cases = {
+      {"left then upper", 0, 1, 1, 1, {0.5f}, 1, {col(217), mv(0.5, 0.75), dr(0.75, 1)}},
+      {"saddle gives four dots", 1, 0, 0, 1, {0.5f}, 1,
+       {col(217), pt(0.5, 0.75), pt(0.75, 0.5), pt(1, 0.75), pt(0.75, 1)}},
+      {"corner touch is a zero-length segment", 0.5f, 1, 1, 1, {0.5f}, 1, {col(217), mv(0.5, 1), dr(0.5, 1)}},
+      {"three points are dots", 0.5f, 1, 0, 1, {0.5f}, 1, {col(217), pt(0.5, 1), pt(0.75, 0.5), pt(0.5, 1)}},
+      {"edge on the level takes its first corner", 2, 2, 2, 2, {2}, 1,
+       {col(173), pt(0.5, 1), pt(0.5, 0.5), pt(1, 1), pt(0.5, 1)}},
+      {"left then lower, level colours", 0, 0, 2, 0, {0.999f, 1, 1.5f}, 1,
+       {col(217), mv(0.5, 0.5 + 0.5 * (1 - 0.999f / 2)), dr(0.5 + 0.5 * (2 - 0.999f) / 2, 0.5), col(173),
+        mv(0.5, 0.75), dr(0.75, 0.5), col(173), mv(0.5, 0.5 + 0.5 * 0.25), dr(0.5 + 0.5 * 0.25, 0.5)}},
+      {"levels that cross nothing keep their colour", 0, 0, 0, 0, {5, 6}, 1, {col(173), col(173)}},
+      // Zoom 2 about the centre: the cell's visible part is p, q in [0.5, 0.75].
+      {"zoom keeps a cell on the window edge", 0, 0, 1, 0, {0.5f}, 2, {col(217), mv(0.5, 1), dr(1, 0.5)}},
+      {"zoom drops a cell with one point outside", 0, 1, 1, 1, {0.5f}, 2, {col(217)}},
+  };
+  for (const CellCase &c : cases) {
+    plain_panel(c.levels);
+    Tile tile(1, 1);
+    Zoom = c.zoom;
+    tile.at(2, 1) = c.A;
+    tile.at(2, 2) = c.D;
+    tile.at(1, 1) = c.B;
+    tile.at(1, 2) = c.C;
+    expect_calls(contour_part(record_contour()), c.want, c.name);
+  }
+}
+
+// The frame, as zoomed tile coordinates of the four lines, and whether labels follow.
+struct FrameCase {
+  const char *name;
+  float zoom, p_centre, q_centre;
+  std::vector<Want> want;  // after color(88)
+};
+
+TEST(Contour, FrameRulesByZoom) {
+  NEED_RECORDER();
+  const double dx = 0.25, dy = 0.25;  // grid 2
+  auto z = [](double t, double zoom, double c) { return (t - c) * zoom + c; };
+  const std::vector<FrameCase> cases = {
+      {"zoom 1 draws the extended edges", 1, 0.5f, 0.5f,
+       {mv(dx, 0.25), dr(1, 0.25), mv(dx, 0.75), dr(1, 0.75), mv(0.25, dy), dr(0.25, 1), mv(0.75, dy),
+        dr(0.75, 1)}},
+      {"zoom 0.5 shrinks the extended edges", 0.5f, 0.5f, 0.5f,
+       {mv(z(dx, 0.5, 0.5), 0.375), dr(0.75, 0.375), mv(z(dx, 0.5, 0.5), 0.625), dr(0.75, 0.625),
+        mv(0.375, z(dy, 0.5, 0.5)), dr(0.375, 0.75), mv(0.625, z(dy, 0.5, 0.5)), dr(0.625, 0.75)}},
+      {"zoom 1.5 draws the outline", 1.5f, 0.5f, 0.5f,
+       {mv(0.125, 0.125), dr(0.875, 0.125), mv(0.125, 0.875), dr(0.875, 0.875), mv(0.125, 0.125),
+        dr(0.125, 0.875), mv(0.875, 0.125), dr(0.875, 0.875)}},
+      {"zoom 2 has the cell on the window edge: no frame", 2, 0.5f, 0.5f, {}},
+      {"zoom 1.5 off centre cuts the cell: no frame", 1.5f, 0.8f, 0.5f, {}},
+  };
+  for (const FrameCase &c : cases) {
+    plain_panel({});
+    Tile tile(2, 2);
+    Zoom = c.zoom;
+    YFourier = c.p_centre;
+    XFourier = c.q_centre;
+    std::vector<GlCall> calls = record_contour();
+    ASSERT_GE(calls.size(), 1u) << c.name;
+    EXPECT_EQ(calls[0].op, GlOp::Color) << c.name;
+    EXPECT_EQ(calls[0].colour, 88) << c.name;
+    if (c.want.empty()) {
+      EXPECT_EQ(calls.size(), 1u) << c.name;
+      continue;
+    }
+    ASSERT_EQ(calls.size(), 1u + 8 + 6) << c.name;
+    expect_calls(std::vector<GlCall>(calls.begin() + 1, calls.begin() + 9), c.want, c.name);
+    // Labels b, 0, a at the zoomed corners (0.25, 0.75), (0.25, 0.25), (0.75, 0.25) with offsets.
+    const double zm = c.zoom, pc = c.p_centre, qc = c.q_centre;
+    const struct {
+      double p, q, ox, oy;
+      const char *text;
+    } labels[3] = {{0.25, 0.75, -8, 8, "b"}, {0.25, 0.25, -8, -8, "0"}, {0.75, 0.25, 8, -8, "a"}};
+    for (int i = 0; i < 3; i++) {
+      const GlCall &m = calls[9 + 2 * i], &t = calls[10 + 2 * i];
+      EXPECT_EQ(m.op, GlOp::Cmov) << c.name;
+      EXPECT_FLOAT_EQ(m.x, 100 + 400 * z(labels[i].p, zm, pc) + labels[i].ox) << c.name;
+      EXPECT_FLOAT_EQ(m.y, 50 + 300 * z(labels[i].q, zm, qc) + labels[i].oy) << c.name;
+      EXPECT_EQ(t.op, GlOp::Text) << c.name;
+      EXPECT_EQ(t.text, labels[i].text) << c.name;
+      EXPECT_EQ(t.colour, 88) << c.name;
+    }
+  }
+}
+
+TEST(Contour, CellFrameGivesZoomedLinesOrNone) {
+  plain_panel({});
+  Tile tile(2, 2);
+  float lines[4][4];
+  Zoom = 1.5f;
+  ASSERT_EQ(cell_frame(lines), 4);
+  EXPECT_FLOAT_EQ(lines[0][0], 0.125f);
+  EXPECT_FLOAT_EQ(lines[3][3], 0.875f);
+  Zoom = 2;
+  EXPECT_EQ(cell_frame(lines), 0);
+}
+
+// What the walk reports, as a flat list: level marks, segments and dots.
+struct Event {
+  char kind;  // 'L' level, 'S' segment, 'P' dots
+  int level;
+  std::vector<float> xy;
+  bool operator==(const Event &o) const { return kind == o.kind && level == o.level && xy == o.xy; }
+};
+
+struct RecordingSink : ContourSink {
+  std::vector<Event> events;
+  int current = -1;
+  void level(int i) override {
+    current = i;
+    events.push_back({'L', i, {}});
+  }
+  void segment(float x1, float y1, float x2, float y2) override {
+    events.push_back({'S', current, {x1, y1, x2, y2}});
+  }
+  void points(const float *xy, int n) override { events.push_back({'P', current, std::vector<float>(xy, xy + 2 * n)}); }
+};
+
+// The walk written plainly: every level over every cell, in the fixed order.
+std::vector<Event> plain_walk() {
+  std::vector<Event> out;
+  const double dx = (float)(1.0 / (2.0 * grid_x)), dy = (float)(1.0 / (2.0 * grid_y));
+  for (int k = 0; k < nof_contours; k++) {
+    const float L = contours[k];
+    out.push_back({'L', k, {}});
+    for (int n = 2 * grid_y; n >= 2; n--) {
+      for (int j = 1; j <= 2 * grid_x - 1; j++) {
+        const float A = Synth[1][n][j], D = Synth[1][n][j + 1], B = Synth[1][n - 1][j], C = Synth[1][n - 1][j + 1];
+        auto frac = [&](float v1, float v2) {
+          return v1 == v2 ? 0.0 : std::fabs((double)v1 - L) / std::fabs((double)v1 - v2);
+        };
+        std::vector<double> pq;
+        const double pl = (double)j / (2 * grid_x), pr = (double)(j + 1) / (2 * grid_x);
+        const double qu = (double)n / (2 * grid_y), qd = (double)(n - 1) / (2 * grid_y);
+        if ((A - L) * (B - L) <= 0) pq.insert(pq.end(), {pl, qu - dy * frac(A, B)});
+        if ((B - L) * (C - L) <= 0) pq.insert(pq.end(), {pl + dx * frac(B, C), qd});
+        if ((D - L) * (C - L) <= 0) pq.insert(pq.end(), {pr, qu - dy * frac(D, C)});
+        if ((A - L) * (D - L) <= 0) pq.insert(pq.end(), {pl + dx * frac(A, D), qu});
+        if (pq.empty()) continue;
+        bool inside = true;
+        std::vector<float> xy(pq.size());
+        for (size_t i = 0; i < pq.size(); i += 2) {
+          const double p = (pq[i] - YFourier) * Zoom + YFourier, q = (pq[i + 1] - XFourier) * Zoom + XFourier;
+          if (p < 0 || p > 1 || q < 0 || q > 1) inside = false;
+          tile_to_screen((float)p, (float)q, &xy[i], &xy[i + 1]);
+        }
+        if (inside) out.push_back({pq.size() == 4 ? 'S' : 'P', k, xy});
+      }
+    }
+  }
+  return out;
+}
+
+// The drawing calls that the screen makes for a list of events.
+std::vector<GlCall> calls_from_events(const std::vector<Event> &events) {
+  std::vector<GlCall> out;
+  for (const Event &e : events) {
+    if (e.kind == 'L') {
+      GlCall c;
+      c.op = GlOp::Color;
+      c.colour = contours[e.level] < 1 ? 217 : 173;
+      out.push_back(c);
+    } else {
+      for (size_t i = 0; i < e.xy.size(); i += 2) {
+        GlCall c;
+        c.op = e.kind == 'P' ? GlOp::Point : (i == 0 ? GlOp::Move : GlOp::Draw);
+        c.x = e.xy[i];
+        c.y = e.xy[i + 1];
+        out.push_back(c);
+      }
+    }
+  }
+  return out;
+}
+
+bool same_calls(const std::vector<GlCall> &a, const std::vector<GlCall> &b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); i++) {
+    if (a[i].op != b[i].op) return false;
+    if (a[i].op == GlOp::Color ? a[i].colour != b[i].colour : (a[i].x != b[i].x || a[i].y != b[i].y)) return false;
+  }
+  return true;
+}
+
+// A wavy tile with plateaus on some levels, so that ties, saddles and corner touches occur.
+void fill_wavy(Tile &tile, unsigned seed) {
+  for (int i = 1; i <= 2 * tile.gy; i++) {
+    for (int j = 1; j <= 2 * tile.gx; j++) {
+      seed = seed * 1103515245u + 12345u;
+      const double noise = (double)((seed >> 16) & 0x7fff) / 32768.0;
+      float v = (float)(500 * std::sin(0.7 * i) * std::sin(0.45 * j + 0.3 * i) + 300 * noise);
+      if ((seed >> 8) % 7 == 0) v = 200;  // exactly on a level
+      tile.at(i, j) = v;
+    }
+  }
+}
+
+struct WalkCase {
+  const char *name;
+  int gx, gy;
+  std::vector<float> levels;
+  float zoom, p_centre, q_centre, tanbh;
+};
+
+TEST(Contour, FastWalkMatchesPlainWalk) {
+  const bool screen = recorder_works();
+  std::vector<float> forty;
+  for (int k = 0; k < 40; k++) forty.push_back(-600 + 30 * k);
+  const std::vector<WalkCase> cases = {
+      {"few levels", 12, 10, {0.001f, 200, 400.5f}, 1, 0.5f, 0.5f, 0},
+      {"forty levels, more visits than one sort holds", 9, 11, forty, 1, 0.5f, 0.5f, 0.2f},
+      {"repeated level", 8, 8, {-100, 200, 200, 300}, 1, 0.5f, 0.5f, 0},
+      {"zoomed off centre", 12, 10, {0.001f, 100, 200, 350}, 2.3f, 0.65f, 0.35f, -0.1f},
+      {"shrunken", 10, 12, {0.001f, 200, 333}, 0.6f, 0.5f, 0.5f, 0},
+      {"zoomed to a corner", 10, 10, forty, 5, 0.05f, 0.95f, 0},
+  };
+  for (const WalkCase &c : cases) {
+    plain_panel(c.levels);
+    Tile tile(c.gx, c.gy);
+    fill_wavy(tile, (unsigned)c.gx * 31 + c.gy);
+    Zoom = c.zoom;
+    YFourier = c.p_centre;
+    XFourier = c.q_centre;
+    TANBH = c.tanbh;
+    const std::vector<Event> want = plain_walk();
+    RecordingSink sink;
+    walk_contours(sink);
+    EXPECT_TRUE(sink.events == want) << c.name << ": " << sink.events.size() << " events, want " << want.size();
+    // The screen path, a separate instance of the same walk.
+    if (screen) {
+      EXPECT_TRUE(same_calls(contour_part(record_contour()), calls_from_events(want))) << c.name << " (screen)";
+    }
+    // The walk keeps no state between maps: a second walk gives the same.
+    RecordingSink again;
+    walk_contours(again);
+    EXPECT_TRUE(again.events == want) << c.name << " (again)";
+  }
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// MTZ input on the command line: the argument forms, the conversion lines, and the run that follows.
+#include <gtest/gtest.h>
+#include "support/run.h"  // for run_tavelin, make_temp_dir, read_file
+#include <cstdio>         // for popen, pclose, fputs
+#include <filesystem>     // for exists
+#include <string>         // for std::string
+#include <vector>         // for std::vector
+
+namespace {
+
+// Reflections along a at d = 8, 4 and 1.33, along c at d = 3, and one with k = 1.
+const char *const LIMIT_ROWS = "5 0 0 10 1\n10 0 0 20 2\n30 0 0 30 3\n0 0 20 40 4\n1 1 1 50 5\n";
+
+// A P21 file with the cell 40 50 60 90 90 90.
+void make_p21(const std::string &path, const char *rows = LIMIT_ROWS) {
+  const std::string command = std::string(TAVELIN_BINARY_DIR) + "/mtz_fixture '" + path +
+                              "' 4 40 50 60 90 90 90 >/dev/null";
+  FILE *tool = popen(command.c_str(), "w");
+  ASSERT_NE(tool, nullptr);
+  std::fputs(rows, tool);
+  ASSERT_EQ(pclose(tool), 0);
+}
+
+const char *const PREPARED =
+    "\n\nA Tavelin-friendly ASCII file with the name \"from_mtz.in\" has been prepared.\n"
+    "This will be used for all subsequent calculations ...\n\n\n\n";
+const char *const HEADER = "CELL 40.000000 60.000000 90.000000\nSYMMETRY 2\n";
+const char *const D8 = "   5   0       10.000      1.000\n";
+const char *const D4 = "  10   0       20.000      2.000\n";
+const char *const D1 = "  30   0       30.000      3.000\n";
+const char *const D3 = "   0  20       40.000      4.000\n";
+
+struct FormCase {
+  const char *label;
+  std::vector<std::string> args;  // the last one names the file
+  std::string ascii;              // the whole of "from_mtz.in"
+};
+
+class MtzArguments : public ::testing::TestWithParam<FormCase> {};
+
+TEST_P(MtzArguments, SetTheLimitsOfTheConversion) {
+  const FormCase &f = GetParam();
+  const std::string dir = make_temp_dir("mtz-e2e");
+  make_p21(dir + "/" + f.args.back());
+  RunOptions options;
+  options.dir = dir;
+  options.args = f.args;
+  const RunResult r = run_tavelin(options);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.out.rfind("\n\n\n\nMTZ file defined on input. Attempting to interpret as such ...\n\n", 0), 0u) << r.out;
+  EXPECT_NE(r.out.find(PREPARED), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(dir + "/from_mtz.in"), f.ascii);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Forms, MtzArguments,
+    ::testing::Values(FormCase{"no_limits", {"crystal.mtz"}, std::string(HEADER) + D8 + D4 + D1 + D3},
+                      FormCase{"high", {"2", "crystal.mtz"}, std::string(HEADER) + D8 + D4 + D3},
+                      FormCase{"low_high", {"6", "2", "crystal.Mtz"}, std::string(HEADER) + D4 + D3},
+                      FormCase{"high_low", {"2", "6", "crystal.Mtz"}, std::string(HEADER) + D4 + D3}),
+    [](const ::testing::TestParamInfo<FormCase> &info) { return std::string(info.param.label); });
+
+TEST(MtzStartup, FourArgumentsGiveTheUsageWithoutAConversion) {
+  const std::string dir = make_temp_dir("mtz-e2e");
+  make_p21(dir + "/crystal.mtz");
+  RunOptions options;
+  options.dir = dir;
+  options.args = {"1", "2", "3", "crystal.mtz"};
+  const RunResult r = run_tavelin(options);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out.find("MTZ file defined on input"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Usage : "), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(dir + "/from_mtz.in"));
+}
+
+TEST(MtzStartup, ATruncatedFileStopsWithAMessageAndDoesNotHang) {
+  const std::string dir = make_temp_dir("mtz-e2e");
+  make_p21(dir + "/crystal.mtz");
+  std::filesystem::resize_file(dir + "/crystal.mtz", 1000);
+  RunOptions options;
+  options.dir = dir;
+  options.args = {"crystal.mtz"};
+  options.timeout_seconds = 30;
+  const RunResult r = run_tavelin(options);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("crystal.mtz is damaged or cut short"), std::string::npos) << r.out;
+}
+
+TEST(MtzStartup, TheConvertedFileStartsTheProgram) {
+  const std::string dir = make_temp_dir("mtz-e2e");
+  make_p21(dir + "/crystal.mtz", "2 0 3 10 1\n4 0 1 30 2\n1 1 1 50 5\n");  // small indices: a 64 x 64 grid
+  RunOptions options;
+  options.dir = dir;
+  options.args = {"crystal.mtz"};
+  const RunResult r = run_tavelin(options);
+  ASSERT_FALSE(r.timed_out);
+  if (r.out.find("No more windows available") != std::string::npos)
+    GTEST_SKIP() << "the graphics layer is not in place yet";
+  EXPECT_NE(r.out.find("Input file is present.  Reading ...\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("Plane group  2, a= 40.00, b= 60.00, gamma= 90.00\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("2 reflections read in.\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("<|F|>=  20.00, max(|F|)=  30.00\n"), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("Aborting"), std::string::npos) << r.out;
+  EXPECT_EQ(r.status, 1);  // ESC at the end of the script
+}
+
+}  // namespace

@@ -1,0 +1,113 @@
+// The wisdom file around each plan: created, reused, refused and rewritten, without HOME, unwritable; the messages.
+#include <gtest/gtest.h>         // for TEST_F, EXPECT_*, CaptureStdout
+#include <cstdio>                // for FILE, fopen, fclose
+#include <cstdlib>               // for setenv, unsetenv, getenv
+#include <filesystem>            // for exists, current_path
+#include <string>                // for std::string
+#include <srfftw.h>              // for fftw_import_wisdom_from_file
+#include "core/state.h"          // for max_h, max_k, grid_x, grid_y
+#include "fourier/grid.h"        // for plan_fft
+#include "fourier/tensor.h"      // for free_f3tensor
+#include "support/run.h"         // for make_temp_dir, read_file, write_file
+
+namespace fs = std::filesystem;
+
+class Wisdom : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    init_state();
+    max_h = max_k = 10;  // grid 64 x 64
+    home = make_temp_dir("wisdom-home");
+    setenv("HOME", home.c_str(), 1);
+    // The library learns the shared wisdom in memory, so the empty homes below plan at once;
+    // what the program does with its own file is unchanged by that.
+    const std::string shared = std::string(TAVELIN_TEST_HOME) + "/.FFTW_wisdom";
+    if (FILE *in = std::fopen(shared.c_str(), "r")) {
+      fftw_import_wisdom_from_file(in);
+      std::fclose(in);
+    }
+  }
+
+  void TearDown() override {
+    if (Fobs_1) free_f3tensor(Fobs_1, 1, 1, 1, grid_y, 1, grid_x + 2);
+    if (Synth) free_f3tensor(Synth, 1, 1, 1, 2 * grid_y, 1, 2 * grid_x);
+    if (pinv) rfftwnd_destroy_plan(pinv);
+    Fobs_1 = Synth = nullptr;
+    pinv = nullptr;
+  }
+
+  // Standard output of one plan_fft.
+  static std::string plan_output() {
+    ::testing::internal::CaptureStdout();
+    plan_fft();
+    return ::testing::internal::GetCapturedStdout();
+  }
+
+  // The lines shown in the message area are echoed to standard output before the planning itself
+  // (once the message area echoes); everything after them is written to standard output only.
+  static void expect_output(const std::string &out, const std::string &stdout_only) {
+    const std::string shown = "Grid for FFT will be 64 64 along h and k.\nFFTW is learning how to do FFTs ...\n";
+    EXPECT_TRUE(out == stdout_only || out == shown + stdout_only) << "output was:\n" << out;
+  }
+
+  static bool holds_wisdom(const std::string &path) { return read_file(path).rfind("(FFTW-2.1.5 ", 0) == 0; }
+
+  std::string home;
+};
+
+const std::string PLANNED = "FFTW is learning how to do FFTs ...\tdone.\nSaving FFTW's wisdom file ...\t\tdone.\n";
+
+TEST_F(Wisdom, CreatedWhenMissing) {
+  const std::string out = plan_output();
+  expect_output(out, "FFTW's wisdom file not present. It will be created.\n" + PLANNED);
+  EXPECT_TRUE(holds_wisdom(home + "/.FFTW_wisdom"));
+}
+
+TEST_F(Wisdom, ReusedWhenPresent) {
+  plan_output();
+  const std::string first = read_file(home + "/.FFTW_wisdom");
+  const std::string out = plan_output();
+  expect_output(out, PLANNED);
+  EXPECT_EQ(read_file(home + "/.FFTW_wisdom"), first);
+}
+
+TEST_F(Wisdom, GarbageIsRefusedAndOverwritten) {
+  write_file(home + "/.FFTW_wisdom", "this is no wisdom");
+  const std::string out = plan_output();
+  expect_output(out, "FFTW failed to read the wisdom file (" + home + "/.FFTW_wisdom). Continue without wisdom.\n" +
+                         PLANNED);
+  EXPECT_TRUE(holds_wisdom(home + "/.FFTW_wisdom"));
+}
+
+TEST_F(Wisdom, LongHomeIsKeptWhole) {
+  std::string deep = home;
+  while (deep.size() < 600) deep += "/a_rather_long_directory_name";
+  fs::create_directories(deep);
+  setenv("HOME", deep.c_str(), 1);
+  const std::string out = plan_output();
+  expect_output(out, "FFTW's wisdom file not present. It will be created.\n" + PLANNED);
+  EXPECT_TRUE(holds_wisdom(deep + "/.FFTW_wisdom"));
+}
+
+TEST_F(Wisdom, WithoutHomeInTheWorkingDirectory) {
+  const fs::path before = fs::current_path();
+  fs::current_path(home);
+  unsetenv("HOME");
+  const std::string out = plan_output();
+  const std::string again = plan_output();
+  fs::current_path(before);
+  const std::string missing = "HOME symbol missing : Will write FFTW's wisdom file in the current directory.\n";
+  expect_output(out, missing + "FFTW's wisdom file not present. It will be created.\n" + PLANNED);
+  expect_output(again, missing + PLANNED);
+  EXPECT_TRUE(holds_wisdom(home + "/.FFTW_wisdom"));
+}
+
+TEST_F(Wisdom, UnwritablePathIsReportedAndPlanningGoesOn) {
+  setenv("HOME", (home + "/no/such/dir").c_str(), 1);
+  const std::string out = plan_output();
+  expect_output(out,
+                "FFTW's wisdom file not present. It will be created.\n"
+                "FFTW is learning how to do FFTs ...\tdone.\n"
+                "Saving FFTW's wisdom file ...Can not open FFTW's wisdom file (??]. Continue ...\n\t\tdone.\n");
+  EXPECT_NE(pinv, nullptr);
+}

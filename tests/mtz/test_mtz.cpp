@@ -1,0 +1,342 @@
+// MTZ import: zone conversion, resolution limits, the zone question and every refused file.
+#include <gtest/gtest.h>
+#include "core/state.h"    // for init_state, RES_LOW, RES_HIGH
+#include "mtz/mtz.h"       // for do_mtz
+#include "support/run.h"   // for make_temp_dir, read_file, write_file
+#include <csignal>         // for SIGALRM
+#include <cstdio>          // for popen, fputs, fflush
+#include <cstdlib>         // for setenv, unsetenv, getenv
+#include <fcntl.h>         // for open
+#include <filesystem>      // for resize_file, create_directories, exists
+#include <string>          // for std::string
+#include <sys/wait.h>      // for waitpid
+#include <unistd.h>        // for fork, dup2, chdir, alarm
+#include <utility>         // for std::pair
+#include <vector>          // for std::vector
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Env = std::vector<std::pair<std::string, std::string>>;  // value "" unsets
+
+// Writes an MTZ file with the fixture tool; rows are reflection lines, "nan" for a missing value.
+void make_fixture(const std::string &path, int spacegroup, const std::string &cell, const std::string &rows,
+                  int ncol = 5) {
+  const std::string command = std::string(TAVELIN_BINARY_DIR) + "/mtz_fixture '" + path + "' " +
+                              std::to_string(spacegroup) + " " + cell + " " + std::to_string(ncol) + " >/dev/null";
+  FILE *tool = popen(command.c_str(), "w");
+  ASSERT_NE(tool, nullptr);
+  std::fputs(rows.c_str(), tool);
+  ASSERT_EQ(pclose(tool), 0) << command;
+}
+
+struct Conversion {
+  int status = -1;        // exit status; 128 + signal when killed
+  std::string out;        // standard output, the library's lines included
+  bool written = false;   // "from_mtz.in" exists
+  std::string ascii;      // its content
+};
+
+// Runs do_mtz(name) in a child process inside dir, with answer on standard input. A child that
+// hangs is killed after 20 s. On return the child prints the SYMOP it leaves behind.
+Conversion convert(const std::string &dir, const std::string &name, const std::string &answer = "",
+                   float low = 1.0e10f, float high = 0.0f, const Env &env = {}) {
+  write_file(dir + "/answer.txt", answer);
+  std::fflush(stdout);
+  const pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(dir.c_str()) != 0) _exit(127);
+    for (const auto &kv : env) {
+      if (kv.second.empty()) unsetenv(kv.first.c_str());
+      else setenv(kv.first.c_str(), kv.second.c_str(), 1);
+    }
+    const int in = open("answer.txt", O_RDONLY);
+    const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (in < 0 || out < 0) _exit(127);
+    dup2(in, 0);
+    dup2(out, 1);
+    alarm(20);
+    init_state();
+    RES_LOW = low;
+    RES_HIGH = high;
+    do_mtz(name.c_str());
+    std::printf("SYMOP=%s\n", std::getenv("SYMOP") ? std::getenv("SYMOP") : "(unset)");
+    std::fflush(stdout);
+    _exit(0);
+  }
+  Conversion c;
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  c.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+  c.out = read_file(dir + "/stdout.txt");
+  c.written = fs::exists(dir + "/from_mtz.in");
+  c.ascii = read_file(dir + "/from_mtz.in");
+  return c;
+}
+
+const char *const START = "\n\n\n\nMTZ file defined on input. Attempting to interpret as such ...\n\n";
+
+}  // namespace
+
+// --- Conversion of each zone ---
+
+struct ZoneCase {
+  const char *label;
+  int spacegroup;
+  const char *cell;
+  const char *rows;
+  const char *answer;       // "" when no question may be asked
+  const char *description;  // must appear on standard output
+  const char *ascii;        // the whole of "from_mtz.in"
+};
+
+class ZoneConversion : public ::testing::TestWithParam<ZoneCase> {};
+
+TEST_P(ZoneConversion, WritesTheProjectedCellAndTheZoneReflections) {
+  const ZoneCase &z = GetParam();
+  const std::string dir = make_temp_dir("mtz");
+  make_fixture(dir + "/crystal.mtz", z.spacegroup, z.cell, z.rows);
+  const Conversion c = convert(dir, "crystal.mtz", z.answer);
+  ASSERT_EQ(c.status, 0) << c.out;
+  EXPECT_EQ(c.out.rfind(START, 0), 0u) << c.out;
+  EXPECT_NE(c.out.find(z.description), std::string::npos) << c.out;
+  EXPECT_EQ(c.out.find("Select a zone (1-3) : ") != std::string::npos, z.answer[0] != '\0') << c.out;
+  EXPECT_EQ(c.ascii, z.ascii);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Zones, ZoneConversion,
+    ::testing::Values(
+        // k = 0 only; a missing F and a missing sigma are skipped.
+        ZoneCase{"P21", 4, "40 50 60 90 105 90",
+                 "1 0 2 10 1\n2 1 3 20 2\n-3 0 -4 30.5 3.25\n4 0 1 nan 1\n5 0 1 7 nan\n", "",
+                 "Centric zone h0l. Projection along [010], symmetry p2, with a'=a, b'=c and origin at 0,y,0\n",
+                 "CELL 40.000000 60.000000 105.000000\nSYMMETRY 2\n"
+                 "   1   2       10.000      1.000\n  -3  -4       30.500      3.250\n"},
+        ZoneCase{"P2", 3, "40 50 60 90 95 90", "0 0 7 12 1\n", "",
+                 "Centric zone h0l. Projection along [010], symmetry p2, with a'=a, b'=c and origin at 0,y,0\n",
+                 "CELL 40.000000 60.000000 95.000000\nSYMMETRY 2\n   0   7       12.000      1.000\n"},
+        // h/2 rounded half away from zero: 4 -> 2, -6 -> -3, 3 -> 2, -3 -> -2.
+        ZoneCase{"C2", 5, "60 50 40 90 100 90", "4 0 6 10 1\n-6 0 1 11 1\n3 0 2 12 1\n-3 0 2 13 1\n2 2 0 14 1\n", "",
+                 "Centric zone h0l. Projection along [010], symmetry p2, with a'=a/2, b'=c and origin at 0,y,0\n",
+                 "CELL 30.000000 40.000000 100.000000\nSYMMETRY 2\n"
+                 "   2   6       10.000      1.000\n  -3   1       11.000      1.000\n"
+                 "   2   2       12.000      1.000\n  -2   2       13.000      1.000\n"},
+        ZoneCase{"P3221", 154, "50 50 70 90 90 120", "2 0 3 10 1\n1 1 1 9 1\n", "",
+                 "Centric zone h0l. Projection along [010], symmetry p2, with a'=0.5*(a+2b), b'=c and origin at "
+                 "x,0,1/6\nNOTE : The other two centric zones [(0kl) & (h-hl)] are identical with the [010].\n",
+                 "CELL 43.301270 70.000000 90.000000\nSYMMETRY 2\n   2   3       10.000      1.000\n"},
+        ZoneCase{"C2221zone1", 20, "40 60 80 90 90 90", "2 4 0 10 1\n0 4 6 11 1\n", "1\n",
+                 "Centric zone 1 (hk0). Projection along [001], symmetry cmm, with a'=a, b'=b   and origin at 0,0,z\n",
+                 "CELL 40.000000 60.000000 90.000000\nSYMMETRY 9\n   2   4       10.000      1.000\n"},
+        // 0 4 6 becomes 6 2; the cell is c, b/2, 90.
+        ZoneCase{"C2221zone2", 20, "40 60 80 90 90 90", "0 4 6 10 1\n1 4 6 11 1\n0 -2 3 12 1\n", "2\n",
+                 "Centric zone 2 (0kl). Projection along [100], symmetry pmg, with a'=c, b'=b/2 and origin at x,0,0\n",
+                 "CELL 80.000000 30.000000 90.000000\nSYMMETRY 7\n"
+                 "   6   2       10.000      1.000\n   3  -1       12.000      1.000\n"},
+        ZoneCase{"C2221zone3", 20, "40 60 80 90 90 90", "4 0 5 10 1\n", "3\n",
+                 "Centric zone 3 (h0l). Projection along [010], symmetry pmg, with a'=c, b'=a/2 and origin at 0,y,1/4\n",
+                 "CELL 80.000000 20.000000 90.000000\nSYMMETRY 7\n   5   2       10.000      1.000\n"},
+        ZoneCase{"P212121zone3", 19, "40 60 80 90 90 90", "2 0 4 10 1\n2 1 4 11 1\n", "3\n",
+                 "Centric zone 3 (h0l). Projection along [010], symmetry pgg, with a'=a, b'=c and origin at 0,y,1/4\n",
+                 "CELL 40.000000 80.000000 90.000000\nSYMMETRY 8\n   2   4       10.000      1.000\n"},
+        ZoneCase{"P21212zone2", 18, "40 60 80 90 90 90", "0 2 4 10 1\n", "2\n",
+                 "Centric zone 2 (0kl). Projection along [100], symmetry pmg, with a'=b, b'=c and origin at x,1/4,0\n",
+                 "CELL 60.000000 80.000000 90.000000\nSYMMETRY 7\n   2   4       10.000      1.000\n"},
+        ZoneCase{"P222zone1", 16, "40 60 80 90 90 90", "2 4 0 10 1\n2 4 1 11 1\n", "1\n",
+                 "Centric zone 2 (0kl). Projection along [100], symmetry pmm, with a'=b, b'=c and origin at x,0,0\n",
+                 "CELL 40.000000 60.000000 90.000000\nSYMMETRY 6\n   2   4       10.000      1.000\n"}),
+    [](const ::testing::TestParamInfo<ZoneCase> &info) { return std::string(info.param.label); });
+
+TEST(MtzConversion, ColumnsFourAndFiveAreTakenWhateverTheFileHoldsBeyondThem) {
+  const std::string dir = make_temp_dir("mtz");
+  std::string row = "1 0 2 10 1";
+  for (int i = 6; i <= 60; ++i) row += " " + std::to_string(i * 100);
+  make_fixture(dir + "/crystal.mtz", 4, "40 50 60 90 105 90", row + "\n", 60);
+  const Conversion c = convert(dir, "crystal.mtz");
+  ASSERT_EQ(c.status, 0) << c.out;
+  EXPECT_EQ(c.ascii, "CELL 40.000000 60.000000 105.000000\nSYMMETRY 2\n   1   2       10.000      1.000\n");
+}
+
+// --- Resolution limits ---
+
+struct LimitCase {
+  const char *label;
+  const char *a;     // cell a of a P21 file holding only the reflection 10 0 0, so d = a / 10
+  float low, high;
+  bool taken;
+};
+
+class ResolutionLimits : public ::testing::TestWithParam<LimitCase> {};
+
+TEST_P(ResolutionLimits, TakeReflectionsWithHighAtMostDAtMostLow) {
+  const LimitCase &l = GetParam();
+  const std::string dir = make_temp_dir("mtz");
+  make_fixture(dir + "/crystal.mtz", 4, std::string(l.a) + " 50 60 90 90 90", "10 0 0 10 1\n");
+  const Conversion c = convert(dir, "crystal.mtz", "", l.low, l.high);
+  ASSERT_EQ(c.status, 0) << c.out;
+  EXPECT_EQ(c.ascii.find("  10   0") != std::string::npos, l.taken) << "a = " << l.a << "\n" << c.ascii;
+}
+
+INSTANTIATE_TEST_SUITE_P(Limits, ResolutionLimits,
+                         ::testing::Values(LimitCase{"d2_00", "20", 3.0f, 2.0f, true},
+                                           LimitCase{"d1_99", "19.9", 3.0f, 2.0f, false},
+                                           LimitCase{"d3_00", "30", 3.0f, 2.0f, true},
+                                           LimitCase{"d3_01", "30.1", 3.0f, 2.0f, false},
+                                           LimitCase{"d3_01_no_limits", "30.1", 1.0e10f, 0.0f, true}),
+                         [](const ::testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.label); });
+
+// --- The zone question ---
+
+TEST(MtzZoneQuestion, AnythingButOneTwoOrThreeAbortsAndLeavesAnEmptyFile) {
+  for (const char *answer : {"4\n", "0\n", "x\n", "", "-1\n"}) {
+    const std::string dir = make_temp_dir("mtz");
+    make_fixture(dir + "/crystal.mtz", 19, "40 60 80 90 90 90", "2 4 0 10 1\n");
+    const Conversion c = convert(dir, "crystal.mtz", answer);
+    EXPECT_EQ(c.status, 1) << "answer " << answer;
+    EXPECT_NE(c.out.find("Select a zone (1-3) : \n\nUnrecognised zone selection. Abort.\n\n"), std::string::npos)
+        << c.out;
+    EXPECT_TRUE(c.written);
+    EXPECT_EQ(c.ascii, "");
+  }
+}
+
+TEST(MtzZoneQuestion, UnsupportedSpaceGroupsAbortAndLeaveAnEmptyFile) {
+  for (int spacegroup : {1, 96}) {
+    const std::string dir = make_temp_dir("mtz");
+    make_fixture(dir + "/crystal.mtz", spacegroup, "40 40 60 90 90 90", "1 0 2 10 1\n");
+    const Conversion c = convert(dir, "crystal.mtz");
+    EXPECT_EQ(c.status, 1);
+    EXPECT_NE(c.out.find("\n\n\n\n\nUnsupported space group.\nSorry, but you'll have to prepare a Tavelin-friendly "
+                         "ASCII file.\n\n\n"),
+              std::string::npos)
+        << c.out;
+    EXPECT_TRUE(c.written);
+    EXPECT_EQ(c.ascii, "");
+  }
+}
+
+// --- Files and settings that are refused ---
+
+struct RefusedCase {
+  const char *label;
+  const char *message;  // on standard output
+};
+
+class RefusedFile : public ::testing::TestWithParam<RefusedCase> {};
+
+// Makes dir/crystal.mtz for the case: a valid P21 file, then spoiled as the label says.
+static void make_refused(const std::string &label, const std::string &dir) {
+  const std::string path = dir + "/crystal.mtz";
+  if (label == "missing") return;
+  if (label == "empty") {
+    write_file(path, "");
+    return;
+  }
+  if (label == "text") {
+    write_file(path, "CELL 10 12 105\nSYMM 2\n 1 0 7.5 1\n");
+    return;
+  }
+  if (label == "directory") {
+    fs::create_directory(path);
+    return;
+  }
+  if (label == "four_columns") {
+    make_fixture(path, 4, "40 50 60 90 105 90", "1 0 2 10\n", 4);
+    return;
+  }
+  if (label == "spacegroup_0") {
+    make_fixture(path, 0, "40 50 60 90 90 90", "1 0 2 10 1\n");
+    return;
+  }
+  make_fixture(path, 4, "40 50 60 90 105 90", "1 0 2 10 1\n2 0 3 20 2\n");
+  std::string bytes = read_file(path);
+  const size_t end = bytes.find("END     ");
+  ASSERT_NE(end, std::string::npos);
+  if (label == "cut_in_data") bytes.resize(100);
+  if (label == "cut_in_header") bytes.resize(end - 200);
+  if (label == "cut_after_end") bytes.resize(end + 80);
+  if (label == "spacegroup_9999") {
+    const size_t sym = bytes.find("SYMINF");
+    ASSERT_NE(sym, std::string::npos);
+    std::string record = "SYMINF   2  2 P  9999                 'P 1 21 1'  PG2";
+    record.resize(80, ' ');
+    bytes.replace(sym, 80, record);
+  }
+  write_file(path, bytes);
+}
+
+TEST_P(RefusedFile, GetsAClearMessageAndStatusOneWithoutHanging) {
+  const RefusedCase &r = GetParam();
+  const std::string dir = make_temp_dir("mtz");
+  make_refused(r.label, dir);
+  const Conversion c = convert(dir, "crystal.mtz");
+  EXPECT_EQ(c.status, 1) << c.out;
+  EXPECT_EQ(c.out.rfind(START, 0), 0u) << c.out;
+  EXPECT_NE(c.out.find(r.message), std::string::npos) << c.out;
+  EXPECT_FALSE(c.written);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, RefusedFile,
+    ::testing::Values(
+        RefusedCase{"missing", "\n\n\nCan not open crystal.mtz\n"},
+        RefusedCase{"empty", "\n\n\ncrystal.mtz is not an MTZ file. Abort.\n"},
+        RefusedCase{"text", "\n\n\ncrystal.mtz is not an MTZ file. Abort.\n"},
+        RefusedCase{"directory", "\n\n\ncrystal.mtz is not an MTZ file. Abort.\n"},
+        RefusedCase{"cut_in_data", "crystal.mtz is damaged or cut short: the header block is missing"},
+        RefusedCase{"cut_in_header", "crystal.mtz is damaged or cut short: the header block is missing"},
+        RefusedCase{"cut_after_end", "crystal.mtz is damaged or cut short: the end of its headers is missing"},
+        RefusedCase{"four_columns", "crystal.mtz has 4 columns; H, K, L, F and sigma(F) need at least five. Abort.\n"},
+        RefusedCase{"spacegroup_0", "\n\nNo space group information in .mtz ? Abort.\n"},
+        RefusedCase{"spacegroup_9999",
+                    "\n\n\nSpace group 9999 is not in the CCP4 symmetry file /usr/share/ccp4/syminfo.lib. Abort.\n"}),
+    [](const ::testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.label); });
+
+TEST(MtzEnvironment, CLIBDIsRequiredAndMustHoldTheSymmetryFile) {
+  const std::string dir = make_temp_dir("mtz");
+  make_fixture(dir + "/crystal.mtz", 4, "40 50 60 90 105 90", "1 0 2 10 1\n");
+  Conversion c = convert(dir, "crystal.mtz", "", 1.0e10f, 0.0f, {{"CLIBD", ""}});
+  EXPECT_EQ(c.status, 1);
+  EXPECT_EQ(c.out, std::string(START) + "\n\n\nCCP4 symbol missing : CLIBD not defined. Abort.\n");
+
+  const std::string empty_clibd = make_temp_dir("clibd");
+  c = convert(dir, "crystal.mtz", "", 1.0e10f, 0.0f, {{"CLIBD", empty_clibd}, {"SYMINFO", ""}});
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.out.find("\n\n\nCan not read the CCP4 symmetry file " + empty_clibd + "/syminfo.lib. Abort.\n"),
+            std::string::npos)
+      << c.out;
+  EXPECT_FALSE(c.written);
+}
+
+TEST(MtzEnvironment, SymopFollowsCLIBDOfAnyLength) {
+  const std::string dir = make_temp_dir("mtz");
+  make_fixture(dir + "/crystal.mtz", 4, "40 50 60 90 105 90", "1 0 2 10 1\n");
+  std::string clibd = make_temp_dir("clibd");
+  while (clibd.size() < 400) clibd += "/a_rather_long_directory_name";
+  fs::create_directories(clibd);
+  fs::create_symlink("/usr/share/ccp4/syminfo.lib", clibd + "/syminfo.lib");
+  const Conversion c = convert(dir, "crystal.mtz", "", 1.0e10f, 0.0f, {{"CLIBD", clibd}, {"SYMINFO", ""}});
+  ASSERT_EQ(c.status, 0) << c.out;
+  EXPECT_NE(c.out.find("SYMOP=" + clibd + "/symop.lib\n"), std::string::npos) << c.out;
+  EXPECT_NE(c.ascii.find("   1   2       10.000      1.000\n"), std::string::npos);
+}
+
+TEST(MtzEnvironment, AFileNamedLikeAnEnvironmentVariableIsStillThatFile) {
+  const std::string dir = make_temp_dir("mtz");
+  make_fixture(dir + "/crystal.mtz", 4, "40 50 60 90 105 90", "1 0 2 10 1\n");
+  make_fixture(dir + "/other.mtz", 1, "10 10 10 90 90 90", "1 0 2 10 1\n");
+  const Conversion c = convert(dir, "crystal.mtz", "", 1.0e10f, 0.0f, {{"crystal.mtz", dir + "/other.mtz"}});
+  ASSERT_EQ(c.status, 0) << c.out;
+  EXPECT_EQ(c.ascii.rfind("CELL 40.000000 60.000000 105.000000\n", 0), 0u) << c.ascii;
+}
+
+TEST(MtzEnvironment, AnUncreatableOutputFileStopsWithAMessage) {
+  const std::string dir = make_temp_dir("mtz");
+  make_fixture(dir + "/crystal.mtz", 4, "40 50 60 90 105 90", "1 0 2 10 1\n");
+  fs::create_directory(dir + "/from_mtz.in");
+  const Conversion c = convert(dir, "crystal.mtz");
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.out.find("\n\n\nCan not create the file \"from_mtz.in\". Abort.\n"), std::string::npos) << c.out;
+}
