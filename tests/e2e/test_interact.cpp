@@ -61,7 +61,7 @@ TEST(InteractRun, ClickOnACopySignsTheWholeSetAndMissesDoNothing) {
                                       p4g.click("MIDDLEMOUSE", v_mate) + miss + "snapshot end.png\n");
   Lines expected = {p4g.click_message(copy, "(+)"), p4g.click_message(v, "(-)"),
                     p4g.click_message(v_mate, "(?)")};
-  EXPECT_EQ(after_startup(r), expected);
+  expect_lines(after_startup(r), expected);
 
   Snapshot plus = read_snapshot(r.dir + "/plus.png");
   ASSERT_GT(plus.width, 0);
@@ -97,7 +97,7 @@ TEST(InteractRun, F000StepsAndClearKeepsIt) {
                     f000_message(f1), PATTERSON, f000_message(f2), PATTERSON, f000_message(f3), PATTERSON,
                     PATTERSON,  // middle button on F(000): a new map, no message
                     p2.click_message(r1, "(+)"), PATTERSON, f000_message(f4), PATTERSON};
-  EXPECT_EQ(after_startup(r), expected);
+  expect_lines(after_startup(r), expected);
 
   // CLEAR brings back the unsigned circle and the very same Patterson map.
   Snapshot start = read_snapshot(r.dir + "/start.png"), signed_ = read_snapshot(r.dir + "/signed.png"),
@@ -159,9 +159,7 @@ TEST(InteractRun, ZoomAndPanLimitsShowInTheReadOuts) {
   expected.push_back(readout(probe, 5.0f, 0.5f, 0.5f));
   for (int i = 0; i < 3; ++i) expected.push_back(PATTERSON);
   expected.push_back(readout(probe, z49, up2, 0.5f));
-  Lines got = after_startup(r);
-  ASSERT_EQ(got.size(), expected.size()) << r.out;
-  for (size_t i = 0; i < expected.size(); ++i) EXPECT_EQ(got[i], expected[i]) << "line " << i;
+  expect_lines(after_startup(r), expected);
 }
 
 TEST(InteractRun, ButtonAndArrowPrecedenceAndHeldButtons) {
@@ -188,7 +186,7 @@ TEST(InteractRun, ButtonAndArrowPrecedenceAndHeldButtons) {
                     f000_message(f1), PATTERSON,             // left held on the origin
                     PATTERSON,                               // an arrow wins over the button: a pan
                     f000_message(f2), PATTERSON};            // the held button acts again
-  EXPECT_EQ(after_startup(r), expected) << r.out;
+  expect_lines(after_startup(r), expected);
 }
 
 TEST(InteractRun, StoredCombinationSuperpositionAndReadOuts) {
@@ -218,7 +216,7 @@ TEST(InteractRun, StoredCombinationSuperpositionAndReadOuts) {
                     "Restoring combination from F3 key.",
                     f000_message(f2),  // F(000) came back with the signs
                     "Restoring combination from F3 key."};
-  EXPECT_EQ(after_startup(r), expected);
+  expect_lines(after_startup(r), expected);
   Snapshot restored = read_snapshot(r.dir + "/restored.png");
   ASSERT_GT(restored.width, 0);
   for (int j = 0; j < 2; ++j) {

@@ -130,3 +130,17 @@ inline std::vector<std::string> after_startup(const RunResult &r) {
 }
 
 inline const char *const PATTERSON = "Patterson shown. Contours every 4% of origin peak.";
+
+// Compares output lines one by one, so that a failure names the first line that differs.
+inline void expect_lines(const std::vector<std::string> &got, const std::vector<std::string> &expected) {
+  size_t n = std::min(got.size(), expected.size());
+  for (size_t i = 0; i < n; ++i) {
+    if (got[i] != expected[i]) {
+      ADD_FAILURE() << "line " << i << ": got \"" << got[i] << "\", expected \"" << expected[i] << "\"";
+      return;
+    }
+  }
+  EXPECT_EQ(got.size(), expected.size()) << "first extra line: \""
+                                         << (got.size() > n ? got[n] : expected.size() > n ? expected[n] : "")
+                                         << "\"";
+}

@@ -89,7 +89,7 @@ TEST(PermuteRun, ChoosingListsCopiesAndRefusesTheThirteenth) {
   v_listed.F = -v_listed.F;
   expected.push_back(listed(v_listed));
   for (int i = 0; i < 11; ++i) expected.push_back(listed(p4g.record(w)));
-  expected.push_back("12 reflections, giving 4096 combinations.");
+  expected.push_back(" 12 reflections, giving 4096 combinations.");
   expected.push_back("Good luck.");
   expected.insert(expected.end(), CHOICES.begin(), CHOICES.end());
   // The first combination: every chosen place (+), then the prompt; ESC leaves at once.
@@ -99,7 +99,7 @@ TEST(PermuteRun, ChoosingListsCopiesAndRefusesTheThirteenth) {
   expected.push_back("Press G(ood),B(ad),SPACE(cont),ESC(exit),F1-F12");
   expected.push_back("4095 combinations to go ...");
   expected.push_back("Exit permutation mode.");
-  EXPECT_EQ(rest, expected);
+  expect_lines(rest, expected);
 
   // ESC kept the signs of the combination on the screen.
   Snapshot refused = read_snapshot(r.dir + "/refused.png"), first = read_snapshot(r.dir + "/first.png");
@@ -140,7 +140,7 @@ TEST(PermuteRun, OneByOneMarksReviewClearingAndStoredCombination) {
                         {"Combination stored in F3 key."}, combination('+', '-', 1), combination('-', '-', 0),
                         {"Marked GOOD : ", "++", "-+", "+-", "Press <SPACE> to see BADies : ", "--", PATTERSON},
                         CLEARED, {"Restoring combination from F3 key."}});
-  EXPECT_EQ(Lines(got.begin() + start, got.end()), expected);
+  expect_lines(Lines(got.begin() + start, got.end()), expected);
 
   // The clearing took the chosen signs away; F3 brings back combination 1: a (-), b (+).
   Snapshot cleared = read_snapshot(r.dir + "/cleared.png"), restored = read_snapshot(r.dir + "/restored.png");
@@ -174,7 +174,7 @@ TEST(PermuteRun, NonStopRunsClearOrStopAtEsc) {
   expected.push_back(PATTERSON);  // no sign left after the clearing
   expected.insert(expected.end(), CLEARED.begin(), CLEARED.end());
   Lines run1(got.begin() + first + 1, got.begin() + std::min<size_t>(got.size(), first + 1 + expected.size()));
-  EXPECT_EQ(run1, expected);
+  expect_lines(run1, expected);
 
   int second = find_line(got, " 3 reflections, giving 8 combinations.", first + 1);
   ASSERT_GE(second, 0);

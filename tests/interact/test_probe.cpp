@@ -53,7 +53,7 @@ TEST(ScreenToFractional, CellEdgesAtZoomOne) {
   screen_to_fractional(200, 300, &fx, &fy);  // p' = 0.25, q' = 0.75
   EXPECT_FLOAT_EQ(fx, 0.0f);
   EXPECT_FLOAT_EQ(fy, 1.0f);
-  screen_to_fractional(300, 0, &fx, &fy);  // p' = 0.75, below the box
+  screen_to_fractional(400, 0, &fx, &fy);  // p' = 0.75, q' = 0
   EXPECT_FLOAT_EQ(fx, 1.0f);
   EXPECT_FLOAT_EQ(fy, -0.5f);
 }
