@@ -73,7 +73,8 @@ static float scale_for_maximum(float maximum) {
   return std::isfinite(s) ? s : 0.0f;
 }
 
-// Ordinary map: scale Fobs_1 in place and copy it row by row into the two by two cell tile.
+// Ordinary map: scale Fobs_1 in place and copy it row by row into the two by two cell tile,
+// each map row while it is still in cache.
 static void scale_and_tile_map() {
   float **rows = Fobs_1[1];
   max_map = -10000;
@@ -84,25 +85,25 @@ static void scale_and_tile_map() {
   }
   scale_map = scale_for_maximum(max_map);
   min_map = 100000;
-  for (int r = 1; r <= grid_y; ++r) {
-    float *v = &rows[r][1];
+
+  // Tile row i holds map row (i - grid_y/2) mod grid_y, so map row r0 (0-based) fills tile row
+  // r0 + grid_y/2 and the row one cell away. Tile column j holds map column (j - grid_x/2) mod
+  // grid_x: the map columns grid_x/2+1 .. grid_x-1, then the whole row, then 0 .. grid_x/2.
+  const int half_x = grid_x / 2, half_y = grid_y / 2;
+  const size_t head = static_cast<size_t>(half_x - 1), tail = static_cast<size_t>(half_x + 1);
+  const size_t tile_row = sizeof(float) * 2 * static_cast<size_t>(grid_x);
+  for (int r0 = 0; r0 < grid_y; ++r0) {
+    float *v = &rows[r0 + 1][1];
     for (int c = 0; c < grid_x; ++c) {
       v[c] *= scale_map;
       if (v[c] < min_map) min_map = v[c];
     }
-  }
-
-  // Tile column j holds map column (j - grid_x/2) mod grid_x: that is the map columns
-  // grid_x/2+1 .. grid_x-1, then the whole row, then 0 .. grid_x/2 (0-based).
-  const int half_x = grid_x / 2, half_y = grid_y / 2;
-  const size_t head = static_cast<size_t>(half_x - 1), tail = static_cast<size_t>(half_x + 1);
-  for (int i = 1; i <= 2 * grid_y; ++i) {
-    const int r0 = ((i - half_y) % grid_y + grid_y) % grid_y;
-    const float *src = &rows[r0 + 1][1];
+    const int i = r0 + half_y;
     float *dst = &Synth[1][i][1];
-    std::memcpy(dst, src + half_x + 1, head * sizeof(float));
-    std::memcpy(dst + head, src, static_cast<size_t>(grid_x) * sizeof(float));
-    std::memcpy(dst + head + grid_x, src, tail * sizeof(float));
+    std::memcpy(dst, v + half_x + 1, head * sizeof(float));
+    std::memcpy(dst + head, v, static_cast<size_t>(grid_x) * sizeof(float));
+    std::memcpy(dst + head + grid_x, v, tail * sizeof(float));
+    std::memcpy(&Synth[1][i > grid_y ? i - grid_y : i + grid_y][1], dst, tile_row);
   }
 }
 

@@ -38,17 +38,6 @@ void plain_panel(const std::vector<float> &levels) {
   gl_init_headless(1280, 1024);
 }
 
-// Until the graphics layer records calls, the checks of exact calls cannot run.
-bool recorder_works() {
-  std::vector<GlCall> calls;
-  gl_record(&calls);
-  color(1);
-  gl_record(nullptr);
-  return !calls.empty();
-}
-#define NEED_RECORDER() \
-  if (!recorder_works()) GTEST_SKIP() << "the graphics layer does not record yet"
-
 std::vector<GlCall> record_contour() {
   std::vector<GlCall> calls;
   gl_record(&calls);
@@ -117,7 +106,6 @@ struct CellCase {
 };
 
 TEST(Contour, SingleCellCases) {
-  NEED_RECORDER();
   const std::vector<CellCase> cases = {
       {"left then upper", 0, 1, 1, 1, {0.5f}, 1, {col(217), mv(0.5, 0.75), dr(0.75, 1)}},
       {"saddle gives four dots", 1, 0, 0, 1, {0.5f}, 1,
@@ -154,7 +142,6 @@ struct FrameCase {
 };
 
 TEST(Contour, FrameRulesByZoom) {
-  NEED_RECORDER();
   const double dx = 0.25, dy = 0.25;  // grid 2
   auto z = [](double t, double zoom, double c) { return (t - c) * zoom + c; };
   const std::vector<FrameCase> cases = {
@@ -324,7 +311,6 @@ struct WalkCase {
 };
 
 TEST(Contour, FastWalkMatchesPlainWalk) {
-  const bool screen = recorder_works();
   std::vector<float> forty;
   for (int k = 0; k < 40; k++) forty.push_back(-600 + 30 * k);
   const std::vector<WalkCase> cases = {
@@ -348,9 +334,7 @@ TEST(Contour, FastWalkMatchesPlainWalk) {
     walk_contours(sink);
     EXPECT_TRUE(sink.events == want) << c.name << ": " << sink.events.size() << " events, want " << want.size();
     // The screen path, a separate instance of the same walk.
-    if (screen) {
-      EXPECT_TRUE(same_calls(contour_part(record_contour()), calls_from_events(want))) << c.name << " (screen)";
-    }
+    EXPECT_TRUE(same_calls(contour_part(record_contour()), calls_from_events(want))) << c.name << " (screen)";
     // The walk keeps no state between maps: a second walk gives the same.
     RecordingSink again;
     walk_contours(again);

@@ -30,17 +30,6 @@ void panel(const std::vector<Place> &places) {
   }
 }
 
-// Until the graphics layer records calls, the checks of exact calls cannot run.
-bool recorder_works() {
-  std::vector<GlCall> calls;
-  gl_record(&calls);
-  color(1);
-  gl_record(nullptr);
-  return !calls.empty();
-}
-#define NEED_RECORDER() \
-  if (!recorder_works()) GTEST_SKIP() << "the graphics layer does not record yet"
-
 template <class Draw>
 std::vector<GlCall> record(Draw draw) {
   std::vector<GlCall> calls;
@@ -68,7 +57,6 @@ void expect_circles(const std::vector<GlCall> &calls, const std::vector<Place> &
 }
 
 TEST(Lattice, CircleCentresAndRadiiAreCutTowardZero) {
-  NEED_RECORDER();
   // Rectangular cell a = 10, b = 20: a* = 0.1 along x, b* = 0.05 along y.
   const std::vector<Place> rectangular = {
       {0.1f, 0, 1, 300, 300, 15}, {0, 0.05f, 0.5f, 200, 350, 7}, {0.2f, 0.1f, 0.1f, 400, 400, 1},
@@ -87,7 +75,6 @@ TEST(Lattice, CircleCentresAndRadiiAreCutTowardZero) {
 }
 
 TEST(Lattice, CircleColourFollowsSign) {
-  NEED_RECORDER();
   const struct {
     float phased, F;
     int colour;
@@ -105,7 +92,6 @@ TEST(Lattice, CircleColourFollowsSign) {
 }
 
 TEST(Lattice, AxesWithTheirLetters) {
-  NEED_RECORDER();
   panel({});
   const float a[8] = {-0.1f, 0, 0.15f, 0, 0, -0.05f, 0, 0.2f};
   for (int i = 0; i < 8; i++) axes[i] = a[i];
@@ -131,7 +117,6 @@ TEST(Lattice, AxesWithTheirLetters) {
 }
 
 TEST(Lattice, SymmetrySetTakesTheRadiusOfOneRecordAndColoursBySign) {
-  NEED_RECORDER();
   // p2: unique records 0..2, their copies 3..5.
   panel({{0.1f, 0, 0.2f, 300, 300, 0}, {0, 0.05f, 0.4f, 200, 350, 0}, {0.1f, 0.05f, 1, 300, 350, 0},
          {-0.1f, 0, 0.2f, 100, 300, 0}, {0, -0.05f, 0.4f, 200, 250, 0}, {-0.1f, -0.05f, 1, 100, 250, 0}});
@@ -153,7 +138,6 @@ TEST(Lattice, SymmetrySetTakesTheRadiusOfOneRecordAndColoursBySign) {
 }
 
 TEST(Lattice, GrowingStopsAtThirtyOrFiveTimesTheStartShrinkingNever) {
-  NEED_RECORDER();
   const struct {
     float start, bound;
   } cases[] = {{10, 30}, {4, 20}, {6, 30}};
@@ -175,7 +159,6 @@ TEST(Lattice, GrowingStopsAtThirtyOrFiveTimesTheStartShrinkingNever) {
 }
 
 TEST(Lattice, ShrinkingClearsThePanelFirst) {
-  NEED_RECORDER();
   panel({{0.1f, 0, 1, 300, 300, 14}});
   transWidth = 1280 / 2.8f;
   HEIGHT = 1024;

@@ -4,6 +4,7 @@
 #include <cmath>                  // for fabs, lround, round, pow, exp
 #include <tuple>                  // for std::tuple
 #include <cstdio>                 // for sscanf
+#include <cstring>                // for memset
 #include <fstream>                // for std::ifstream
 #include <map>                    // for std::map
 #include <sstream>                // for std::istringstream
@@ -82,6 +83,46 @@ TEST_F(MapTest, UnsignedReflectionOnlyInPatterson) {
     for (int c = 0; c < grid_x; c += 5)
       EXPECT_NEAR(map_at(c, r), patterson[static_cast<size_t>(r) * grid_x + c] * 999 / maximum, 0.05);
 }
+
+// ---------------------------------------------------------------- the message of the map kind
+
+struct MessageCase {
+  const char *name;
+  bool signed_map;
+  int patt_stupid, two_patt, sum_super;
+  const char *shown;  // the one line on standard output and in the message area, or "" for none
+};
+
+class MapMessage : public MapTest, public ::testing::WithParamInterface<MessageCase> {};
+
+TEST_P(MapMessage, PattersonMapsSayWhichLevels) {
+  const MessageCase &c = GetParam();
+  build_table({{2, 3, 5, c.signed_map}, {10, 10, 1, false}}, P2_OPS);
+  plan();
+  PATT_STUPID = c.patt_stupid;
+  TWO_PATT = c.two_patt;
+  SUM_SUPER = c.sum_super;
+  std::memset(text, 0, sizeof text);
+  ::testing::internal::CaptureStdout();
+  calc_plot_map();
+  const std::string out = ::testing::internal::GetCapturedStdout();
+  if (*c.shown) {
+    EXPECT_EQ(out, std::string(c.shown) + "\n");
+    EXPECT_STREQ(text[TEXT_ROWS - 1], std::string(c.shown).substr(0, TEXT_COLS - 1).c_str());
+  } else {
+    EXPECT_EQ(out, "");
+    EXPECT_STREQ(text[TEXT_ROWS - 1], "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, MapMessage,
+    ::testing::Values(MessageCase{"fourier", true, 0, 0, 0, ""},
+                      MessageCase{"fixed_set", false, 1, 0, 0, "Patterson shown. Patterson contour set shown."},
+                      MessageCase{"two_percent", false, 0, 1, 0, "Patterson shown. Contours every 2% of origin peak."},
+                      MessageCase{"four_percent", false, 0, 0, 0, "Patterson shown. Contours every 4% of origin peak."},
+                      MessageCase{"superposition", false, 0, 0, 1, ""}),
+    [](const ::testing::TestParamInfo<MessageCase> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------- Patterson and Fourier peaks
 
@@ -282,7 +323,17 @@ TEST_F(MapTest, MapOfZerosShowsNoContours) {
   build_table({{2, 3, 0, true}, {10, 10, 0, false}}, P2_OPS);
   plan();
   for (int round = 0; round < 2; ++round) {
+    std::vector<GlCall> calls;
+    gl_record(&calls);
     calc_plot_map();
+    gl_record(nullptr);
+    // The frame is drawn, no contour piece.
+    int frame = 0;
+    for (const GlCall &call : calls) {
+      if (call.op == GlOp::Draw && call.colour == 88) ++frame;
+      ASSERT_FALSE((call.op == GlOp::Draw || call.op == GlOp::Point) && call.colour != 88);
+    }
+    EXPECT_EQ(frame, 4);
     EXPECT_EQ(max_map, 0);
     EXPECT_EQ(scale_map, 0);
     EXPECT_EQ(min_map, 0);
@@ -469,8 +520,7 @@ TEST_F(MapTest, PanelIsClearedAndLabelledBeforeTheContours) {
   gl_record(&calls);
   calc_plot_map();
   gl_record(nullptr);
-  if (calls.empty()) GTEST_SKIP() << "the graphics layer records nothing yet";
-  ASSERT_GE(calls.size(), 8u);
+  ASSERT_GE(calls.size(), 9u);
   EXPECT_EQ(calls[0].op, GlOp::Color);
   EXPECT_EQ(calls[0].colour, 96);
   EXPECT_EQ(calls[1].op, GlOp::Box);
@@ -494,4 +544,7 @@ TEST_F(MapTest, PanelIsClearedAndLabelledBeforeTheContours) {
   // The asctime date without its newline: "Www Mmm dd hh:mm:ss yyyy".
   EXPECT_EQ(calls[7].text.size(), 24u);
   EXPECT_EQ(calls[7].text.find('\n'), std::string::npos);
+  // Then the contouring, which starts with the frame colour.
+  EXPECT_EQ(calls[8].op, GlOp::Color);
+  EXPECT_EQ(calls[8].colour, 88);
 }

@@ -43,11 +43,12 @@ class Wisdom : public ::testing::Test {
     return ::testing::internal::GetCapturedStdout();
   }
 
-  // The lines shown in the message area are echoed to standard output before the planning itself
-  // (once the message area echoes); everything after them is written to standard output only.
+  // The two lines shown in the message area (which echoes them to standard output) come first;
+  // everything after them is written to standard output only.
   static void expect_output(const std::string &out, const std::string &stdout_only) {
-    const std::string shown = "Grid for FFT will be 64 64 along h and k.\nFFTW is learning how to do FFTs ...\n";
-    EXPECT_TRUE(out == stdout_only || out == shown + stdout_only) << "output was:\n" << out;
+    EXPECT_EQ(out, "Grid for FFT will be 64 64 along h and k.\nFFTW is learning how to do FFTs ...\n" + stdout_only);
+    EXPECT_STREQ(text[TEXT_ROWS - 1], "FFTW is learning how to do FFTs ...");
+    EXPECT_STREQ(text[TEXT_ROWS - 2], "Grid for FFT will be 64 64 along h and k.");
   }
 
   static bool holds_wisdom(const std::string &path) { return read_file(path).rfind("(FFTW-2.1.5 ", 0) == 0; }
