@@ -4,6 +4,7 @@
 #include <cctype>        // for toupper
 #include <cmath>         // for sqrt, isfinite
 #include <cstddef>       // for size_t
+#include <cstdint>       // for uint32_t, int32_t
 #include <cstdio>        // for FILE, fopen, fread, printf, fflush, scanf
 #include <cstdlib>       // for getenv, setenv, exit
 #include <cstring>       // for memcmp, memcpy, strncmp
@@ -28,6 +29,12 @@ void asuset_(char *spgnam, int *numsgp, char *pgname, int *msym, float rrsym[192
 void lrrefl_(int *mindx, float *resol, float adata[], unsigned int *eof);
 void lrrefm_(int *mindx, unsigned int logmiss[]);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// msymlb_ never frees the copy of the space-group name it makes: a leak inside the CCP4 library,
+// reported by the leak checker of sanitizer builds at every exit after a conversion.
+extern "C" const char *__lsan_default_suppressions() { return "leak:ccp4_utils_malloc\n"; }
+#endif
 
 namespace {
 
@@ -212,11 +219,11 @@ int check_mtz_header(const std::string &name) {
   }
   // The machine stamp says how integers are stored: nibble 1 big-endian, otherwise little-endian.
   const bool big_endian = (start[9] >> 4) == 1;
-  const unsigned long word = big_endian ? (static_cast<unsigned long>(start[4]) << 24) | (start[5] << 16) |
-                                              (start[6] << 8) | start[7]
-                                        : (static_cast<unsigned long>(start[7]) << 24) | (start[6] << 16) |
-                                              (start[5] << 8) | start[4];
-  const long header_word = static_cast<long>(static_cast<int>(static_cast<unsigned int>(word)));
+  const uint32_t word = big_endian ? uint32_t{start[4]} << 24 | uint32_t{start[5]} << 16 | uint32_t{start[6]} << 8 |
+                                         uint32_t{start[7]}
+                                   : uint32_t{start[7]} << 24 | uint32_t{start[6]} << 16 | uint32_t{start[5]} << 8 |
+                                         uint32_t{start[4]};
+  const long header_word = static_cast<int32_t>(word);
   if (header_word < 1 || fseeko(file, static_cast<off_t>(header_word - 1) * 4, SEEK_SET) != 0)
     in.damaged("the header position is wrong");
 
@@ -233,7 +240,7 @@ int check_mtz_header(const std::string &name) {
       ncol = token_int(t, 1);
       nbat = token_int(t, 3);
     }
-    if (is_key(in.record, t, "SYMM") && !is_key(in.record, t, "SYMI")) ++symmetry_records;
+    if (is_key(in.record, t, "SYMM")) ++symmetry_records;
     // Fields the library copies into fixed-size text fields.
     bool too_long = false;
     if (is_key(in.record, t, "COLU")) {
