@@ -1,6 +1,7 @@
 // Start-up: the command line, the reflection file with its checks, and the order of all start-up steps.
 #include "core/startup.h"
 #include <cmath>                 // for fabs, isfinite, trunc
+#include <cstdio>                // for printf, sscanf, fscanf, snprintf, fopen
 #include <cstdlib>               // for exit
 #include <cstring>               // for memset, strlen
 #include <strings.h>             // for strcasecmp

@@ -1,5 +1,5 @@
 // Command-line forms: input file, Patterson contour options, MTZ conversion and resolution limits.
-#include <gtest/gtest.h>
+#include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <string>          // for std::string
 #include <vector>          // for std::vector
 #include "core/startup.h"  // for parse_arguments, is_mtz_name, print_usage

@@ -1,5 +1,5 @@
 // Reciprocal-lattice geometry: cell-angle terms, reflection positions, axes and panel scales.
-#include <gtest/gtest.h>
+#include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <cmath>             // for sqrt, sin, cos, tan
 #include "core/geometry.h"   // for compute_geometry
 #include "core/state.h"      // for refl and the geometry globals

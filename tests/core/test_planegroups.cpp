@@ -1,5 +1,5 @@
 // The plane-group table, the origin notes and the expansion of the reflections to p1.
-#include <gtest/gtest.h>
+#include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <string>              // for std::string
 #include <vector>              // for std::vector
 #include "core/planegroups.h"  // for fill_group_table, expand_to_p1, origin_note

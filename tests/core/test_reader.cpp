@@ -1,5 +1,5 @@
 // Reading the reflection file into the table: stored values, statistics and the lines shown.
-#include <gtest/gtest.h>
+#include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <string>              // for std::string
 #include "core/planegroups.h"  // for fill_group_table
 #include "core/startup.h"      // for read_reflection_file, open_input

@@ -1,5 +1,5 @@
 // The window's fixed texts, the message area (truncation, scrolling, redraw) and the fatal path.
-#include <gtest/gtest.h>
+#include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <string>            // for std::string
 #include <vector>            // for std::vector
 #include "core/state.h"      // for init_state, text, HEIGHT, transWidth

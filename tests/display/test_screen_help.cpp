@@ -1,5 +1,5 @@
 // The help pages: the permutation page, and page 1 turned to page 2 by a press and release of SPACE.
-#include <gtest/gtest.h>
+#include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <string>            // for std::string
 #include "core/state.h"      // for init_state, text, COLLECTING_PERM
 #include "display/gl/gl.h"   // for gl_init_headless, gl_script_text

@@ -1,5 +1,5 @@
 // Start-up through the real program: the command line, bad input files, the messages of a good start.
-#include <gtest/gtest.h>
+#include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <algorithm>      // for std::find
 #include <cstdio>         // for snprintf
 #include <filesystem>     // for create_directory, exists
@@ -173,4 +173,22 @@ TEST(StartupRun, ExampleShowsTheStartMessages) {
   bool box = false;
   for (int i : full_rows) box = box || std::find(full_rows.begin(), full_rows.end(), i + 4) != full_rows.end();
   EXPECT_TRUE(box);
+}
+
+TEST(StartupRun, HelpKeyShowsBothPagesAcrossSpace) {
+  RunOptions o;
+  o.args = {source_path("examples/p6.in")};
+  o.script = "key HKEY\nwait 3\nkey SPACEKEY\nwait 3\n";
+  const RunResult r = run_tavelin(o);
+  EXPECT_EQ(r.status, 1);
+  const auto prompt = std::find(r.lines.begin(), r.lines.end(), "Press the <SPACE> key for the next help page ");
+  ASSERT_NE(prompt, r.lines.end()) << r.out;
+  ASSERT_GE(r.lines.end() - prompt, 17);
+  EXPECT_EQ(*(prompt - 22), "*************************************************");
+  EXPECT_EQ(*(prompt - 21), "* Press  <ESC>  to exit the program             *");
+  EXPECT_EQ(*(prompt + 2), "* Use keys F1-F12 to store and restore phase    *");
+  EXPECT_EQ(*(prompt + 16), " ");
+  // The SPACE that turned the page did not reach the permutation switch.
+  EXPECT_EQ(std::find(r.lines.begin(), r.lines.end(), "* You have entered the permutation mode :       *"),
+            r.lines.end());
 }

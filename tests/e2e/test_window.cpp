@@ -1,6 +1,7 @@
 // The program in a real window under Xvfb (screen-wide, shown, left with ESC), and without any display.
 #include <gtest/gtest.h>             // for TEST, GTEST_SKIP
-#include <csignal>                   // for kill, SIGKILL
+#include <chrono>                    // for std::chrono::steady_clock, milliseconds
+#include <csignal>                   // for kill, SIGKILL, SIGTERM
 #include <cstdlib>                   // for std::system
 #include <cstring>                   // for std::strncmp
 #include <fcntl.h>                   // for open, O_WRONLY

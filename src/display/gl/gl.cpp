@@ -1,10 +1,11 @@
 // The graphics layer's framebuffer, drawing operations, recorder, device state and faces (window or headless).
 #include "display/gl/gl.h"
-#include <cmath>                     // for std::floor, std::isfinite
+#include <cmath>                     // for std::floor, std::isfinite, std::sqrt
 #include <cstdio>                    // for std::printf, std::fflush
 #include <cstdlib>                   // for std::exit, std::getenv, std::strtol
 #include <cstring>                   // for std::memset, std::strcmp
 #include <unistd.h>                  // for sleep
+#include <utility>                   // for std::swap
 #include "display/gl/gl_internal.h"  // for Devices, script_*, window_*, glyph_rows
 
 namespace {

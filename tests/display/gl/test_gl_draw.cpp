@@ -1,5 +1,6 @@
 // Tests of the graphics layer's drawing into the framebuffer, the recorder and the PNG snapshots.
 #include <gtest/gtest.h>             // for TEST, EXPECT_EQ
+#include <algorithm>                 // for std::min, std::max
 #include <cmath>                     // for NAN, INFINITY
 #include <set>                       // for std::set
 #include <utility>                   // for std::pair
