@@ -29,15 +29,21 @@ class Wisdom : public ::testing::Test {
   }
 
   void TearDown() override {
+    release_arrays();
+    if (pinv) rfftwnd_destroy_plan(pinv);
+    pinv = nullptr;
+  }
+
+  // As a grid change does before it plans again.
+  static void release_arrays() {
     if (Fobs_1) free_f3tensor(Fobs_1, 1, 1, 1, grid_y, 1, grid_x + 2);
     if (Synth) free_f3tensor(Synth, 1, 1, 1, 2 * grid_y, 1, 2 * grid_x);
-    if (pinv) rfftwnd_destroy_plan(pinv);
     Fobs_1 = Synth = nullptr;
-    pinv = nullptr;
   }
 
   // Standard output of one plan_fft.
   static std::string plan_output() {
+    release_arrays();
     ::testing::internal::CaptureStdout();
     plan_fft();
     return ::testing::internal::GetCapturedStdout();

@@ -7,9 +7,7 @@
 #include <cstdio>      // for popen, pclose, fgets
 #include <filesystem>  // for std::filesystem::directory_iterator, exists
 #include "core/state.h"      // for init_state and the program-wide variables
-#include "display/contour.h"  // for cell_frame
-#include "display/lattice.h"  // for circle_color
-#include "display/screen.h"   // for showline
+#include "display/gl/gl.h"    // for gl_init_headless
 #include "support/run.h"      // for make_temp_dir, read_file, split_lines
 
 namespace fs = std::filesystem;
@@ -22,7 +20,8 @@ void OutputTest::SetUp() {
   dir_ = make_temp_dir("output");
   ASSERT_EQ(chdir(dir_.c_str()), 0);
 
-  // A 1280 x 1024 screen, laid out as at start-up.
+  // A 1280 x 1024 screen, laid out as at start-up; messages go to a headless framebuffer.
+  gl_init_headless(1280, 1024);
   WIDTH = 1280;
   HEIGHT = 1024;
   SCALE_PS = static_cast<float>(535.0 / HEIGHT);
@@ -139,19 +138,4 @@ Rendering render(const std::string &ps_path) {
   int status = pclose(p);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
-}
-
-StandIns display_stand_ins() {
-  StandIns s;
-  testing::internal::CaptureStdout();
-  showline("");
-  s.showline = testing::internal::GetCapturedStdout().empty();
-  Reflection saved = refl[0];
-  refl[0].phased = 1.0f;
-  refl[0].F = 1.0f;
-  s.circle_color = circle_color(0) == 173;
-  refl[0] = saved;
-  float lines[4][4];
-  s.contour = cell_frame(lines) == 0;
-  return s;
 }

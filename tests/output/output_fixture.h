@@ -36,10 +36,3 @@ struct Rendering {
   std::string png;
 };
 Rendering render(const std::string &ps_path);
-
-// Which display code the tests rely on is still an empty stand-in (until it lands on main): its checks
-// are skipped meanwhile.
-struct StandIns {
-  bool showline, circle_color, contour;
-};
-StandIns display_stand_ins();

@@ -104,7 +104,6 @@ TEST_F(OutputTest, FilesThatCannotBeCreatedAreReportedAndTheCounterAdvances) {
   write_out();
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(FILE_COUNT, 4);
-  if (display_stand_ins().showline) GTEST_SKIP() << "showline not on main yet";
   EXPECT_NE(out.find("Can not write phased.out_3."), std::string::npos) << out;
   EXPECT_NE(out.find("Can not write MAXENT_3.in."), std::string::npos) << out;
   EXPECT_NE(out.find("Can not write tavelin.ps_3."), std::string::npos) << out;
@@ -126,7 +125,6 @@ TEST_F(OutputTest, AFullDiskIsReportedAndTheOtherFilesAndEarlierSetsStay) {
   EXPECT_EQ(lines_of("MAXENT_2.in").size(), 3u);
   EXPECT_EQ(read_file(dir_ + "/phased.out_1"), earlier);
   EXPECT_EQ(FILE_COUNT, 3);
-  if (display_stand_ins().showline) GTEST_SKIP() << "showline not on main yet";
   EXPECT_NE(out.find("Can not write phased.out_2."), std::string::npos) << out;
   EXPECT_NE(out.find("Can not write tavelin.ps_2."), std::string::npos) << out;
   EXPECT_EQ(out.find("MAXENT_2.in"), std::string::npos) << out;

@@ -3,13 +3,21 @@
 #include <png.h>       // for png_image, png_image_begin_read_from_file, png_image_finish_read
 #include <cstdio>      // for FILE, open_memstream, fclose
 #include <algorithm>   // for std::max, std::min
-#include <cstdlib>     // for free, std::abs
+#include <cstdlib>     // for free, setenv, std::abs
 #include <string>      // for std::string
 #include <vector>      // for std::vector
 #include "core/state.h"        // for the program-wide variables
 #include "display/contour.h"   // for cell_frame, tile_to_screen
 #include "output/output.h"     // for write_out, write_postscript, moveps, drawps, colorps, circfps
+#include "core/geometry.h"     // for compute_geometry
+#include "core/planegroups.h"  // for fill_group_table, expand_to_p1
+#include "core/startup.h"      // for read_reflection_file
+#include "fourier/grid.h"      // for index_maxima, plan_fft
+#include "fourier/synthesis.h" // for calc_plot_map
+#include "fourier/tensor.h"    // for free_f3tensor
+#include "interact/signs.h"    // for assign_sign
 #include "output_fixture.h"    // for OutputTest, TestReflection, render
+#include "support/run.h"       // for make_test_home, source_path, read_file, split_lines
 
 using Lines = std::vector<std::string>;
 
@@ -119,7 +127,6 @@ TEST_F(OutputTest, ListShowsTheReflectionsAsReadAndDiscsShowEveryCopy) {
     if (l.find(" 0 365 arc stroke newpath") != std::string::npos) ++arcs;
   }
   EXPECT_EQ(arcs, nof_refl);
-  if (display_stand_ins().circle_color) GTEST_SKIP() << "circle_color not on main yet";
   // A signed zero amplitude is drawn as not above 0.
   const Lines colours = {DISC_MINUS, DISC_UNSIGNED, DISC_PLUS, DISC_MINUS};
   Lines expected = colours;
@@ -185,7 +192,6 @@ TEST_F(OutputTest, DiscsAreRingsOfTwiceTheGivenRadius) {
 
 // The frame lines and every contour segment, level by level, as pairs of page points.
 TEST_F(OutputTest, FrameAndContoursFollowTheScreenWalk) {
-  if (display_stand_ins().contour) GTEST_SKIP() << "contour walk not on main yet";
   set_p2({{3, -2, 123.4567f, 4.5f, -1}});
   write_out();
   Lines page = lines_of("tavelin.ps_1");
@@ -231,15 +237,39 @@ TEST_F(OutputTest, FrameAndContoursFollowTheScreenWalk) {
   for (int count : segments) EXPECT_GT(count, 10);
 }
 
-// Ghostscript draws the page: the red and blue discs in the lattice panel, and frame and contours
-// in the map box (the png16m device does not smooth edges, so colours are the pens' own, give or take rounding).
-TEST_F(OutputTest, GhostscriptDrawsDiscsAndMap) {
-  set_p2({{3, -2, 123.4567f, 4.5f, -1}, {1, 0, 50.0f, 2.0f, 0}, {2, 5, 77.7f, 1.25f, +1}});
+// Ghostscript draws the page of a real map: the benchmark p2 data read and expanded, its true signs
+// given, the Fourier map computed and contoured, then the red and blue discs in the lattice panel and
+// frame and contours in the map box (the png16m device does not smooth edges, so colours are the
+// pens' own, give or take rounding).
+TEST_F(OutputTest, GhostscriptDrawsTheDiscsAndTheMapOfARealMap) {
+  setenv("HOME", make_test_home().c_str(), 1);
+  Synth = nullptr;  // the map arrays come from the planned grid
+  fill_group_table();
+  read_reflection_file(source_path("tests/output/p2_g64.in").c_str(), false);
+  expand_to_p1();
+  index_maxima();
+  plan_fft();
+  ASSERT_EQ(grid_x, 64);
+  ASSERT_EQ(grid_y, 64);
+  compute_geometry();
+  for (const std::string &l : split_lines(read_file(source_path("tests/output/p2_g64.signs")))) {
+    int h, k, s;
+    if (l.empty() || l[0] == '#' || std::sscanf(l.c_str(), "%d %d %d", &h, &k, &s) != 3) continue;
+    for (int i = 0; i < nof_refl_unique; ++i)
+      if (static_cast<int>(refl[i].h) == h && static_cast<int>(refl[i].k) == k) assign_sign(i, s);
+  }
+  calc_plot_map();
   write_out();
+  free_f3tensor(Fobs_1, 1, 1, 1, grid_y, 1, grid_x + 2);
+  free_f3tensor(Synth, 1, 1, 1, 2 * grid_y, 1, 2 * grid_x);
+  rfftwnd_destroy_plan(pinv);
+  Fobs_1 = Synth = nullptr;
+  pinv = nullptr;
+  ASSERT_GT(nof_contours, 2);
+
   Rendering r = render(dir_ + "/tavelin.ps_1");
   ASSERT_EQ(r.status, 0) << r.messages;
   ASSERT_EQ(r.messages, "");
-
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
   ASSERT_TRUE(png_image_begin_read_from_file(&image, r.png.c_str()));
@@ -249,38 +279,31 @@ TEST_F(OutputTest, GhostscriptDrawsDiscsAndMap) {
   const int w = image.width, h = image.height;
 
   // Pixels of a colour in the page rectangle around the screen box [sx1, sx2] x [sy1, sy2].
-  auto count = [&](int sx1, int sy1, int sx2, int sy2, unsigned char cr, unsigned char cg, unsigned char cb) {
-    const double s = 0.5224609375 * 50 / 72;
-    int px1 = static_cast<int>(sy1 * s + 30 * 50 / 72.0), px2 = static_cast<int>(sy2 * s + 30 * 50 / 72.0);
-    int top = h - static_cast<int>((1280 - sx1) * s + 30 * 50 / 72.0);
-    int bottom = h - static_cast<int>((1280 - sx2) * s + 30 * 50 / 72.0);
+  auto count = [&](float sx1, float sy1, float sx2, float sy2, int cr, int cg, int cb) {
+    const double s = SCALE_PS * 50 / 72.0, margin = 30 * 50 / 72.0;
+    const int left = static_cast<int>(sy1 * s + margin), right = static_cast<int>(sy2 * s + margin);
+    const int top = h - static_cast<int>((WIDTH - sx1) * s + margin);
+    const int bottom = h - static_cast<int>((WIDTH - sx2) * s + margin);
     int n = 0;
     for (int y = std::max(top, 0); y <= std::min(bottom, h - 1); ++y)
-      for (int x = std::max(px1, 0); x <= std::min(px2, w - 1); ++x) {
+      for (int x = std::max(left, 0); x <= std::min(right, w - 1); ++x) {
         const unsigned char *p = &rgb[(static_cast<size_t>(y) * w + x) * 3];
         if (std::abs(p[0] - cr) <= 2 && std::abs(p[1] - cg) <= 2 && std::abs(p[2] - cb) <= 2) ++n;
       }
     return n;
   };
-  const int lx1 = static_cast<int>(Xtrans) - 150, lx2 = static_cast<int>(Xtrans) + 150;
-  const int ly1 = static_cast<int>(Ytrans) - 150, ly2 = static_cast<int>(Ytrans) + 150;
-  EXPECT_GT(count(lx1, ly1, lx2, ly2, 205, 183, 158), 20);  // unsigned
-  EXPECT_EQ(count(520, 80, 1220, 780, 205, 183, 158), 0);   // no disc strays into the map
-  StandIns stand_ins = display_stand_ins();
-  if (!stand_ins.circle_color) {
-    EXPECT_GT(count(lx1, ly1, lx2, ly2, 255, 26, 26), 20);  // signed +
-    EXPECT_GT(count(lx1, ly1, lx2, ly2, 0, 0, 255), 20);    // signed -
-  }
-  if (stand_ins.contour) GTEST_SKIP() << "contour walk not on main yet";
-
-  EXPECT_GT(count(520, 80, 1220, 780, 0, 0, 128), 200);     // frame
-  EXPECT_GT(count(520, 80, 1220, 780, 64, 128, 128), 500);  // contours
-  EXPECT_GT(count(520, 80, 1220, 780, 128, 0, 32), 50);     // lowest level
+  const float lattice[4] = {0, 20, transWidth + 10, HEIGHT - 425.0f};  // the panel's erase box
+  EXPECT_GT(count(lattice[0], lattice[1], lattice[2], lattice[3], 255, 26, 26), 100);  // signed +
+  EXPECT_GT(count(lattice[0], lattice[1], lattice[2], lattice[3], 0, 0, 255), 100);    // signed -
+  const float map[4] = {synthXstart, synthYstart, synthXstart + Xscale, synthYstart + Yscale};
+  EXPECT_EQ(count(map[0], map[1], map[2], map[3], 255, 26, 26), 0);       // no disc strays into the map
+  EXPECT_GT(count(map[0], map[1], map[2], map[3], 0, 0, 128), 200);       // frame
+  EXPECT_GT(count(map[0], map[1], map[2], map[3], 64, 128, 128), 1000);   // contours
+  EXPECT_GT(count(map[0], map[1], map[2], map[3], 128, 0, 32), 200);      // lowest level
 }
 
 // The frame is the screen's: none at zoom 2 about the centre, where the cell touches the view's edges.
 TEST_F(OutputTest, FrameFollowsTheZoom) {
-  if (display_stand_ins().contour) GTEST_SKIP() << "contour walk not on main yet";
   set_p2({{3, -2, 123.4567f, 4.5f, -1}});
   const struct {
     float zoom;

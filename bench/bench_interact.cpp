@@ -1,0 +1,68 @@
+// Benchmarks of interaction: a sign click on the lattice panel, and non-stop permutation runs.
+#include <benchmark/benchmark.h>  // for BENCHMARK, benchmark::State, benchmark::Counter
+#include <cmath>                  // for fabs
+#include <cstring>                // for memcpy
+#include <string>                 // for std::string
+#include "core/state.h"           // for refl, nof_refl_unique, NOF_PERMUTED, permuted, MAX_REFL
+#include "display/gl/gl.h"        // for gl_script_text, LEFTMOUSE, RIGHTMOUSE
+#include "interact/signs.h"       // for lattice_press
+#include "permute/permute.h"      // for show_perm
+
+// The table as set up, put back after each benchmark so that the next one starts from it.
+static Reflection saved[MAX_REFL];
+static void save_table() { std::memcpy(saved, refl, sizeof saved); }
+static void restore_table() { std::memcpy(refl, saved, sizeof saved); }
+
+// The n strongest reflections as read, strongest first, into permuted.
+static void choose_strongest(int n) {
+  NOF_PERMUTED = 0;
+  for (int c = 0; c < n; ++c) {
+    int best = -1;
+    for (int i = 0; i < nof_refl_unique; ++i) {
+      bool taken = false;
+      for (int j = 0; j < NOF_PERMUTED; ++j) taken = taken || permuted[j] == i;
+      if (!taken && (best < 0 || std::fabs(refl[i].F) > std::fabs(refl[best].F))) best = i;
+    }
+    permuted[NOF_PERMUTED++] = best;
+  }
+}
+
+// Click-to-map: the press at the strongest reflection's circle, as the event loop hands it on,
+// alternately (+) and (-), so that every press changes the map.
+static void BM_sign_click(benchmark::State &state) {
+  save_table();
+  choose_strongest(1);
+  const Reflection &r = refl[permuted[0]];
+  int x = static_cast<int>(r.x_star * scale_trans + Xtrans);
+  int y = static_cast<int>(r.y_star * scale_trans + Ytrans);
+  bool plus = true;
+  for (auto _ : state) {
+    lattice_press(plus ? LEFTMOUSE : RIGHTMOUSE, x, y);
+    plus = !plus;
+  }
+  state.counters["grid_x"] = grid_x;
+  restore_table();
+}
+BENCHMARK(BM_sign_click)->Unit(benchmark::kMillisecond);
+
+// A non-stop run (key M) through all 2^N combinations of the N strongest reflections, every map drawn
+// and every message shown.
+static void BM_permutation_run(benchmark::State &state) {
+  int n = static_cast<int>(state.range(0));
+  int combinations = 1 << n;
+  save_table();
+  for (auto _ : state) {
+    state.PauseTiming();
+    restore_table();
+    choose_strongest(n);
+    // M chooses the non-stop run; then one idle poll point per map.
+    gl_script_text("key MKEY\nwait " + std::to_string(combinations + 10) + "\n");
+    state.ResumeTiming();
+    show_perm();
+  }
+  state.counters["combinations"] = combinations;
+  state.counters["maps_per_second"] =
+      benchmark::Counter(static_cast<double>(combinations), benchmark::Counter::kIsIterationInvariantRate);
+  restore_table();
+}
+BENCHMARK(BM_permutation_run)->Arg(10)->Arg(12)->Iterations(1)->Unit(benchmark::kSecond);
