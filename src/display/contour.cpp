@@ -1,5 +1,6 @@
 // Contouring of the display tile: the cell frame, the labels and the one cell walk of screen and page.
 #include "display/contour.h"
+#include <cfloat>   // for FLT_MAX
 #include <cmath>    // for fabs, floor, ceil, INFINITY
 #include <cstdint>  // for uint8_t, uint32_t
 #include <cstring>  // for memcpy
@@ -74,7 +75,9 @@ struct ForwardSink {
 
 // Buffers kept between maps, so that a warm walk allocates nothing.
 std::vector<uint8_t> row_lo[2], row_hi[2];   // per point of two tile rows: levels below, levels at or below
-std::vector<uint8_t> cell_lo, cell_hi;       // per visible cell: the levels it may cross, [lo, hi)
+std::vector<uint8_t> cell_lo, cell_hi;       // per cell of a row: the levels it may cross, [lo, hi)
+std::vector<uint32_t> active_cell;           // (row, column) of the cells that may cross a level
+std::vector<uint16_t> active_range;          // their levels, lo + 256 hi
 std::vector<uint32_t> cell_pairs;            // (row, column) of the cells to visit, level by level
 std::vector<double> p_of, q_of;              // tile coordinates of the columns and rows
 uint32_t level_count[MAX_CONTOURS + 1];
@@ -96,6 +99,7 @@ struct LevelIndex {
   const float *lev;
   int n;
   double first, inv_width;
+  bool finite = true;  // no infinite or missing value seen
 
   int bucket(float v) const {
     const double t = ((double)v - first) * inv_width;
@@ -124,12 +128,15 @@ struct LevelIndex {
     }
   }
 
-  void classify(float v, uint8_t *lo, uint8_t *hi) const {
-    if (v != v) {
-      // A missing value widens no cell's range.
-      *lo = (uint8_t)n;
-      *hi = 0;
-      return;
+  void classify(float v, uint8_t *lo, uint8_t *hi) {
+    if (!(std::fabs(v) <= FLT_MAX)) {
+      finite = false;
+      if (v != v) {
+        // A missing value widens no cell's range.
+        *lo = (uint8_t)n;
+        *hi = 0;
+        return;
+      }
     }
     const int b = bucket(v) + 1;
     int k = bucket_first[b];
@@ -231,11 +238,14 @@ void walk(Sink &sink) {
   while ((1 << shift) <= W) shift++;
   const uint32_t jmask = (1u << shift) - 1;
 
+  // Rows from the top down; each cell's level range from the level indices of its four corners.
+  // The cells that may cross a level are listed in walk order with their range.
+  size_t nactive = 0;
   if (ncol > 0 && nrow > 0) {
     const size_t ncells = (size_t)ncol * nrow;
-    if (cell_lo.size() < ncells) {
-      cell_lo.resize(ncells);
-      cell_hi.resize(ncells);
+    if (active_cell.size() < ncells) {
+      active_cell.resize(ncells);
+      active_range.resize(ncells);
     }
     for (int r = 0; r < 2; r++) {
       if (row_lo[r].size() < (size_t)ncol + 1) {
@@ -243,23 +253,31 @@ void walk(Sink &sink) {
         row_hi[r].resize(ncol + 1);
       }
     }
-    // Rows from the top down, each cell from the level indices of its four corners.
+    if (cell_lo.size() < (size_t)ncol) {
+      cell_lo.resize(ncol);
+      cell_hi.resize(ncol);
+    }
+    uint8_t *clo = cell_lo.data(), *chi = cell_hi.data();
+    uint32_t *cell = active_cell.data();
+    uint16_t *range = active_range.data();
     int cur = 0;
     const float *top = Synth[1][m1 + 1];
     for (int c = 0; c <= ncol; c++) index.classify(top[j0 + c], &row_lo[cur][c], &row_hi[cur][c]);
-    for (int m = m1, r = 0; m >= m0; m--, r++) {
+    for (int m = m1; m >= m0; m--) {
       const int low = cur ^ 1;
       const float *row = Synth[1][m];
       uint8_t *llo = row_lo[low].data(), *lhi = row_hi[low].data();
-      const uint8_t *ulo = row_lo[cur].data(), *uhi = row_hi[cur].data();
       for (int c = 0; c <= ncol; c++) index.classify(row[j0 + c], &llo[c], &lhi[c]);
-      uint8_t *clo = &cell_lo[(size_t)r * ncol], *chi = &cell_hi[(size_t)r * ncol];
-      cell_ranges(ulo, uhi, llo, lhi, clo, chi, ncol);
+      cell_ranges(row_lo[cur].data(), row_hi[cur].data(), llo, lhi, clo, chi, ncol);
+      const uint32_t n_up = (uint32_t)(m + 1) << shift;
       for (int c = 0; c < ncol; c++) {
-        if (clo[c] < chi[c]) {
-          level_count[clo[c]]++;
-          level_count[chi[c]]--;
-        }
+        // Written for every cell, kept (and counted) only when the range holds a level.
+        const uint32_t lo = clo[c], hi = chi[c], on = lo < hi;
+        cell[nactive] = n_up | (uint32_t)(j0 + c);
+        range[nactive] = (uint16_t)(lo | hi << 8);
+        level_count[lo] += on;
+        level_count[hi] -= on;
+        nactive += on;
       }
       cur = low;
     }
@@ -270,6 +288,14 @@ void walk(Sink &sink) {
       level_count[k] = run;
     }
   }
+
+  // When no point of any cell can leave the window (zoom 1 and below, on a finite tile), the
+  // test per point is left out: interpolated places never pass the cell's far corner, and the
+  // zoom is monotone.
+  const double p_max = p_of[W - 1] + dx > p_of[W] ? p_of[W - 1] + dx : p_of[W];
+  const double q_min = q_of[2] - dy < q_of[1] ? q_of[2] - dy : q_of[1];
+  const bool check = !index.finite || !(in_window((p_of[1] - pc) * z + pc, (q_min - qc) * z + qc) &&
+                                        in_window((p_max - pc) * z + pc, (q_of[H] - qc) * z + qc));
 
   const float *lev = contours;
   const size_t cap = ncol > 0 && nrow > 0 ? MAX_VISITS_PER_CELL * (size_t)ncol * nrow : 0;
@@ -286,15 +312,11 @@ void walk(Sink &sink) {
       at += level_count[k];
     }
     if (total > 0) {
-      for (int r = 0; r < nrow; r++) {
-        const uint8_t *clo = &cell_lo[(size_t)r * ncol], *chi = &cell_hi[(size_t)r * ncol];
-        const uint32_t n_up = (uint32_t)(m1 + 1 - r) << shift;
-        for (int c = 0; c < ncol; c++) {
-          int lo = clo[c], hi = chi[c];
-          if (lo < k0) lo = k0;
-          if (hi > k1) hi = k1;
-          for (int k = lo; k < hi; k++) cell_pairs[level_next[k]++] = n_up | (uint32_t)(j0 + c);
-        }
+      for (size_t a = 0; a < nactive; a++) {
+        int lo = active_range[a] & 0xff, hi = active_range[a] >> 8;
+        if (lo < k0) lo = k0;
+        if (hi > k1) hi = k1;
+        for (int k = lo; k < hi; k++) cell_pairs[level_next[k]++] = active_cell[a];
       }
     }
     // level_next[k] now ends level k's visits; they start where level k-1's end.
@@ -330,7 +352,7 @@ void walk(Sink &sink) {
           // The common cell: one segment.
           const double p1 = (pq[0] - pc) * z + pc, q1 = (pq[1] - qc) * z + qc;
           const double p2 = (pq[2] - pc) * z + pc, q2 = (pq[3] - qc) * z + qc;
-          if (!(in_window(p1, q1) && in_window(p2, q2))) continue;
+          if (check && !(in_window(p1, q1) && in_window(p2, q2))) continue;
           // Points are rounded to single precision in a step of their own: GCC 12's vectoriser
           // dropped that rounding when it was written inside the mapping call.
           const float fp1 = (float)p1, fq1 = (float)q1, fp2 = (float)p2, fq2 = (float)q2;
