@@ -250,7 +250,7 @@ std::vector<Event> plain_walk() {
         for (size_t i = 0; i < pq.size(); i += 2) {
           const double p = (pq[i] - YFourier) * Zoom + YFourier, q = (pq[i + 1] - XFourier) * Zoom + XFourier;
           if (!(p >= 0 && p <= 1 && q >= 0 && q <= 1)) inside = false;
-          tile_to_screen((float)p, (float)q, &xy[i], &xy[i + 1]);
+          tile_to_screen(p, q, &xy[i], &xy[i + 1]);
         }
         if (inside) out.push_back({pq.size() == 4 ? 'S' : 'P', k, xy});
       }
