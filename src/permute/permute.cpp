@@ -125,6 +125,8 @@ static void review(int n) {
     showline("Press <SPACE> to see BADies : ");
     gl_wait_until([] { return down(SPACEKEY); });
     list_marked(n, -1);
+    // Held on, this SPACE would reach the event loop and open a new choice.
+    gl_wait_until([] { return !down(SPACEKEY); });
   }
 }
 

@@ -121,7 +121,10 @@ TEST(PermuteRun, OneByOneMarksReviewClearingAndStoredCombination) {
                        "release GKEY\n"    // after map 3
                        "key BKEY\n"        // k = 3 bad
                        "wait 2\n"
-                       "key SPACEKEY\n"    // the BADies
+                       "press SPACEKEY\n"  // the BADies, SPACE held on: must not open a new choice
+                       "wait 3\n"
+                       "release SPACEKEY\n"
+                       "wait 1\n"
                        "snapshot cleared.png\n"
                        "key F3KEY\n"
                        "snapshot restored.png\n";

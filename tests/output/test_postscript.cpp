@@ -245,14 +245,14 @@ TEST_F(OutputTest, GhostscriptDrawsTheDiscsAndTheMapOfARealMap) {
   setenv("HOME", make_test_home().c_str(), 1);
   Synth = nullptr;  // the map arrays come from the planned grid
   fill_group_table();
-  read_reflection_file(source_path("tests/output/p2_g64.in").c_str(), false);
+  read_reflection_file(data_path("p2_g64.in").c_str(), false);
   expand_to_p1();
   index_maxima();
   plan_fft();
   ASSERT_EQ(grid_x, 64);
   ASSERT_EQ(grid_y, 64);
   compute_geometry();
-  for (const std::string &l : split_lines(read_file(source_path("tests/output/p2_g64.signs")))) {
+  for (const std::string &l : split_lines(read_file(data_path("p2_g64.signs")))) {
     int h, k, s;
     if (l.empty() || l[0] == '#' || std::sscanf(l.c_str(), "%d %d %d", &h, &k, &s) != 3) continue;
     for (int i = 0; i < nof_refl_unique; ++i)
