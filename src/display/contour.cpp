@@ -81,6 +81,10 @@ std::vector<uint32_t> active_cell;           // (row, column) of the cells that 
 std::vector<uint16_t> active_range;          // their levels, lo + 256 hi
 std::vector<uint32_t> cell_pairs;            // (row, column) of the cells to visit, level by level
 std::vector<double> p_of, q_of;              // tile coordinates of the columns and rows
+constexpr int BATCH = 128;                   // cells worked out before any of them is drawn
+double batch_pq[BATCH][8];                   // their crossing points in tile coordinates
+float batch_xy[BATCH][4];                    // a segment's ends on the screen
+int batch_m[BATCH];                          // 2 x crossing points; 0 for a cell that draws nothing
 // At most this many visits per visible cell are sorted at once; more (a noise-like map) are done
 // in groups of levels, which bounds the buffer.
 constexpr size_t MAX_VISITS_PER_CELL = 4;
@@ -346,51 +350,64 @@ void walk(Sink &sink) {
       sink.level(k);
       const uint32_t end = level_next[k];
       const float L = lev[k];
-      for (uint32_t e = begin; e < end; e++) {
-        const int n = (int)(pairs[e] >> shift), j = (int)(pairs[e] & jmask);
-        const float *up = rows[n], *dn = rows[n - 1];
-        const float A = up[j], D = up[j + 1], B = dn[j], C = dn[j + 1];
-        const double p_left = p_at[j], p_right = p_at[j + 1], q_up = q_at[n], q_down = q_at[n - 1];
-        // All four edges are worked out and the crossed ones kept, without a branch per edge:
-        // which edges a contour crosses is a coin toss that no predictor learns.
-        const bool left = (A - L) * (B - L) <= 0, lower = (B - L) * (C - L) <= 0;
-        const bool right = (D - L) * (C - L) <= 0, upper = (A - L) * (D - L) <= 0;
-        double pq[8];
-        int m = 0;
-        pq[m] = p_left;
-        pq[m + 1] = q_up - dy * fraction(A, B, L);
-        m += 2 * (int)left;
-        pq[m] = p_left + dx * fraction(B, C, L);
-        pq[m + 1] = q_down;
-        m += 2 * (int)lower;
-        pq[m] = p_right;
-        pq[m + 1] = q_up - dy * fraction(D, C, L);
-        m += 2 * (int)right;
-        pq[m] = p_left + dx * fraction(A, D, L);
-        pq[m + 1] = q_up;
-        m += 2 * (int)upper;
-        if (m == 4) {
-          // The common cell: one segment.
+      for (uint32_t first = begin; first < end; first += BATCH) {
+        // First the crossing points of a batch of cells, with no call among them so that the
+        // work of many cells overlaps; then what they draw.
+        const int count = (int)std::min<uint32_t>(BATCH, end - first);
+        for (int i = 0; i < count; i++) {
+          const uint32_t pair = pairs[first + i];
+          const int n = (int)(pair >> shift), j = (int)(pair & jmask);
+          const float *up = rows[n], *dn = rows[n - 1];
+          const float A = up[j], D = up[j + 1], B = dn[j], C = dn[j + 1];
+          const double p_left = p_at[j], p_right = p_at[j + 1], q_up = q_at[n], q_down = q_at[n - 1];
+          // All four edges are worked out and the crossed ones kept, without a branch per edge:
+          // which edges a contour crosses is a coin toss that no predictor learns.
+          const bool left = (A - L) * (B - L) <= 0, lower = (B - L) * (C - L) <= 0;
+          const bool right = (D - L) * (C - L) <= 0, upper = (A - L) * (D - L) <= 0;
+          double *pq = batch_pq[i];
+          int m = 0;
+          pq[m] = p_left;
+          pq[m + 1] = q_up - dy * fraction(A, B, L);
+          m += 2 * (int)left;
+          pq[m] = p_left + dx * fraction(B, C, L);
+          pq[m + 1] = q_down;
+          m += 2 * (int)lower;
+          pq[m] = p_right;
+          pq[m + 1] = q_up - dy * fraction(D, C, L);
+          m += 2 * (int)right;
+          pq[m] = p_left + dx * fraction(A, D, L);
+          pq[m + 1] = q_up;
+          m += 2 * (int)upper;
+          batch_m[i] = m;
+          if (m != 4) continue;
+          // The common cell: one segment, zoomed and mapped here.
           const double p1 = (pq[0] - pc) * z + pc, q1 = (pq[1] - qc) * z + qc;
           const double p2 = (pq[2] - pc) * z + pc, q2 = (pq[3] - qc) * z + qc;
-          if (check && !(in_window(p1, q1) && in_window(p2, q2))) continue;
-          float x1, y1, x2, y2;
-          screen.apply(p1, q1, &x1, &y1);
-          screen.apply(p2, q2, &x2, &y2);
-          sink.segment(x1, y1, x2, y2);
-          continue;
+          if (check && !(in_window(p1, q1) && in_window(p2, q2))) batch_m[i] = 0;
+          float *xy = batch_xy[i];
+          screen.apply(p1, q1, &xy[0], &xy[1]);
+          screen.apply(p2, q2, &xy[2], &xy[3]);
         }
-        if (m == 0) continue;
-        bool inside = true;
-        for (int i = 0; i < m; i += 2) {
-          pq[i] = (pq[i] - pc) * z + pc;
-          pq[i + 1] = (pq[i + 1] - qc) * z + qc;
-          if (!in_window(pq[i], pq[i + 1])) inside = false;
+        for (int i = 0; i < count; i++) {
+          const int m = batch_m[i];
+          if (m == 4) {
+            const float *xy = batch_xy[i];
+            sink.segment(xy[0], xy[1], xy[2], xy[3]);
+            continue;
+          }
+          if (m == 0) continue;
+          double *pq = batch_pq[i];
+          bool inside = true;
+          for (int c = 0; c < m; c += 2) {
+            pq[c] = (pq[c] - pc) * z + pc;
+            pq[c + 1] = (pq[c + 1] - qc) * z + qc;
+            if (!in_window(pq[c], pq[c + 1])) inside = false;
+          }
+          if (!inside) continue;
+          float xy[8];
+          for (int c = 0; c < m; c += 2) screen.apply(pq[c], pq[c + 1], &xy[c], &xy[c + 1]);
+          sink.points(xy, m / 2);
         }
-        if (!inside) continue;
-        float xy[8];
-        for (int i = 0; i < m; i += 2) screen.apply(pq[i], pq[i + 1], &xy[i], &xy[i + 1]);
-        sink.points(xy, m / 2);
       }
       begin = end;
     }
