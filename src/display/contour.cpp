@@ -1,5 +1,7 @@
 // Contouring of the display tile: the cell frame, the labels and the one cell walk of screen and page.
 #include "display/contour.h"
+#include <algorithm>  // for std::min, std::max
+#include <cfloat>   // for FLT_MAX
 #include <cmath>    // for fabs, floor, ceil, INFINITY
 #include <cstdint>  // for uint8_t, uint32_t
 #include <cstring>  // for memcpy
@@ -14,14 +16,14 @@ struct ScreenMap {
   ScreenMap()
       : x0(synthXstart), xs(Xscale), y0(synthYstart), drop((double)Xscale * TANBH),
         b_len(Yscale - (double)Xscale * TANBH) {}
-  void apply(float p, float q, float *sx, float *sy) const {
+  void apply(double p, double q, float *sx, float *sy) const {
     *sx = (float)(x0 + p * xs);
     *sy = (float)(y0 + (1.0 - p) * drop + q * b_len);
   }
 };
 }  // namespace
 
-void tile_to_screen(float p, float q, float *sx, float *sy) { ScreenMap().apply(p, q, sx, sy); }
+void tile_to_screen(double p, double q, float *sx, float *sy) { ScreenMap().apply(p, q, sx, sy); }
 
 int cell_frame(float lines[4][4]) {
   const double dx = (float)(1.0 / (2.0 * grid_x)), dy = (float)(1.0 / (2.0 * grid_y));
@@ -74,17 +76,17 @@ struct ForwardSink {
 
 // Buffers kept between maps, so that a warm walk allocates nothing.
 std::vector<uint8_t> row_lo[2], row_hi[2];   // per point of two tile rows: levels below, levels at or below
-std::vector<uint8_t> cell_lo, cell_hi;       // per visible cell: the levels it may cross, [lo, hi)
+std::vector<uint8_t> cell_lo, cell_hi;       // per cell of a row: the levels it may cross, [lo, hi)
+std::vector<uint32_t> active_cell;           // (row, column) of the cells that may cross a level
+std::vector<uint16_t> active_range;          // their levels, lo + 256 hi
 std::vector<uint32_t> cell_pairs;            // (row, column) of the cells to visit, level by level
 std::vector<double> p_of, q_of;              // tile coordinates of the columns and rows
-uint32_t level_count[MAX_CONTOURS + 1];
-uint32_t level_next[MAX_CONTOURS + 1];
 // At most this many visits per visible cell are sorted at once; more (a noise-like map) are done
 // in groups of levels, which bounds the buffer.
 constexpr size_t MAX_VISITS_PER_CELL = 4;
 constexpr int NOF_BUCKETS = 4096;            // value buckets between the lowest and the highest level
-// Per bucket b (index b + 1; bucket -1 holds the values below the lowest level): the levels in
-// lower buckets, the one level in the bucket (+inf for none), and whether it holds several.
+// Per bucket: the levels in lower buckets, the one level in the bucket (+inf for none), and
+// whether it holds several.
 uint8_t bucket_first[NOF_BUCKETS + 2];
 float bucket_level[NOF_BUCKETS + 2];
 uint8_t bucket_several[NOF_BUCKETS + 2];
@@ -96,10 +98,15 @@ struct LevelIndex {
   const float *lev;
   int n;
   double first, inv_width;
+  bool finite = true;  // no infinite or missing value seen
 
+  // Bucket of a value plus one (0 for the values below the lowest level); minimum and maximum
+  // rather than branches, as about half of a map lies below its lowest level.
   int bucket(float v) const {
-    const double t = ((double)v - first) * inv_width;
-    return t < 0 ? -1 : (t >= NOF_BUCKETS ? NOF_BUCKETS : (int)t);
+    double t = ((double)v - first) * inv_width + 1.0;
+    t = std::max(t, 0.0);
+    t = std::min(t, NOF_BUCKETS + 1.0);
+    return (int)t;
   }
 
   void setup(const float *levels, int count) {
@@ -113,44 +120,55 @@ struct LevelIndex {
       bucket_several[b] = 0;
     }
     int k = 0;
-    for (int b = -1; b <= NOF_BUCKETS; b++) {
-      bucket_first[b + 1] = (uint8_t)k;
+    for (int b = 0; b < NOF_BUCKETS + 2; b++) {
+      bucket_first[b] = (uint8_t)k;
       int in = 0;
       while (k < n && bucket(lev[k]) == b) {
-        bucket_level[b + 1] = lev[k++];
+        bucket_level[b] = lev[k++];
         in++;
       }
-      bucket_several[b + 1] = in > 1;
+      bucket_several[b] = in > 1;
     }
   }
 
-  void classify(float v, uint8_t *lo, uint8_t *hi) const {
-    if (v != v) {
-      // A missing value widens no cell's range.
-      *lo = (uint8_t)n;
-      *hi = 0;
-      return;
+  // Classifies count values of a row. The fields are copied into locals first: the byte stores
+  // could otherwise alias them and force a reload per value.
+  void classify_row(const float *v, int count, uint8_t *lo, uint8_t *hi) {
+    const LevelIndex ix = *this;
+    bool all_finite = true;
+    for (int c = 0; c < count; c++) {
+      const float x = v[c];
+      if (!(std::fabs(x) <= FLT_MAX)) {
+        all_finite = false;
+        if (x != x) {
+          // A missing value widens no cell's range.
+          lo[c] = (uint8_t)ix.n;
+          hi[c] = 0;
+          continue;
+        }
+      }
+      const int b = ix.bucket(x);
+      int k = bucket_first[b];
+      if (bucket_several[b]) {
+        while (k < ix.n && ix.lev[k] < x) k++;
+        int h = k;
+        while (h < ix.n && ix.lev[h] <= x) h++;
+        lo[c] = (uint8_t)k;
+        hi[c] = (uint8_t)h;
+        continue;
+      }
+      const float level = bucket_level[b];
+      lo[c] = (uint8_t)(k + (x > level));
+      hi[c] = (uint8_t)(k + (x >= level));
     }
-    const int b = bucket(v) + 1;
-    int k = bucket_first[b];
-    if (bucket_several[b]) {
-      while (k < n && lev[k] < v) k++;
-      int h = k;
-      while (h < n && lev[h] <= v) h++;
-      *lo = (uint8_t)k;
-      *hi = (uint8_t)h;
-      return;
-    }
-    const float level = bucket_level[b];
-    *lo = (uint8_t)(k + (v > level));
-    *hi = (uint8_t)(k + (v >= level));
+    if (!all_finite) finite = false;
   }
 };
 
 // Crossing fraction from v1 towards v2; an edge lying wholly on the level gives its first corner.
 inline double fraction(float v1, float v2, float level) {
-  if (v1 == v2) return 0.0;
-  return std::fabs((double)v1 - level) / std::fabs((double)v1 - v2);
+  const double span = std::fabs((double)v1 - v2), f = std::fabs((double)v1 - level) / span;
+  return span == 0 ? 0.0 : f;
 }
 
 // Range [first, last] of cell indices (along one tile axis, cells first..count) whose
@@ -226,16 +244,22 @@ void walk(Sink &sink) {
 
   LevelIndex index;
   index.setup(contours, nlev);
-  for (int k = 0; k <= nlev; k++) level_count[k] = 0;
+  // Local, so that the compiler sees that no store into the buffers changes them.
+  uint32_t level_count[MAX_CONTOURS + 1] = {}, level_next[MAX_CONTOURS + 1];
+  // Neighbouring cells mostly share their levels; four tallies break the chain of updates.
+  uint32_t tally[4][MAX_CONTOURS + 1] = {};
   int shift = 1;
   while ((1 << shift) <= W) shift++;
   const uint32_t jmask = (1u << shift) - 1;
 
+  // Rows from the top down; each cell's level range from the level indices of its four corners.
+  // The cells that may cross a level are listed in walk order with their range.
+  size_t nactive = 0;
   if (ncol > 0 && nrow > 0) {
     const size_t ncells = (size_t)ncol * nrow;
-    if (cell_lo.size() < ncells) {
-      cell_lo.resize(ncells);
-      cell_hi.resize(ncells);
+    if (active_cell.size() < ncells) {
+      active_cell.resize(ncells);
+      active_range.resize(ncells);
     }
     for (int r = 0; r < 2; r++) {
       if (row_lo[r].size() < (size_t)ncol + 1) {
@@ -243,33 +267,49 @@ void walk(Sink &sink) {
         row_hi[r].resize(ncol + 1);
       }
     }
-    // Rows from the top down, each cell from the level indices of its four corners.
+    if (cell_lo.size() < (size_t)ncol) {
+      cell_lo.resize(ncol);
+      cell_hi.resize(ncol);
+    }
+    uint8_t *clo = cell_lo.data(), *chi = cell_hi.data();
+    uint32_t *cell = active_cell.data();
+    uint16_t *range = active_range.data();
     int cur = 0;
     const float *top = Synth[1][m1 + 1];
-    for (int c = 0; c <= ncol; c++) index.classify(top[j0 + c], &row_lo[cur][c], &row_hi[cur][c]);
-    for (int m = m1, r = 0; m >= m0; m--, r++) {
+    index.classify_row(top + j0, ncol + 1, row_lo[cur].data(), row_hi[cur].data());
+    for (int m = m1; m >= m0; m--) {
       const int low = cur ^ 1;
       const float *row = Synth[1][m];
       uint8_t *llo = row_lo[low].data(), *lhi = row_hi[low].data();
-      const uint8_t *ulo = row_lo[cur].data(), *uhi = row_hi[cur].data();
-      for (int c = 0; c <= ncol; c++) index.classify(row[j0 + c], &llo[c], &lhi[c]);
-      uint8_t *clo = &cell_lo[(size_t)r * ncol], *chi = &cell_hi[(size_t)r * ncol];
-      cell_ranges(ulo, uhi, llo, lhi, clo, chi, ncol);
+      index.classify_row(row + j0, ncol + 1, llo, lhi);
+      cell_ranges(row_lo[cur].data(), row_hi[cur].data(), llo, lhi, clo, chi, ncol);
+      const uint32_t n_up = (uint32_t)(m + 1) << shift;
       for (int c = 0; c < ncol; c++) {
-        if (clo[c] < chi[c]) {
-          level_count[clo[c]]++;
-          level_count[chi[c]]--;
-        }
+        // Written for every cell, kept (and counted) only when the range holds a level.
+        const uint32_t lo = clo[c], hi = chi[c], on = lo < hi;
+        cell[nactive] = n_up | (uint32_t)(j0 + c);
+        range[nactive] = (uint16_t)(lo | hi << 8);
+        tally[c & 3][lo] += on;
+        tally[c & 3][hi] -= on;
+        nactive += on;
       }
       cur = low;
     }
     // From differences to counts per level.
     uint32_t run = 0;
     for (int k = 0; k < nlev; k++) {
-      run += level_count[k];
+      run += tally[0][k] + tally[1][k] + tally[2][k] + tally[3][k];
       level_count[k] = run;
     }
   }
+
+  // When no point of any cell can leave the window (zoom 1 and below, on a finite tile), the
+  // test per point is left out: interpolated places never pass the cell's far corner, and the
+  // zoom is monotone.
+  const double p_max = p_of[W - 1] + dx > p_of[W] ? p_of[W - 1] + dx : p_of[W];
+  const double q_min = q_of[2] - dy < q_of[1] ? q_of[2] - dy : q_of[1];
+  const bool check = !index.finite || !(in_window((p_of[1] - pc) * z + pc, (q_min - qc) * z + qc) &&
+                                        in_window((p_max - pc) * z + pc, (q_of[H] - qc) * z + qc));
 
   const float *lev = contours;
   const size_t cap = ncol > 0 && nrow > 0 ? MAX_VISITS_PER_CELL * (size_t)ncol * nrow : 0;
@@ -286,57 +326,57 @@ void walk(Sink &sink) {
       at += level_count[k];
     }
     if (total > 0) {
-      for (int r = 0; r < nrow; r++) {
-        const uint8_t *clo = &cell_lo[(size_t)r * ncol], *chi = &cell_hi[(size_t)r * ncol];
-        const uint32_t n_up = (uint32_t)(m1 + 1 - r) << shift;
-        for (int c = 0; c < ncol; c++) {
-          int lo = clo[c], hi = chi[c];
-          if (lo < k0) lo = k0;
-          if (hi > k1) hi = k1;
-          for (int k = lo; k < hi; k++) cell_pairs[level_next[k]++] = n_up | (uint32_t)(j0 + c);
-        }
+      const uint32_t *cell = active_cell.data();
+      const uint16_t *range = active_range.data();
+      uint32_t *pairs = cell_pairs.data();
+      for (size_t a = 0; a < nactive; a++) {
+        int lo = range[a] & 0xff, hi = range[a] >> 8;
+        if (lo < k0) lo = k0;
+        if (hi > k1) hi = k1;
+        for (int k = lo; k < hi; k++) pairs[level_next[k]++] = cell[a];
       }
     }
-    // level_next[k] now ends level k's visits; they start where level k-1's end.
+    // level_next[k] now ends level k's visits; they start where level k-1's end. The arrays are
+    // held in locals, which the drawing calls cannot change.
+    const uint32_t *pairs = cell_pairs.data();
+    float *const *rows = Synth[1];
+    const double *p_at = p_of.data(), *q_at = q_of.data();
     uint32_t begin = 0;
     for (int k = k0; k < k1; k++) {
       sink.level(k);
       const uint32_t end = level_next[k];
       const float L = lev[k];
       for (uint32_t e = begin; e < end; e++) {
-        const int n = (int)(cell_pairs[e] >> shift), j = (int)(cell_pairs[e] & jmask);
-        const float *up = Synth[1][n], *dn = Synth[1][n - 1];
+        const int n = (int)(pairs[e] >> shift), j = (int)(pairs[e] & jmask);
+        const float *up = rows[n], *dn = rows[n - 1];
         const float A = up[j], D = up[j + 1], B = dn[j], C = dn[j + 1];
-        const double p_left = p_of[j], p_right = p_of[j + 1], q_up = q_of[n], q_down = q_of[n - 1];
+        const double p_left = p_at[j], p_right = p_at[j + 1], q_up = q_at[n], q_down = q_at[n - 1];
+        // All four edges are worked out and the crossed ones kept, without a branch per edge:
+        // which edges a contour crosses is a coin toss that no predictor learns.
+        const bool left = (A - L) * (B - L) <= 0, lower = (B - L) * (C - L) <= 0;
+        const bool right = (D - L) * (C - L) <= 0, upper = (A - L) * (D - L) <= 0;
         double pq[8];
         int m = 0;
-        if ((A - L) * (B - L) <= 0) {
-          pq[m++] = p_left;
-          pq[m++] = q_up - dy * fraction(A, B, L);
-        }
-        if ((B - L) * (C - L) <= 0) {
-          pq[m++] = p_left + dx * fraction(B, C, L);
-          pq[m++] = q_down;
-        }
-        if ((D - L) * (C - L) <= 0) {
-          pq[m++] = p_right;
-          pq[m++] = q_up - dy * fraction(D, C, L);
-        }
-        if ((A - L) * (D - L) <= 0) {
-          pq[m++] = p_left + dx * fraction(A, D, L);
-          pq[m++] = q_up;
-        }
+        pq[m] = p_left;
+        pq[m + 1] = q_up - dy * fraction(A, B, L);
+        m += 2 * (int)left;
+        pq[m] = p_left + dx * fraction(B, C, L);
+        pq[m + 1] = q_down;
+        m += 2 * (int)lower;
+        pq[m] = p_right;
+        pq[m + 1] = q_up - dy * fraction(D, C, L);
+        m += 2 * (int)right;
+        pq[m] = p_left + dx * fraction(A, D, L);
+        pq[m + 1] = q_up;
+        m += 2 * (int)upper;
         if (m == 4) {
           // The common cell: one segment.
           const double p1 = (pq[0] - pc) * z + pc, q1 = (pq[1] - qc) * z + qc;
           const double p2 = (pq[2] - pc) * z + pc, q2 = (pq[3] - qc) * z + qc;
-          if (!(in_window(p1, q1) && in_window(p2, q2))) continue;
-          // Points are rounded to single precision in a step of their own: GCC 12's vectoriser
-          // dropped that rounding when it was written inside the mapping call.
-          const float fp1 = (float)p1, fq1 = (float)q1, fp2 = (float)p2, fq2 = (float)q2;
+          if (check && !(in_window(p1, q1) && in_window(p2, q2))) continue;
           float x1, y1, x2, y2;
-          screen.apply(fp1, fq1, &x1, &y1);
-          screen.apply(fp2, fq2, &x2, &y2);
+          screen.apply(p1, q1, &x1, &y1);
+          screen.apply(p2, q2, &x2, &y2);
           sink.segment(x1, y1, x2, y2);
           continue;
         }
@@ -348,9 +388,8 @@ void walk(Sink &sink) {
           if (!in_window(pq[i], pq[i + 1])) inside = false;
         }
         if (!inside) continue;
-        float pf[8], xy[8];
-        for (int i = 0; i < m; i++) pf[i] = (float)pq[i];
-        for (int i = 0; i < m; i += 2) screen.apply(pf[i], pf[i + 1], &xy[i], &xy[i + 1]);
+        float xy[8];
+        for (int i = 0; i < m; i += 2) screen.apply(pq[i], pq[i + 1], &xy[i], &xy[i + 1]);
         sink.points(xy, m / 2);
       }
       begin = end;

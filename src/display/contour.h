@@ -1,8 +1,8 @@
 // Contouring of the display tile: the cell frame, the labels and the cell walk, shared by screen and page.
 #pragma once
 
-// Screen position of the zoomed tile coordinates (p', q').
-void tile_to_screen(float p, float q, float *sx, float *sy);
+// Screen position of the zoomed tile coordinates (p', q'), computed in double precision.
+void tile_to_screen(double p, double q, float *sx, float *sy);
 
 // The cell frame lines of the current zoom, in zoomed tile coordinates (p1', q1', p2', q2').
 // Returns the number of lines: 4, or 0 when the frame is not drawn at this zoom.

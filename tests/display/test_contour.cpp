@@ -1,6 +1,6 @@
 // Contouring: exact drawing calls of small hand-made tiles, and the fast walk against a plain walk.
 #include <gtest/gtest.h>  // for TEST, EXPECT_*
-#include <cmath>          // for fabs, sin
+#include <cmath>          // for fabs, sin, INFINITY, NAN
 #include <string>         // for std::string
 #include <vector>         // for std::vector
 #include "core/state.h"         // for Synth, grid_x, grid_y, contours, nof_contours, Zoom, ...
@@ -249,8 +249,8 @@ std::vector<Event> plain_walk() {
         std::vector<float> xy(pq.size());
         for (size_t i = 0; i < pq.size(); i += 2) {
           const double p = (pq[i] - YFourier) * Zoom + YFourier, q = (pq[i + 1] - XFourier) * Zoom + XFourier;
-          if (p < 0 || p > 1 || q < 0 || q > 1) inside = false;
-          tile_to_screen((float)p, (float)q, &xy[i], &xy[i + 1]);
+          if (!(p >= 0 && p <= 1 && q >= 0 && q <= 1)) inside = false;
+          tile_to_screen(p, q, &xy[i], &xy[i + 1]);
         }
         if (inside) out.push_back({pq.size() == 4 ? 'S' : 'P', k, xy});
       }
@@ -308,6 +308,7 @@ struct WalkCase {
   int gx, gy;
   std::vector<float> levels;
   float zoom, p_centre, q_centre, tanbh;
+  bool holes = false;  // an infinite and a missing value in the tile
 };
 
 TEST(Contour, FastWalkMatchesPlainWalk) {
@@ -320,11 +321,16 @@ TEST(Contour, FastWalkMatchesPlainWalk) {
       {"zoomed off centre", 12, 10, {0.001f, 100, 200, 350}, 2.3f, 0.65f, 0.35f, -0.1f},
       {"shrunken", 10, 12, {0.001f, 200, 333}, 0.6f, 0.5f, 0.5f, 0},
       {"zoomed to a corner", 10, 10, forty, 5, 0.05f, 0.95f, 0},
+      {"infinite and missing values", 8, 8, {0.001f, 200, 400.5f}, 1, 0.5f, 0.5f, 0, true},
   };
   for (const WalkCase &c : cases) {
     plain_panel(c.levels);
     Tile tile(c.gx, c.gy);
     fill_wavy(tile, (unsigned)c.gx * 31 + c.gy);
+    if (c.holes) {
+      tile.at(5, 6) = INFINITY;
+      tile.at(9, 3) = NAN;
+    }
     Zoom = c.zoom;
     YFourier = c.p_centre;
     XFourier = c.q_centre;
