@@ -21,6 +21,7 @@
 // program's own expansion and geometry, so that a script can click where the program draws.
 class Layout {
  public:
+  // file: a name under tests/data, or a path.
   explicit Layout(const std::string &file) {
     init_state();
     WIDTH = 1280;
@@ -30,7 +31,7 @@ class Layout {
     Xtrans = static_cast<float>(transWidth * 0.5);
     Ytrans = Xtrans + 100;
     fill_group_table();
-    std::ifstream in(data_path(file));
+    std::ifstream in(file.find('/') == std::string::npos ? data_path(file) : file);
     std::string word;
     in >> word >> a_real >> b_real >> gamma_real >> word >> plane_group;
     float h, k, f, sig;

@@ -1,20 +1,24 @@
-// The program in a real window under Xvfb (screen-wide, shown, left with ESC), and without any display.
+// The program in a real window under Xvfb (screen-wide, signed by a mouse press, left with ESC), and without any
+// display.
 #include <gtest/gtest.h>             // for TEST, GTEST_SKIP
 #include <chrono>                    // for std::chrono::steady_clock, milliseconds
+#include <cmath>                     // for std::fabs, std::hypot
 #include <csignal>                   // for kill, SIGKILL, SIGTERM
 #include <cstdlib>                   // for std::system
 #include <cstring>                   // for std::strncmp
-#include <fcntl.h>                   // for open, O_WRONLY
-#include <filesystem>                // for std::filesystem::copy_file
+#include <fcntl.h>                   // for open, O_RDWR
+#include <filesystem>                // for std::filesystem::copy_file, path, remove_all
 #include <poll.h>                    // for poll
 #include <string>                    // for std::string
 #include <sys/wait.h>                // for waitpid
 #include <thread>                    // for std::this_thread::sleep_for
+#include <utility>                   // for std::pair
 #include <unistd.h>                  // for fork, execve, pipe
 #include <vector>                    // for std::vector
-#include "display/gl/gl.h"           // for COLOUR_BACKGROUND
+#include "display/gl/gl.h"           // for COLOUR_BACKGROUND, COLOUR_TEXT, COLOUR_PLUS
 #include "display/gl/gl_internal.h"  // for palette
-#include "support/run.h"             // for run_tavelin, make_temp_dir, make_test_home, data_path
+#include "support/run.h"             // for run_tavelin, make_temp_dir, make_test_home, data_path, source_path
+#include "test_interact_helpers.h"    // for Layout, PATTERSON, scale_Fs_original
 
 namespace {
 
@@ -28,15 +32,21 @@ struct Background {
   int status = -1;   // exit status once ended
 
   ~Background() {
+    stop();
+    if (out >= 0) close(out);
+  }
+
+  // Ends the process if it still runs.
+  void stop() {
     if (pid > 0) {
       // Asked first, so that an X server removes its lock file.
       kill(pid, SIGTERM);
       if (!wait_exit(3000ms)) {
         kill(pid, SIGKILL);
         waitpid(pid, nullptr, 0);
+        pid = -1;
       }
     }
-    if (out >= 0) close(out);
   }
 
   // Starts args with the environment env in dir (the current one when empty).
@@ -118,58 +128,150 @@ std::vector<std::string> environment(const std::vector<std::string> &added) {
 
 bool have(const char *tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
-// The screen as raw RGB, top row first; empty when the screenshot fails.
-std::vector<unsigned char> screenshot(const std::string &display, const std::string &dir, int width, int height) {
-  const std::string path = dir + "/screen.rgb";
-  const std::string command = "import -display " + display + " -window root -depth 8 rgb:" + path + " 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return {};
-  const std::string raw = read_file(path);
-  if (raw.size() != static_cast<size_t>(width) * height * 3) return {};
-  return std::vector<unsigned char>(raw.begin(), raw.end());
+constexpr int SCREEN_W = 1280, SCREEN_H = 1024;
+
+// A private X server of the test screen's size, with the tools that drive and photograph it.
+struct XServer {
+  Background process;
+  std::string display;  // e.g. ":3"
+  std::string failure;  // why it could not start; empty once it runs
+
+  bool start() {
+    if (!have("Xvfb") || !have("xdotool") || !have("import")) {
+      failure = "Xvfb, xdotool and ImageMagick's import are needed for the window tests";
+      return false;
+    }
+    // Xvfb picks a free display number itself and writes it on our pipe.
+    if (!process.start({"/bin/sh", "-c", "exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp"},
+                       environment({}), "") ||
+        !process.wait_for("\n", 10s)) {
+      failure = "Xvfb did not start within 10 s";
+      return false;
+    }
+    display = ":" + process.text.substr(0, process.text.find('\n'));
+    return true;
+  }
+
+  // Runs xdotool with the arguments on this display; false when it fails.
+  bool xdotool(const std::string &args) const {
+    return std::system(("DISPLAY=" + display + " xdotool " + args).c_str()) == 0;
+  }
+
+  // Presses and releases with a pause between, so that the program's polling sees the press.
+  bool hold(const std::string &down, const std::string &up) const {
+    if (!xdotool(down)) return false;
+    std::this_thread::sleep_for(300ms);
+    return xdotool(up);
+  }
+
+  // The screen as raw RGB, top row first; empty when the screenshot fails.
+  std::vector<unsigned char> screenshot(const std::string &dir) const {
+    const std::string path = dir + "/screen.rgb";
+    const std::string command = "import -display " + display + " -window root -depth 8 rgb:" + path + " 2>/dev/null";
+    if (std::system(command.c_str()) != 0) return {};
+    const std::string raw = read_file(path);
+    if (raw.size() != static_cast<size_t>(SCREEN_W) * SCREEN_H * 3) return {};
+    return std::vector<unsigned char>(raw.begin(), raw.end());
+  }
+};
+
+// Whether the screenshot shows the palette colour at window pixel (x, y), origin lower left.
+bool shows(const std::vector<unsigned char> &rgb, int x, int y, int colour) {
+  const unsigned char *want = gl_detail::palette()[colour];
+  const unsigned char *p = &rgb[(static_cast<size_t>(SCREEN_H - 1 - y) * SCREEN_W + x) * 3];
+  return p[0] == want[0] && p[1] == want[1] && p[2] == want[2];
 }
 
-TEST(Window, CoversTheScreenAndEndsOnEsc) {
-  if (!have("Xvfb") || !have("xdotool") || !have("import"))
-    GTEST_SKIP() << "Xvfb, xdotool and ImageMagick's import are needed for the window test";
-  constexpr int W = 1280, H = 1024;
-  // Xvfb picks a free display number itself and writes it on our pipe.
-  Background xvfb;
-  ASSERT_TRUE(xvfb.start({"/bin/sh", "-c",
-                          "exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp"},
-                         environment({}), ""));
-  if (!xvfb.wait_for("\n", 10s)) GTEST_SKIP() << "Xvfb did not start within 10 s";
-  const std::string display = ":" + xvfb.text.substr(0, xvfb.text.find('\n'));
+// Takes screenshots until one satisfies the check or the time is up; false if none did.
+template <class Check>
+bool screen_becomes(const XServer &x, const std::string &dir, std::chrono::milliseconds limit, Check check) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    const std::vector<unsigned char> rgb = x.screenshot(dir);
+    if (!rgb.empty() && check(rgb)) return true;
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+    std::this_thread::sleep_for(200ms);
+  }
+}
 
-  const std::string dir = make_temp_dir("window");
-  std::filesystem::copy_file(data_path("p2_g64.in"), dir + "/p2_g64.in");
-  const std::string home = make_test_home();
+// The program in a window of its own X server, on a copy of the input in a new directory.
+struct WindowRun {
+  XServer x;
   Background program;
-  ASSERT_TRUE(program.start({TAVELIN_BINARY, "p2_g64.in"}, environment({"DISPLAY=" + display, "HOME=" + home}), dir));
-  ASSERT_TRUE(program.wait_for("Expanding data to p1.", 60s)) << program.text;
-  std::this_thread::sleep_for(500ms);
+  std::string dir, home;
+
+  ~WindowRun() {
+    program.stop();
+    if (!home.empty()) std::filesystem::remove_all(home);
+  }
+
+  bool start(const std::string &input) {
+    dir = make_temp_dir("window");
+    const std::string name = std::filesystem::path(input).filename().string();
+    std::filesystem::copy_file(input, dir + "/" + name);
+    home = make_test_home();
+    return program.start({TAVELIN_BINARY, name}, environment({"DISPLAY=" + x.display, "HOME=" + home}), dir);
+  }
+
+  // ESC held: the program ends with status 1.
+  void end_with_esc() {
+    ASSERT_TRUE(x.hold("keydown Escape", "keyup Escape"));
+    ASSERT_TRUE(program.wait_exit(20s)) << "ESC did not end the program";
+    EXPECT_EQ(program.status, 1);
+  }
+};
+
+TEST(Window, CoversTheScreenAndEndsOnEsc) {
+  WindowRun run;
+  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(data_path("p2_g64.in")));
+  ASSERT_TRUE(run.program.wait_for("Expanding data to p1.", 60s)) << run.program.text;
 
   // The window covers the screen: the background colour at its four corners (nothing is drawn there).
-  const unsigned char *bg = gl_detail::palette()[COLOUR_BACKGROUND];
-  auto is_background = [&](const std::vector<unsigned char> &rgb, int x, int y) {
-    const unsigned char *p = &rgb[(static_cast<size_t>(y) * W + x) * 3];
-    return p[0] == bg[0] && p[1] == bg[1] && p[2] == bg[2];
-  };
-  bool covered = false;
-  for (int attempt = 0; attempt < 20 && !covered; ++attempt) {
-    if (attempt) std::this_thread::sleep_for(500ms);
-    const std::vector<unsigned char> rgb = screenshot(display, dir, W, H);
-    covered = !rgb.empty() && is_background(rgb, 0, 0) && is_background(rgb, W - 1, 0) &&
-              is_background(rgb, 0, H - 1) && is_background(rgb, W - 1, H - 1);
-  }
+  const bool covered = screen_becomes(run.x, run.dir, 10s, [](const std::vector<unsigned char> &rgb) {
+    return shows(rgb, 0, 0, COLOUR_BACKGROUND) && shows(rgb, SCREEN_W - 1, 0, COLOUR_BACKGROUND) &&
+           shows(rgb, 0, SCREEN_H - 1, COLOUR_BACKGROUND) && shows(rgb, SCREEN_W - 1, SCREEN_H - 1, COLOUR_BACKGROUND);
+  });
   EXPECT_TRUE(covered) << "the screen's corners never showed the window's background";
+  run.end_with_esc();
+}
 
-  // ESC held long enough for a poll to see it.
-  const std::string esc =
-      "DISPLAY=" + display + " xdotool keydown Escape && sleep 0.3 && DISPLAY=" + display + " xdotool keyup Escape";
-  ASSERT_EQ(std::system(esc.c_str()), 0);
-  ASSERT_TRUE(program.wait_exit(20s)) << "ESC did not end the program";
-  EXPECT_EQ(program.status, 1);
-  std::filesystem::remove_all(home);
+TEST(Window, LeftPressOnACircleMakesItPlus) {
+  // The largest reflection's circle, which no earlier record's click radius reaches.
+  Layout p2(source_path("examples/p2.in"));
+  int r = 0;
+  for (int i = 1; i < p2.unique(); ++i)
+    if (std::fabs(p2.record(i).F) > std::fabs(p2.record(r).F)) r = i;
+  const int cx = p2.pixel(r).first, cy = p2.pixel(r).second;
+  for (int j = 0; j < r; ++j) {
+    const std::pair<int, int> q = p2.pixel(j);
+    ASSERT_GT(std::hypot(q.first - cx, q.second - cy), scale_Fs_original + 1) << "record " << j << " covers it";
+  }
+  // Centre and points a pixel or two from it, all well inside the circle.
+  ASSERT_GE(p2.record(r).rel_F * scale_Fs_original, 4.0f);
+  const int around[][2] = {{0, 0}, {2, 0}, {-2, 0}, {0, 2}, {0, -2}, {1, 1}, {-1, -1}};
+  auto circle_is = [&](const std::vector<unsigned char> &rgb, int colour) {
+    for (const auto &d : around)
+      if (!shows(rgb, cx + d[0], cy + d[1], colour)) return false;
+    return true;
+  };
+
+  WindowRun run;
+  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(source_path("examples/p2.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  EXPECT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const auto &rgb) { return circle_is(rgb, COLOUR_TEXT); }))
+      << "the unsigned circle never showed at " << cx << " " << cy;
+
+  // X screen rows count down from the top.
+  ASSERT_TRUE(run.x.xdotool("mousemove " + std::to_string(cx) + " " + std::to_string(SCREEN_H - 1 - cy)));
+  ASSERT_TRUE(run.x.hold("mousedown 1", "mouseup 1"));
+  const std::string message = p2.click_message(r, "(+)");
+  ASSERT_TRUE(run.program.wait_for(message, 30s)) << "no \"" << message << "\" in:\n" << run.program.text;
+  // The map after the sign is drawn by the program's next poll, caught by polling the screen.
+  EXPECT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const auto &rgb) { return circle_is(rgb, COLOUR_PLUS); }))
+      << "the circle never turned to the (+) colour";
+  run.end_with_esc();
 }
 
 TEST(Window, NoDisplayEndsAtOnce) {
