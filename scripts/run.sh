@@ -25,6 +25,9 @@ cd "$out"
 echo "No display: running the demo script headless in $out"
 status=0
 TAVELIN_HEADLESS=1 TAVELIN_SCRIPT="$top/examples/demo.script" "$top/build/release/tavelin" "${args[@]}" || status=$?
+for page in tavelin.ps_*; do
+  [ -e "$page" ] && gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile="$page.png" "$page"
+done
 echo
 echo "The program ended with status $status (ESC ends it with 1)."
 echo "Snapshots and output files are in $out:"

@@ -30,12 +30,6 @@ void lrrefl_(int *mindx, float *resol, float adata[], unsigned int *eof);
 void lrrefm_(int *mindx, unsigned int logmiss[]);
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-// msymlb_ never frees the copy of the space-group name it makes: a leak inside the CCP4 library,
-// reported by the leak checker of sanitizer builds at every exit after a conversion.
-extern "C" const char *__lsan_default_suppressions() { return "leak:ccp4_utils_malloc\n"; }
-#endif
-
 namespace {
 
 constexpr int MTZ_RECORD = 80;        // bytes of one header record

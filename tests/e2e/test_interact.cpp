@@ -10,16 +10,6 @@
 
 using Lines = std::vector<std::string>;
 
-static RunResult run(const char *data, const std::string &script) {
-  RunOptions o;
-  o.args = {data_path(data)};
-  o.script = script;
-  RunResult r = run_tavelin(o);
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.status, 1) << r.err;  // the used-up script sends ESC
-  return r;
-}
-
 static std::string at(std::pair<int, int> p) { return std::to_string(p.first) + " " + std::to_string(p.second); }
 
 static std::string f000_message(float value) {
@@ -56,7 +46,7 @@ TEST(InteractRun, ClickOnACopySignsTheWholeSetAndMissesDoNothing) {
   int v_mate = 7 * n + v;  // (-3, -1)
   double half = 1280 / 2.8 * 0.5;
   std::string miss = "click LEFTMOUSE 5 " + std::to_string(static_cast<int>(Ytrans - half) + 5) + "\n";
-  RunResult r = run("p4g_g64.in", p4g.click("LEFTMOUSE", copy) + "snapshot plus.png\n" +
+  RunResult r = run_scripted("p4g_g64.in", p4g.click("LEFTMOUSE", copy) + "snapshot plus.png\n" +
                                       p4g.click("RIGHTMOUSE", v) + "snapshot minus.png\n" +
                                       p4g.click("MIDDLEMOUSE", v_mate) + miss + "snapshot end.png\n");
   Lines expected = {p4g.click_message(copy, "(+)"), p4g.click_message(v, "(-)"),
@@ -84,7 +74,7 @@ TEST(InteractRun, F000StepsAndClearKeepsIt) {
   Layout p2("p2_g64.in");
   int r1 = p2.find(2, 1);
   std::string origin = at({static_cast<int>(Xtrans), static_cast<int>(Ytrans)});
-  RunResult r = run("p2_g64.in", "snapshot start.png\n" + p2.click("LEFTMOUSE", r1) + "snapshot signed.png\n" +
+  RunResult r = run_scripted("p2_g64.in", "snapshot start.png\n" + p2.click("LEFTMOUSE", r1) + "snapshot signed.png\n" +
                                      CLEAR + "snapshot cleared.png\n" + "click LEFTMOUSE " + origin + "\n" +
                                      repeat("click RIGHTMOUSE " + origin + "\n", 2) + "click MIDDLEMOUSE " +
                                      origin + "\n" + p2.click("LEFTMOUSE", r1) + CLEAR + "click LEFTMOUSE " +
@@ -132,7 +122,7 @@ TEST(InteractRun, ZoomAndPanLimitsShowInTheReadOuts) {
   Layout p2("p2_g64.in");
   auto probe = p2.map_pixel(1.3, 0.2);
   std::string click = "click LEFTMOUSE " + at(probe) + "\n";
-  RunResult r = run("p2_g64.in", std::string("key LEFTARROWKEY\n") + MAP_UP + click +  // arrows idle at zoom 1
+  RunResult r = run_scripted("p2_g64.in", std::string("key LEFTARROWKEY\n") + MAP_UP + click +  // arrows idle at zoom 1
                                      repeat("key RIGHTARROWKEY\n", 10) + click +    // nine steps to 0.95
                                      repeat("key DOWNARROWKEY\n", 10) + click +     // nine steps to 0.05
                                      MAP_DOWN + click +                             // zoom 1: centre reset
@@ -167,7 +157,7 @@ TEST(InteractRun, ButtonAndArrowPrecedenceAndHeldButtons) {
   int r1 = p2.find(2, 1);
   std::string origin = at({static_cast<int>(Xtrans), static_cast<int>(Ytrans)});
   // One script change per pass of the loop, so each line below is one pass with the devices then down.
-  RunResult r = run("p2_g64.in", "move " + at(p2.pixel(r1)) + "\n" +
+  RunResult r = run_scripted("p2_g64.in", "move " + at(p2.pixel(r1)) + "\n" +
                                      "press LEFTMOUSE\npress RIGHTMOUSE\npress MIDDLEMOUSE\n"
                                      "release RIGHTMOUSE\nrelease MIDDLEMOUSE\nrelease LEFTMOUSE\n"
                                      "press MIDDLEMOUSE\nrelease MIDDLEMOUSE\n" +
@@ -195,7 +185,7 @@ TEST(InteractRun, StoredCombinationSuperpositionAndReadOuts) {
   std::string origin = "click LEFTMOUSE " + at({static_cast<int>(Xtrans), static_cast<int>(Ytrans)}) + "\n";
   auto probe = p2.map_pixel(0.3, 0.2);
   std::string at_probe = at(probe) + "\n";
-  RunResult r = run("p2_g64.in", p2.click("LEFTMOUSE", a) + p2.click("RIGHTMOUSE", b) + origin +
+  RunResult r = run_scripted("p2_g64.in", p2.click("LEFTMOUSE", a) + p2.click("RIGHTMOUSE", b) + origin +
                                      "key F3KEY\n" + origin + "click MIDDLEMOUSE " + at_probe + CLEAR +
                                      "click MIDDLEMOUSE " + at_probe + "click RIGHTMOUSE " + at_probe +
                                      "click LEFTMOUSE " + at_probe + MAP_UP + "key F3KEY\n" +
@@ -230,7 +220,7 @@ TEST(InteractRun, ContourCountGridAndPs) {
   Layout p2("p2_g64.in");
   std::string signs = p2.click("LEFTMOUSE", p2.find(0, 2)) + p2.click("LEFTMOUSE", p2.find(2, 1)) +
                       p2.click("RIGHTMOUSE", p2.find(2, 3));
-  RunResult r = run("p2_g64.in", signs + repeat(CONT_UP, 31) + "snapshot c38.png\n" + CONT_UP +
+  RunResult r = run_scripted("p2_g64.in", signs + repeat(CONT_UP, 31) + "snapshot c38.png\n" + CONT_UP +
                                      "snapshot c39.png\n" + repeat(CONT_UP, 5) + "snapshot c39b.png\n" +
                                      repeat(CONT_DOWN, 36) + "snapshot c3.png\n" + CONT_DOWN +
                                      "snapshot c2.png\n" + repeat(CONT_DOWN, 5) + "snapshot c2b.png\n" +
@@ -253,7 +243,7 @@ TEST(InteractRun, ContourCountGridAndPs) {
 }
 
 TEST(InteractRun, HelpPagesTurnWithSpace) {
-  RunResult r = run("p2_g64.in", "key HKEY\nwait 3\nkey SPACEKEY\n");
+  RunResult r = run_scripted("p2_g64.in", "key HKEY\nwait 3\nkey SPACEKEY\n");
   Lines got = after_startup(r);
   ASSERT_EQ(got.size(), 23u + 16u) << r.out;
   EXPECT_EQ(got[1], "* Press  <ESC>  to exit the program             *");

@@ -15,7 +15,7 @@
 #include "core/state.h"           // for refl, nof_refl, WIDTH, transWidth, synthXstart, ...
 #include "display/contour.h"      // for tile_to_screen
 #include "display/gl/gl.h"        // for gl_init_headless
-#include "support/run.h"          // for data_path
+#include "support/run.h"          // for data_path, run_tavelin
 
 // The layout of the 1280 x 1024 test screen for one reflection file, computed in this process by the
 // program's own expansion and geometry, so that a script can click where the program draws.
@@ -121,6 +121,17 @@ inline std::vector<std::string> lines_between(const std::vector<std::string> &li
     out.push_back(lines[i]);
   }
   return out;
+}
+
+// Runs the program headless on a file of tests/data with an input script; the used-up script ends it with ESC.
+inline RunResult run_scripted(const char *data, const std::string &script) {
+  RunOptions o;
+  o.args = {data_path(data)};
+  o.script = script;
+  RunResult r = run_tavelin(o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 1) << r.err;
+  return r;
 }
 
 // The lines after the last start-up line (the first Patterson message of the first map).

@@ -9,16 +9,6 @@
 
 using Lines = std::vector<std::string>;
 
-static RunResult run(const char *data, const std::string &script) {
-  RunOptions o;
-  o.args = {data_path(data)};
-  o.script = script;
-  RunResult r = run_tavelin(o);
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.status, 1) << r.err;  // the used-up script sends ESC
-  return r;
-}
-
 static std::string chosen(const Reflection &r) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "% 4d % 4d made (?) and will be permuted.", static_cast<int>(r.h),
@@ -62,7 +52,7 @@ TEST(PermuteRun, ChoosingListsCopiesAndRefusesTheThirteenth) {
   script += p4g.click("LEFTMOUSE", w) + p4g.click("MIDDLEMOUSE", w) +  // the thirteenth
             "snapshot refused.png\nkey SPACEKEY\nkey SPACEKEY\n" +  // one-by-one
             "snapshot first.png\nkey ESCKEY\n";
-  RunResult r = run("p4g_g64.in", script);
+  RunResult r = run_scripted("p4g_g64.in", script);
   Lines got = after_startup(r);
 
   // Open and close at once.
@@ -128,7 +118,7 @@ TEST(PermuteRun, OneByOneMarksReviewClearingAndStoredCombination) {
                        "snapshot cleared.png\n"
                        "key F3KEY\n"
                        "snapshot restored.png\n";
-  RunResult r = run("p2_g64.in", script);
+  RunResult r = run_scripted("p2_g64.in", script);
   Lines got = after_startup(r);
   int start = find_line(got, "Finished collecting reflections : ");
   ASSERT_GE(start, 0) << r.out;
@@ -163,7 +153,7 @@ TEST(PermuteRun, NonStopRunsClearOrStopAtEsc) {
   // The slower run to its end, then a fast one left with ESC between maps.
   std::string script = choose + "key RKEY\nwait 20\n" + choose + "key MKEY\nwait 2\nkey ESCKEY\n" +
                        "snapshot escaped.png\n";
-  RunResult r = run("p2_g64.in", script);
+  RunResult r = run_scripted("p2_g64.in", script);
   Lines got = after_startup(r);
   int first = find_line(got, " 3 reflections, giving 8 combinations.");
   ASSERT_GE(first, 0) << r.out;
