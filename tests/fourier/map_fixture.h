@@ -128,4 +128,15 @@ class MapTest : public ::testing::Test {
     r = ((r % grid_y) + grid_y) % grid_y;
     return Fobs_1[1][r + 1][c + 1];
   }
+
+  // The scaled Fourier map of the table equals the direct cosine sum at every grid point.
+  static void expect_map_is_direct_sum() {
+    double maximum = 0;
+    const std::vector<double> expected = direct_grid(false, &maximum);
+    for (int r = 0; r < grid_y; ++r)
+      for (int c = 0; c < grid_x; ++c)
+        ASSERT_NEAR(map_at(c, r), expected[static_cast<size_t>(r) * grid_x + c] * 999.0 / maximum, 0.05)
+            << "at column " << c << " row " << r;
+    EXPECT_NEAR(max_map, maximum, 1e-3 * maximum);
+  }
 };

@@ -30,13 +30,7 @@ TEST_P(SingleWave, MapIsTheSumOfItsCosineWaves) {
   ASSERT_EQ(grid_x, 64);
   ASSERT_EQ(grid_y, 64);
   calc_plot_map();
-  double maximum = 0;
-  const std::vector<double> expected = direct_grid(false, &maximum);
-  for (int r = 0; r < grid_y; ++r)
-    for (int col = 0; col < grid_x; ++col)
-      ASSERT_NEAR(map_at(col, r), expected[static_cast<size_t>(r) * grid_x + col] * 999.0 / maximum, 0.05)
-          << "at column " << col << " row " << r;
-  EXPECT_NEAR(max_map, maximum, 1e-3 * maximum);
+  expect_map_is_direct_sum();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -223,12 +217,7 @@ TEST_F(MapTest, FourierMapWithTrueSignsPeaksAtTheAtoms) {
   ASSERT_EQ(grid_x, 64);
   ASSERT_EQ(grid_y, 64);
   calc_plot_map();
-
-  double maximum = 0;
-  const std::vector<double> expected = direct_grid(false, &maximum);
-  for (int r = 0; r < grid_y; ++r)
-    for (int c = 0; c < grid_x; ++c)
-      ASSERT_NEAR(map_at(c, r), expected[static_cast<size_t>(r) * grid_x + c] * 999 / maximum, 0.05);
+  expect_map_is_direct_sum();
 
   // Around each atom and its inversion copy, the highest value within two grid steps lies within one.
   // Only atoms at least 1.5 A from every other one: at this resolution closer atoms merge into one peak.
