@@ -81,10 +81,6 @@ std::vector<uint32_t> active_cell;           // (row, column) of the cells that 
 std::vector<uint16_t> active_range;          // their levels, lo + 256 hi
 std::vector<uint32_t> cell_pairs;            // (row, column) of the cells to visit, level by level
 std::vector<double> p_of, q_of;              // tile coordinates of the columns and rows
-constexpr int BATCH = 128;                   // cells worked out before any of them is drawn
-double batch_pq[BATCH][8];                   // their crossing points in tile coordinates
-float batch_xy[BATCH][4];                    // a segment's ends on the screen
-int batch_m[BATCH];                          // 2 x crossing points; 0 for a cell that draws nothing
 // At most this many visits per visible cell are sorted at once; more (a noise-like map) are done
 // in groups of levels, which bounds the buffer.
 constexpr size_t MAX_VISITS_PER_CELL = 4;
@@ -224,6 +220,25 @@ void cell_ranges(const uint8_t *ulo, const uint8_t *uhi, const uint8_t *llo, con
 
 inline bool in_window(double p, double q) { return p >= 0 && p <= 1 && q >= 0 && q <= 1; }
 
+// Per mask of crossed edges (bit e for edge e: left, lower, right, upper): how many, and the first two.
+struct EdgePair {
+  uint8_t count, first, second;
+};
+constexpr EdgePair edge_pair(unsigned mask) {
+  EdgePair pair{0, 0, 0};
+  for (uint8_t e = 0; e < 4; e++) {
+    if (!(mask >> e & 1)) continue;
+    if (pair.count == 0) pair.first = e;
+    if (pair.count == 1) pair.second = e;
+    pair.count++;
+  }
+  return pair;
+}
+constexpr EdgePair edge_pairs[16] = {edge_pair(0),  edge_pair(1),  edge_pair(2),  edge_pair(3),
+                                     edge_pair(4),  edge_pair(5),  edge_pair(6),  edge_pair(7),
+                                     edge_pair(8),  edge_pair(9),  edge_pair(10), edge_pair(11),
+                                     edge_pair(12), edge_pair(13), edge_pair(14), edge_pair(15)};
+
 template <class Sink>
 void walk(Sink &sink) {
   int nlev = nof_contours;
@@ -316,6 +331,8 @@ void walk(Sink &sink) {
                                         in_window((p_max - pc) * z + pc, (q_of[H] - qc) * z + qc));
 
   const float *lev = contours;
+  // Along each edge the point moves by dx (lower, upper) or dy (left, right) times its fraction.
+  const double step_p_of[4] = {0, dx, 0, dx}, step_q_of[4] = {dy, 0, dy, 0};
   const size_t cap = ncol > 0 && nrow > 0 ? MAX_VISITS_PER_CELL * (size_t)ncol * nrow : 0;
   int k0 = 0;
   while (k0 < nlev) {
@@ -350,64 +367,50 @@ void walk(Sink &sink) {
       sink.level(k);
       const uint32_t end = level_next[k];
       const float L = lev[k];
-      for (uint32_t first = begin; first < end; first += BATCH) {
-        // First the crossing points of a batch of cells, with no call among them so that the
-        // work of many cells overlaps; then what they draw.
-        const int count = (int)std::min<uint32_t>(BATCH, end - first);
-        for (int i = 0; i < count; i++) {
-          const uint32_t pair = pairs[first + i];
-          const int n = (int)(pair >> shift), j = (int)(pair & jmask);
-          const float *up = rows[n], *dn = rows[n - 1];
-          const float A = up[j], D = up[j + 1], B = dn[j], C = dn[j + 1];
-          const double p_left = p_at[j], p_right = p_at[j + 1], q_up = q_at[n], q_down = q_at[n - 1];
-          // All four edges are worked out and the crossed ones kept, without a branch per edge:
-          // which edges a contour crosses is a coin toss that no predictor learns.
-          const bool left = (A - L) * (B - L) <= 0, lower = (B - L) * (C - L) <= 0;
-          const bool right = (D - L) * (C - L) <= 0, upper = (A - L) * (D - L) <= 0;
-          double *pq = batch_pq[i];
-          int m = 0;
-          pq[m] = p_left;
-          pq[m + 1] = q_up - dy * fraction(A, B, L);
-          m += 2 * (int)left;
-          pq[m] = p_left + dx * fraction(B, C, L);
-          pq[m + 1] = q_down;
-          m += 2 * (int)lower;
-          pq[m] = p_right;
-          pq[m + 1] = q_up - dy * fraction(D, C, L);
-          m += 2 * (int)right;
-          pq[m] = p_left + dx * fraction(A, D, L);
-          pq[m + 1] = q_up;
-          m += 2 * (int)upper;
-          batch_m[i] = m;
-          if (m != 4) continue;
-          // The common cell: one segment, zoomed and mapped here.
-          const double p1 = (pq[0] - pc) * z + pc, q1 = (pq[1] - qc) * z + qc;
-          const double p2 = (pq[2] - pc) * z + pc, q2 = (pq[3] - qc) * z + qc;
-          if (check && !(in_window(p1, q1) && in_window(p2, q2))) batch_m[i] = 0;
-          float *xy = batch_xy[i];
-          screen.apply(p1, q1, &xy[0], &xy[1]);
-          screen.apply(p2, q2, &xy[2], &xy[3]);
+      for (uint32_t v = begin; v < end; v++) {
+        const uint32_t pair = pairs[v];
+        const int n = (int)(pair >> shift), j = (int)(pair & jmask);
+        const float *up = rows[n], *dn = rows[n - 1];
+        const float A = up[j], D = up[j + 1], B = dn[j], C = dn[j + 1];
+        // Which edges a contour crosses is a coin toss that no predictor learns: the crossed
+        // edges are found as a mask, and the common pair of them through tables.
+        const unsigned crossed = (unsigned)((A - L) * (B - L) <= 0) | (unsigned)((B - L) * (C - L) <= 0) << 1 |
+                                 (unsigned)((D - L) * (C - L) <= 0) << 2 | (unsigned)((A - L) * (D - L) <= 0) << 3;
+        const double p_left = p_at[j], q_up = q_at[n];
+        // Per edge (left, lower, right, upper): its corners, and its point as base + step * fraction.
+        const float from[4] = {A, B, D, A}, to[4] = {B, C, C, D};
+        const double base_p[4] = {p_left, p_left, p_at[j + 1], p_left};
+        const double base_q[4] = {q_up, q_at[n - 1], q_up, q_up};
+        if (edge_pairs[crossed].count == 2) {
+          const int e1 = edge_pairs[crossed].first, e2 = edge_pairs[crossed].second;
+          const double f1 = fraction(from[e1], to[e1], L), f2 = fraction(from[e2], to[e2], L);
+          const double p1 = (base_p[e1] + step_p_of[e1] * f1 - pc) * z + pc;
+          const double q1 = (base_q[e1] - step_q_of[e1] * f1 - qc) * z + qc;
+          const double p2 = (base_p[e2] + step_p_of[e2] * f2 - pc) * z + pc;
+          const double q2 = (base_q[e2] - step_q_of[e2] * f2 - qc) * z + qc;
+          if (check && !(in_window(p1, q1) && in_window(p2, q2))) continue;
+          float x1, y1, x2, y2;
+          screen.apply(p1, q1, &x1, &y1);
+          screen.apply(p2, q2, &x2, &y2);
+          sink.segment(x1, y1, x2, y2);
+          continue;
         }
-        for (int i = 0; i < count; i++) {
-          const int m = batch_m[i];
-          if (m == 4) {
-            const float *xy = batch_xy[i];
-            sink.segment(xy[0], xy[1], xy[2], xy[3]);
-            continue;
-          }
-          if (m == 0) continue;
-          double *pq = batch_pq[i];
-          bool inside = true;
-          for (int c = 0; c < m; c += 2) {
-            pq[c] = (pq[c] - pc) * z + pc;
-            pq[c + 1] = (pq[c + 1] - qc) * z + qc;
-            if (!in_window(pq[c], pq[c + 1])) inside = false;
-          }
-          if (!inside) continue;
-          float xy[8];
-          for (int c = 0; c < m; c += 2) screen.apply(pq[c], pq[c + 1], &xy[c], &xy[c + 1]);
-          sink.points(xy, m / 2);
+        // One, three or four points: dots, in edge order.
+        double pq[8];
+        int m = 0;
+        bool inside = true;
+        for (int e = 0; e < 4; e++) {
+          if (!(crossed >> e & 1)) continue;
+          const double f = fraction(from[e], to[e], L);
+          pq[m] = (base_p[e] + step_p_of[e] * f - pc) * z + pc;
+          pq[m + 1] = (base_q[e] - step_q_of[e] * f - qc) * z + qc;
+          if (!in_window(pq[m], pq[m + 1])) inside = false;
+          m += 2;
         }
+        if (m == 0 || !inside) continue;
+        float xy[8];
+        for (int c = 0; c < m; c += 2) screen.apply(pq[c], pq[c + 1], &xy[c], &xy[c + 1]);
+        sink.points(xy, m / 2);
       }
       begin = end;
     }

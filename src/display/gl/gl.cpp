@@ -50,12 +50,56 @@ void record(GlOp op, float x = 0, float y = 0, float x2 = 0, float y2 = 0) {
   recorder->push_back(call);
 }
 
+// Bresenham from a pixel to the pixel dx, dy away, both ends given to plot as offsets in the
+// framebuffer (row = pixels per row).
+template <class Plot>
+inline void bresenham(int dx, int dy, long row, Plot plot) {
+  const int ax = dx > 0 ? dx : -dx;
+  const int ny = dy > 0 ? -dy : dy;  // -|dy|
+  const int step_x = dx > 0 ? 1 : -1;
+  const long step_y = dy > 0 ? row : -row;
+  int err = ax + ny;
+  int n = ax > -ny ? ax : -ny;  // pixels after the first
+  long at = 0;
+  plot(at);
+  while (n-- > 0) {
+    const int e2 = 2 * err;
+    if (e2 >= ny) {
+      err += ny;
+      at += step_x;
+    }
+    if (e2 <= ax) {
+      err += ax;
+      at += step_y;
+    }
+    plot(at);
+  }
+}
+
+// The pixels of every line of at most SHORT pixels each way, as offsets from its first pixel,
+// the last repeated up to SHORT + 1: such a line (nearly every contour piece of a fine map) is
+// set by SHORT + 1 stores and no branch.
+constexpr int SHORT = 3, SHORT_SPAN = 2 * SHORT + 1;
+long short_lines[SHORT_SPAN * SHORT_SPAN][SHORT + 1];
+
+void set_short_lines(long row) {
+  for (int dy = -SHORT; dy <= SHORT; ++dy) {
+    for (int dx = -SHORT; dx <= SHORT; ++dx) {
+      long *offsets = short_lines[(dy + SHORT) * SHORT_SPAN + dx + SHORT];
+      int n = 0;
+      bresenham(dx, dy, row, [&](long at) { offsets[n++] = at; });
+      for (; n <= SHORT; ++n) offsets[n] = offsets[n - 1];
+    }
+  }
+}
+
 void set_framebuffer(int width, int height) {
   fb_width = width;
   fb_height = height;
   fb_widthf = static_cast<float>(width);
   fb_heightf = static_cast<float>(height);
   framebuffer.assign(static_cast<size_t>(width) * height, 0);
+  set_short_lines(width);
   vp_left = 0;
   vp_right = width;
   vp_bottom = 0;
@@ -104,29 +148,17 @@ void ensure_started() {
 // Pixel of a coordinate: floor(v + 0.5); the caller has checked that v + 0.5 lies in [0, size).
 inline int pixel_of(float shifted) { return static_cast<int>(shifted); }
 
-// Bresenham between two pixels inside the framebuffer, both ends drawn.
+// A line between two pixels inside the framebuffer, both ends drawn.
 inline void line_pixels(int x0, int y0, int x1, int y1) {
   unsigned char *p = framebuffer.data() + static_cast<size_t>(y0) * fb_width + x0;
   const unsigned char c = colour;
-  const int dx = x1 > x0 ? x1 - x0 : x0 - x1;
-  const int dy = y1 > y0 ? y0 - y1 : y1 - y0;  // -|dy|
-  const int step_x = x0 < x1 ? 1 : -1;
-  const long step_y = y0 < y1 ? fb_width : -static_cast<long>(fb_width);
-  int err = dx + dy;
-  int n = dx > -dy ? dx : -dy;  // pixels after the first
-  *p = c;
-  while (n-- > 0) {
-    const int e2 = 2 * err;
-    if (e2 >= dy) {
-      err += dy;
-      p += step_x;
-    }
-    if (e2 <= dx) {
-      err += dx;
-      p += step_y;
-    }
-    *p = c;
+  const unsigned ex = static_cast<unsigned>(x1 - x0 + SHORT), ey = static_cast<unsigned>(y1 - y0 + SHORT);
+  if (ex < SHORT_SPAN && ey < SHORT_SPAN) {
+    const long *offsets = short_lines[ey * SHORT_SPAN + ex];
+    for (int i = 0; i <= SHORT; ++i) p[offsets[i]] = c;
+    return;
   }
+  bresenham(x1 - x0, y1 - y0, fb_width, [&](long at) { p[at] = c; });
 }
 
 // A segment with an end outside the framebuffer (or not finite): clipped in double, then rasterised.
