@@ -97,15 +97,16 @@ uint8_t bucket_several[NOF_BUCKETS + 2];
 struct LevelIndex {
   const float *lev;
   int n;
-  double first, inv_width;
+  float first, inv_width;
   bool finite = true;  // no infinite or missing value seen
 
-  // Bucket of a value plus one (0 for the values below the lowest level); minimum and maximum
-  // rather than branches, as about half of a map lies below its lowest level.
+  // Bucket of a value plus one (0 for the values below the lowest level).
+  // The clamps are written so that they compile to minimum and maximum instructions rather than
+  // branches: about half of a map lies below its lowest level.
   int bucket(float v) const {
-    double t = ((double)v - first) * inv_width + 1.0;
-    t = std::max(t, 0.0);
-    t = std::min(t, NOF_BUCKETS + 1.0);
+    float t = (v - first) * inv_width + 1.0f;
+    t = t > 0.0f ? t : 0.0f;
+    t = t < NOF_BUCKETS + 1.0f ? t : NOF_BUCKETS + 1.0f;
     return (int)t;
   }
 
@@ -114,7 +115,7 @@ struct LevelIndex {
     n = count;
     first = lev[0];
     const double width = ((double)lev[n - 1] - first) / NOF_BUCKETS;
-    inv_width = width > 0 ? 1.0 / width : 1.0;
+    inv_width = width > 0 && 1.0 / width < FLT_MAX ? (float)(1.0 / width) : 1.0f;
     for (int b = 0; b < NOF_BUCKETS + 2; b++) {
       bucket_level[b] = INFINITY;
       bucket_several[b] = 0;

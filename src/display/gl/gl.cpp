@@ -77,8 +77,8 @@ inline void bresenham(int dx, int dy, long row, Plot plot) {
 }
 
 // The pixels of every line of at most SHORT pixels each way, as offsets from its first pixel,
-// the last repeated up to SHORT + 1: such a line (nearly every contour piece of a fine map) is
-// set by SHORT + 1 stores and no branch.
+// the last repeated up to four: such a line (nearly every contour piece of a fine map) is set by
+// four stores and no branch.
 constexpr int SHORT = 3, SHORT_SPAN = 2 * SHORT + 1;
 long short_lines[SHORT_SPAN * SHORT_SPAN][SHORT + 1];
 
@@ -155,7 +155,10 @@ inline void line_pixels(int x0, int y0, int x1, int y1) {
   const unsigned ex = static_cast<unsigned>(x1 - x0 + SHORT), ey = static_cast<unsigned>(y1 - y0 + SHORT);
   if (ex < SHORT_SPAN && ey < SHORT_SPAN) {
     const long *offsets = short_lines[ey * SHORT_SPAN + ex];
-    for (int i = 0; i <= SHORT; ++i) p[offsets[i]] = c;
+    p[offsets[0]] = c;
+    p[offsets[1]] = c;
+    p[offsets[2]] = c;
+    p[offsets[3]] = c;
     return;
   }
   bresenham(x1 - x0, y1 - y0, fb_width, [&](long at) { p[at] = c; });
