@@ -3,6 +3,7 @@
 #include <cmath>                  // for fabs
 #include <cstring>                // for memcpy
 #include <string>                 // for std::string
+#include "bench_setup.h"          // for setup_bench_state, bench_input, BenchInput
 #include "core/state.h"           // for refl, nof_refl_unique, NOF_PERMUTED, permuted, MAX_REFL
 #include "display/gl/gl.h"        // for gl_script_text, LEFTMOUSE, RIGHTMOUSE
 #include "interact/signs.h"       // for lattice_press
@@ -46,10 +47,14 @@ static void BM_sign_click(benchmark::State &state) {
 BENCHMARK(BM_sign_click)->Unit(benchmark::kMillisecond);
 
 // A non-stop run (key M) through all 2^N combinations of the N strongest reflections, every map drawn
-// and every message shown.
+// and every message shown. It runs on the small example at its default grid, whatever data set the
+// program was given (on a fine grid 4096 maps take minutes); the given set-up is made again after.
 static void BM_permutation_run(benchmark::State &state) {
   int n = static_cast<int>(state.range(0));
   int combinations = 1 << n;
+  BenchInput example;
+  example.reflections = TAVELIN_SOURCE_DIR "/examples/p2.in";
+  setup_bench_state(example);
   save_table();
   for (auto _ : state) {
     state.PauseTiming();
@@ -61,8 +66,9 @@ static void BM_permutation_run(benchmark::State &state) {
     show_perm();
   }
   state.counters["combinations"] = combinations;
+  state.counters["grid_x"] = grid_x;
   state.counters["maps_per_second"] =
       benchmark::Counter(static_cast<double>(combinations), benchmark::Counter::kIsIterationInvariantRate);
-  restore_table();
+  setup_bench_state(bench_input);
 }
 BENCHMARK(BM_permutation_run)->Arg(10)->Arg(12)->Iterations(1)->Unit(benchmark::kSecond);

@@ -14,6 +14,7 @@
 #include "display/screen.h"    // for open_window
 #include "fourier/grid.h"      // for index_maxima, plan_fft
 #include "fourier/synthesis.h" // for calc_plot_map
+#include "fourier/tensor.h"    // for free_f3tensor
 #include "interact/signs.h"    // for assign_sign
 
 BenchInput bench_input;
@@ -61,6 +62,11 @@ static void apply_signs(const std::string &name) {
 void setup_bench_state(const BenchInput &input) {
   if (input.levels < 3 || input.levels > MAX_CONTOURS) bench_fatal("the contour count must lie in 3..40");
   if (!(input.detail >= 4.0f)) bench_fatal("the sampling factor must be at least 4");
+  // A second set-up (the permutation benchmarks run on their own data set) releases the first's maps.
+  if (Synth) {
+    free_f3tensor(Fobs_1, 1, 1, 1, grid_y, 1, grid_x + 2);
+    free_f3tensor(Synth, 1, 1, 1, 2 * grid_y, 1, 2 * grid_x);
+  }
   init_state();
   std::FILE *probe = open_input(input.reflections.c_str());
   if (!probe) bench_fatal("cannot open the reflection file " + input.reflections);
