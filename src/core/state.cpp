@@ -49,7 +49,6 @@ float synthWidth, synthHeight;
 float synthXstart, synthYstart;
 float Xscale, Yscale;
 float Xorth, Yorth;
-int ucell, vcell;
 time_t tloc;
 float Zoom;
 float XFourier, YFourier;
