@@ -49,7 +49,6 @@ float synthWidth, synthHeight;
 float synthXstart, synthYstart;
 float Xscale, Yscale;
 float Xorth, Yorth;
-int ucell, vcell;
 time_t tloc;
 float Zoom;
 float XFourier, YFourier;
@@ -100,7 +99,6 @@ void init_state() {
   Default_nof_contours = 7;
   synthWidth = synthHeight = synthXstart = synthYstart = 0;
   Xscale = Yscale = Xorth = Yorth = 0;
-  ucell = vcell = 0;
   tloc = 0;
   Zoom = 1.0f;
   XFourier = YFourier = 0.5f;

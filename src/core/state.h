@@ -80,7 +80,6 @@ extern float synthWidth, synthHeight;      // map panel size in pixels
 extern float synthXstart, synthYstart;     // lower-left corner of the tile's drawing box
 extern float Xscale, Yscale;               // drawing box width and height in pixels at zoom 1
 extern float Xorth, Yorth;                 // extent of one cell along the panel axes, Angstrom
-extern int ucell, vcell;                   // grid indices used while the map is tiled
 extern time_t tloc;                        // time of the last map
 extern float Zoom;                         // map zoom factor, 0.2 .. 5
 extern float XFourier, YFourier;           // zoom centre in tile coordinates (XFourier along b)

@@ -3,6 +3,7 @@
 #include "support/run.h"  // for run_tavelin, make_temp_dir, read_file
 #include <cstdio>         // for popen, pclose, fputs
 #include <filesystem>     // for exists
+#include <ostream>         // for std::ostream, in PrintTo
 #include <string>         // for std::string
 #include <vector>         // for std::vector
 
@@ -35,6 +36,7 @@ struct FormCase {
   std::vector<std::string> args;  // the last one names the file
   std::string ascii;              // the whole of "from_mtz.in"
 };
+void PrintTo(const FormCase &c, std::ostream *os) { *os << c.label; }
 
 class MtzArguments : public ::testing::TestWithParam<FormCase> {};
 

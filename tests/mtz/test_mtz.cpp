@@ -8,6 +8,7 @@
 #include <cstdlib>         // for setenv, unsetenv, getenv
 #include <fcntl.h>         // for open
 #include <filesystem>      // for resize_file, create_directories, exists
+#include <ostream>         // for std::ostream, in PrintTo
 #include <string>          // for std::string
 #include <sys/wait.h>      // for waitpid
 #include <unistd.h>        // for fork, dup2, chdir, alarm
@@ -90,6 +91,7 @@ struct ZoneCase {
   const char *description;  // must appear on standard output
   const char *ascii;        // the whole of "from_mtz.in"
 };
+void PrintTo(const ZoneCase &c, std::ostream *os) { *os << c.label; }
 
 class ZoneConversion : public ::testing::TestWithParam<ZoneCase> {};
 
@@ -167,6 +169,7 @@ struct LimitCase {
   float low, high;
   bool taken;
 };
+void PrintTo(const LimitCase &c, std::ostream *os) { *os << c.label; }
 
 class ResolutionLimits : public ::testing::TestWithParam<LimitCase> {};
 
@@ -223,6 +226,7 @@ struct RefusedCase {
   const char *label;
   const char *message;  // on standard output
 };
+void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.label; }
 
 class RefusedFile : public ::testing::TestWithParam<RefusedCase> {};
 

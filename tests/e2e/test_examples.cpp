@@ -1,0 +1,53 @@
+// Each bundled example starts to its first map: the grid and planning messages, the lattice and a contoured Patterson map.
+#include <gtest/gtest.h>  // for TEST_P, EXPECT_*
+#include <algorithm>      // for std::find
+#include <ostream>        // for std::ostream
+#include <string>         // for std::string
+#include "support/run.h"  // for run_tavelin, read_snapshot, source_path
+
+namespace {
+
+struct Example {
+  const char *file;
+  const char *group_line;  // the statistics line that names the plane group and cell
+};
+
+void PrintTo(const Example &e, std::ostream *os) { *os << e.file; }
+
+class BundledExample : public ::testing::TestWithParam<Example> {};
+
+bool has_line(const RunResult &r, const std::string &l) {
+  return std::find(r.lines.begin(), r.lines.end(), l) != r.lines.end();
+}
+
+}  // namespace
+
+TEST_P(BundledExample, StartsToAContouredPattersonMap) {
+  RunOptions o;
+  o.args = {source_path(std::string("examples/") + GetParam().file)};
+  o.script = "snapshot first.png\n";
+  const RunResult r = run_tavelin(o);
+  EXPECT_EQ(r.status, 1);
+  for (const char *l : {GetParam().group_line, "Grid for FFT will be 64 64 along h and k.",
+                        "FFTW is learning how to do FFTs ...\tdone.", "Saving FFTW's wisdom file ...\t\tdone.",
+                        "Patterson shown. Contours every 4% of origin peak."})
+    EXPECT_TRUE(has_line(r, l)) << "missing \"" << l << "\" in:\n" << r.out;
+
+  const Snapshot s = read_snapshot(r.dir + "/first.png");
+  ASSERT_EQ(s.width, 1280);
+  const int map_left = 1280 * 5 / 14 + 10;
+  EXPECT_GT(s.count(173, 0, 25, map_left - 20, 1024 - 430), 200);  // reflection circles
+  EXPECT_GT(s.count(88, 0, 25, map_left - 20, 1024 - 430), 100);   // reciprocal axes
+  EXPECT_GT(s.count(173, map_left, 0, 1279, 1000), 2000);          // contour lines
+  EXPECT_GT(s.count(217, map_left, 0, 1279, 1000), 100);           // the lowest level
+  EXPECT_GT(s.count(88, map_left, 0, 1279, 1000), 500);            // the cell frame
+}
+
+INSTANTIATE_TEST_SUITE_P(Examples, BundledExample,
+                         ::testing::Values(Example{"p2.in", "Plane group  2, a=  7.60, b=  9.10, gamma= 108.00"},
+                                           Example{"pgg.in", "Plane group  8, a=  9.00, b= 10.50, gamma= 90.00"},
+                                           Example{"p6.in", "Plane group 16, a=  8.00, b=  8.00, gamma= 120.00"}),
+                         [](const ::testing::TestParamInfo<Example> &info) {
+                           std::string name = info.param.file;
+                           return name.substr(0, name.find('.'));
+                         });
