@@ -56,38 +56,35 @@ template <class Plot>
 inline void bresenham(int dx, int dy, long row, Plot plot) {
   const int ax = dx > 0 ? dx : -dx;
   const int ny = dy > 0 ? -dy : dy;  // -|dy|
-  const int step_x = dx > 0 ? 1 : -1;
+  const long step_x = dx > 0 ? 1 : -1;
   const long step_y = dy > 0 ? row : -row;
   int err = ax + ny;
   int n = ax > -ny ? ax : -ny;  // pixels after the first
   long at = 0;
   plot(at);
-  while (n-- > 0) {
+  // The two decisions of a step are taken by masks rather than branches: they follow no pattern
+  // that a predictor learns.
+  for (; n > 0; --n) {
     const int e2 = 2 * err;
-    if (e2 >= ny) {
-      err += ny;
-      at += step_x;
-    }
-    if (e2 <= ax) {
-      err += ax;
-      at += step_y;
-    }
+    const int mx = -static_cast<int>(e2 >= ny), my = -static_cast<int>(e2 <= ax);
+    err += (ny & mx) + (ax & my);
+    at += (step_x & mx) + (step_y & my);
     plot(at);
   }
 }
 
 // The pixels of every line of at most SHORT pixels each way, as offsets from its first pixel,
-// the last repeated up to four: such a line (nearly every contour piece of a fine map) is set by
-// four stores and no branch.
-constexpr int SHORT = 3, SHORT_SPAN = 2 * SHORT + 1;
-long short_lines[SHORT_SPAN * SHORT_SPAN][SHORT + 1];
+// the last repeated up to SHORT + 1: such a line (nearly every contour piece) is set by SHORT + 1
+// stores and no branch.
+constexpr int SHORT = 7, SHORT_SPAN = 2 * SHORT + 1;
+int short_lines[SHORT_SPAN * SHORT_SPAN][SHORT + 1];
 
 void set_short_lines(long row) {
   for (int dy = -SHORT; dy <= SHORT; ++dy) {
     for (int dx = -SHORT; dx <= SHORT; ++dx) {
-      long *offsets = short_lines[(dy + SHORT) * SHORT_SPAN + dx + SHORT];
+      int *offsets = short_lines[(dy + SHORT) * SHORT_SPAN + dx + SHORT];
       int n = 0;
-      bresenham(dx, dy, row, [&](long at) { offsets[n++] = at; });
+      bresenham(dx, dy, row, [&](long at) { offsets[n++] = static_cast<int>(at); });
       for (; n <= SHORT; ++n) offsets[n] = offsets[n - 1];
     }
   }
@@ -154,11 +151,15 @@ inline void line_pixels(int x0, int y0, int x1, int y1) {
   const unsigned char c = colour;
   const unsigned ex = static_cast<unsigned>(x1 - x0 + SHORT), ey = static_cast<unsigned>(y1 - y0 + SHORT);
   if (ex < SHORT_SPAN && ey < SHORT_SPAN) {
-    const long *offsets = short_lines[ey * SHORT_SPAN + ex];
+    const int *offsets = short_lines[ey * SHORT_SPAN + ex];
     p[offsets[0]] = c;
     p[offsets[1]] = c;
     p[offsets[2]] = c;
     p[offsets[3]] = c;
+    p[offsets[4]] = c;
+    p[offsets[5]] = c;
+    p[offsets[6]] = c;
+    p[offsets[7]] = c;
     return;
   }
   bresenham(x1 - x0, y1 - y0, fb_width, [&](long at) { p[at] = c; });
