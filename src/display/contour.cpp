@@ -3,7 +3,7 @@
 #include <algorithm>  // for std::min, std::max
 #include <cfloat>   // for FLT_MAX
 #include <cmath>    // for fabs, floor, ceil, INFINITY
-#include <cstdint>  // for uint8_t, uint32_t
+#include <cstdint>  // for uint8_t, uint64_t
 #include <cstring>  // for memcpy
 #include <vector>   // for std::vector, the buffers kept between maps
 #include "core/state.h"     // for Synth, grid_x, grid_y, contours, nof_contours, Zoom, XFourier, YFourier, ...
@@ -76,14 +76,9 @@ struct ForwardSink {
 
 // Buffers kept between maps, so that a warm walk allocates nothing.
 std::vector<uint8_t> row_lo[2], row_hi[2];   // per point of two tile rows: levels below, levels at or below
-std::vector<uint8_t> cell_lo, cell_hi;       // per cell of a row: the levels it may cross, [lo, hi)
-std::vector<uint32_t> active_cell;           // (row, column) of the cells that may cross a level
-std::vector<uint16_t> active_range;          // their levels, lo + 256 hi
-std::vector<uint32_t> cell_pairs;            // (row, column) of the cells to visit, level by level
+std::vector<uint8_t> cell_lo, cell_hi;       // per visible cell, row by row: the levels it may cross, [lo, hi)
+std::vector<uint8_t> row_lo_min, row_hi_max; // per row of cells: the levels any of its cells may cross
 std::vector<double> p_of, q_of;              // tile coordinates of the columns and rows
-// At most this many visits per visible cell are sorted at once; more (a noise-like map) are done
-// in groups of levels, which bounds the buffer.
-constexpr size_t MAX_VISITS_PER_CELL = 4;
 constexpr int NOF_BUCKETS = 4096;            // value buckets between the lowest and the highest level
 // Per bucket: the levels in lower buckets, the one level in the bucket (+inf for none), and
 // whether it holds several.
@@ -186,9 +181,12 @@ void visible_cells(double step, double centre, double z, int count, int *first, 
 }
 
 // Range of levels of each cell of a row: the lowest lo and the highest hi of its four corners.
+// Returns the row's lowest lo and highest hi through row_lo, row_hi.
 void cell_ranges(const uint8_t *ulo, const uint8_t *uhi, const uint8_t *llo, const uint8_t *lhi, uint8_t *clo,
-                 uint8_t *chi, int ncol) {
+                 uint8_t *chi, int ncol, uint8_t *row_lo, uint8_t *row_hi) {
   typedef uint8_t bytes16 __attribute__((vector_size(16)));
+  bytes16 low = {}, high = {};
+  low = ~low;
   int c = 0;
   for (; c + 16 <= ncol; c += 16) {
     bytes16 a, b, d, e, f, g, h, i;
@@ -206,8 +204,15 @@ void cell_ranges(const uint8_t *ulo, const uint8_t *uhi, const uint8_t *llo, con
     f = f > g ? f : g;
     h = h > i ? h : i;
     f = f > h ? f : h;
+    low = low < a ? low : a;
+    high = high > f ? high : f;
     std::memcpy(clo + c, &a, 16);
     std::memcpy(chi + c, &f, 16);
+  }
+  uint8_t lo_min = 255, hi_max = 0;
+  for (int b = 0; b < 16; b++) {
+    lo_min = std::min(lo_min, low[b]);
+    hi_max = std::max(hi_max, high[b]);
   }
   for (; c < ncol; c++) {
     const uint8_t a = ulo[c] < ulo[c + 1] ? ulo[c] : ulo[c + 1];
@@ -216,7 +221,11 @@ void cell_ranges(const uint8_t *ulo, const uint8_t *uhi, const uint8_t *llo, con
     const uint8_t f = lhi[c] > lhi[c + 1] ? lhi[c] : lhi[c + 1];
     clo[c] = a < b ? a : b;
     chi[c] = e > f ? e : f;
+    lo_min = std::min(lo_min, clo[c]);
+    hi_max = std::max(hi_max, chi[c]);
   }
+  *row_lo = lo_min;
+  *row_hi = hi_max;
 }
 
 inline bool in_window(double p, double q) { return p >= 0 && p <= 1 && q >= 0 && q <= 1; }
@@ -264,62 +273,37 @@ void walk(Sink &sink) {
 
   LevelIndex index;
   index.setup(contours, nlev);
-  // Local, so that the compiler sees that no store into the buffers changes them.
-  uint32_t level_count[MAX_CONTOURS + 1] = {}, level_next[MAX_CONTOURS + 1];
-  // Neighbouring cells mostly share their levels; four tallies break the chain of updates.
-  uint32_t tally[4][MAX_CONTOURS + 1] = {};
-  int shift = 1;
-  while ((1 << shift) <= W) shift++;
-  const uint32_t jmask = (1u << shift) - 1;
 
-  // Rows from the top down; each cell's level range from the level indices of its four corners.
-  // The cells that may cross a level are listed in walk order with their range.
-  size_t nactive = 0;
-  if (ncol > 0 && nrow > 0) {
-    const size_t ncells = (size_t)ncol * nrow;
-    if (active_cell.size() < ncells) {
-      active_cell.resize(ncells);
-      active_range.resize(ncells);
-    }
+  // Rows from the top down; each cell's level range from the level indices of its four corners,
+  // kept for the whole visible tile, a row padded to whole words of empty ranges.
+  const int stride = (ncol + 7) & ~7;
+  const int nrows = ncol > 0 && nrow > 0 ? nrow : 0;
+  const size_t ncells = (size_t)stride * nrows;
+  if (cell_lo.size() < ncells) {
+    cell_lo.resize(ncells);
+    cell_hi.resize(ncells);
+  }
+  if (row_lo_min.size() < (size_t)nrows) {
+    row_lo_min.resize(nrows);
+    row_hi_max.resize(nrows);
+  }
+  if (nrows > 0) {
     for (int r = 0; r < 2; r++) {
       if (row_lo[r].size() < (size_t)ncol + 1) {
         row_lo[r].resize(ncol + 1);
         row_hi[r].resize(ncol + 1);
       }
     }
-    if (cell_lo.size() < (size_t)ncol) {
-      cell_lo.resize(ncol);
-      cell_hi.resize(ncol);
-    }
-    uint8_t *clo = cell_lo.data(), *chi = cell_hi.data();
-    uint32_t *cell = active_cell.data();
-    uint16_t *range = active_range.data();
     int cur = 0;
-    const float *top = Synth[1][m1 + 1];
-    index.classify_row(top + j0, ncol + 1, row_lo[cur].data(), row_hi[cur].data());
-    for (int m = m1; m >= m0; m--) {
+    index.classify_row(Synth[1][m1 + 1] + j0, ncol + 1, row_lo[cur].data(), row_hi[cur].data());
+    for (int r = 0; r < nrows; r++) {
       const int low = cur ^ 1;
-      const float *row = Synth[1][m];
       uint8_t *llo = row_lo[low].data(), *lhi = row_hi[low].data();
-      index.classify_row(row + j0, ncol + 1, llo, lhi);
-      cell_ranges(row_lo[cur].data(), row_hi[cur].data(), llo, lhi, clo, chi, ncol);
-      const uint32_t n_up = (uint32_t)(m + 1) << shift;
-      for (int c = 0; c < ncol; c++) {
-        // Written for every cell, kept (and counted) only when the range holds a level.
-        const uint32_t lo = clo[c], hi = chi[c], on = lo < hi;
-        cell[nactive] = n_up | (uint32_t)(j0 + c);
-        range[nactive] = (uint16_t)(lo | hi << 8);
-        tally[c & 3][lo] += on;
-        tally[c & 3][hi] -= on;
-        nactive += on;
-      }
+      index.classify_row(Synth[1][m1 - r] + j0, ncol + 1, llo, lhi);
+      uint8_t *clo = cell_lo.data() + (size_t)r * stride, *chi = cell_hi.data() + (size_t)r * stride;
+      cell_ranges(row_lo[cur].data(), row_hi[cur].data(), llo, lhi, clo, chi, ncol, &row_lo_min[r], &row_hi_max[r]);
+      for (int c = ncol; c < stride; c++) clo[c] = chi[c] = 0;
       cur = low;
-    }
-    // From differences to counts per level.
-    uint32_t run = 0;
-    for (int k = 0; k < nlev; k++) {
-      run += tally[0][k] + tally[1][k] + tally[2][k] + tally[3][k];
-      level_count[k] = run;
     }
   }
 
@@ -331,91 +315,77 @@ void walk(Sink &sink) {
   const bool check = !index.finite || !(in_window((p_of[1] - pc) * z + pc, (q_min - qc) * z + qc) &&
                                         in_window((p_max - pc) * z + pc, (q_of[H] - qc) * z + qc));
 
-  const float *lev = contours;
   // Along each edge the point moves by dx (lower, upper) or dy (left, right) times its fraction.
   const double step_p_of[4] = {0, dx, 0, dx}, step_q_of[4] = {dy, 0, dy, 0};
-  const size_t cap = ncol > 0 && nrow > 0 ? MAX_VISITS_PER_CELL * (size_t)ncol * nrow : 0;
-  int k0 = 0;
-  while (k0 < nlev) {
-    // A group of levels whose visits fit the buffer (a single level always does).
-    size_t total = level_count[k0];
-    int k1 = k0 + 1;
-    while (k1 < nlev && total + level_count[k1] <= cap) total += level_count[k1++];
-    if (cell_pairs.size() < total) cell_pairs.resize(total);
-    uint32_t at = 0;
-    for (int k = k0; k < k1; k++) {
-      level_next[k] = at;
-      at += level_count[k];
-    }
-    if (total > 0) {
-      const uint32_t *cell = active_cell.data();
-      const uint16_t *range = active_range.data();
-      uint32_t *pairs = cell_pairs.data();
-      for (size_t a = 0; a < nactive; a++) {
-        int lo = range[a] & 0xff, hi = range[a] >> 8;
-        if (lo < k0) lo = k0;
-        if (hi > k1) hi = k1;
-        for (int k = lo; k < hi; k++) pairs[level_next[k]++] = cell[a];
+  // The arrays are held in locals, which the drawing calls cannot change.
+  float *const *rows = Synth[1];
+  const double *p_at = p_of.data();
+  const uint8_t *lo_of = cell_lo.data(), *hi_of = cell_hi.data();
+  const uint64_t ones = 0x0101010101010101u, tops = 0x8080808080808080u;
+  static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first cell of a word is its lowest byte");
+  for (int k = 0; k < nlev; k++) {
+    sink.level(k);
+    const float L = contours[k];
+    // A cell crosses level k when lo <= k < hi: eight cells at a time, the top bit of each byte
+    // of (0x80 + k - lo) and of (hi + 0x7f - k) (no byte carries, as levels number at most 40).
+    const uint64_t k_lo = tops + ones * (uint64_t)k, k_hi = ones * (uint64_t)(0x7f - k);
+    for (int r = 0; r < nrows; r++) {
+      if (k < row_lo_min[r] || k >= row_hi_max[r]) continue;
+      const int n = m1 + 1 - r;
+      const float *up = rows[n], *dn = rows[n - 1];
+      const double q_up = q_of[n], q_down = q_of[n - 1];
+      const uint8_t *lo_row = lo_of + (size_t)r * stride, *hi_row = hi_of + (size_t)r * stride;
+      for (int w = 0; w < stride; w += 8) {
+        uint64_t lo8, hi8;
+        std::memcpy(&lo8, lo_row + w, 8);
+        std::memcpy(&hi8, hi_row + w, 8);
+        uint64_t cells = (k_lo - lo8) & (hi8 + k_hi) & tops;
+        while (cells) {
+          const int j = j0 + w + (__builtin_ctzll(cells) >> 3);
+          cells &= cells - 1;
+          const float A = up[j], D = up[j + 1], B = dn[j], C = dn[j + 1];
+          // Which edges a contour crosses is a coin toss that no predictor learns: the crossed
+          // edges are found as a mask, and the common pair of them through tables.
+          const unsigned crossed = (unsigned)((A - L) * (B - L) <= 0) | (unsigned)((B - L) * (C - L) <= 0) << 1 |
+                                   (unsigned)((D - L) * (C - L) <= 0) << 2 | (unsigned)((A - L) * (D - L) <= 0) << 3;
+          const double p_left = p_at[j];
+          // Per edge (left, lower, right, upper): its corners, and its point as base + step * fraction.
+          const float from[4] = {A, B, D, A}, to[4] = {B, C, C, D};
+          const double base_p[4] = {p_left, p_left, p_at[j + 1], p_left};
+          const double base_q[4] = {q_up, q_down, q_up, q_up};
+          if (edge_pairs[crossed].count == 2) {
+            const int e1 = edge_pairs[crossed].first, e2 = edge_pairs[crossed].second;
+            const double f1 = fraction(from[e1], to[e1], L), f2 = fraction(from[e2], to[e2], L);
+            const double p1 = (base_p[e1] + step_p_of[e1] * f1 - pc) * z + pc;
+            const double q1 = (base_q[e1] - step_q_of[e1] * f1 - qc) * z + qc;
+            const double p2 = (base_p[e2] + step_p_of[e2] * f2 - pc) * z + pc;
+            const double q2 = (base_q[e2] - step_q_of[e2] * f2 - qc) * z + qc;
+            if (check && !(in_window(p1, q1) && in_window(p2, q2))) continue;
+            float x1, y1, x2, y2;
+            screen.apply(p1, q1, &x1, &y1);
+            screen.apply(p2, q2, &x2, &y2);
+            sink.segment(x1, y1, x2, y2);
+            continue;
+          }
+          // One, three or four points: dots, in edge order.
+          double pq[8];
+          int m = 0;
+          bool inside = true;
+          for (int e = 0; e < 4; e++) {
+            if (!(crossed >> e & 1)) continue;
+            const double f = fraction(from[e], to[e], L);
+            pq[m] = (base_p[e] + step_p_of[e] * f - pc) * z + pc;
+            pq[m + 1] = (base_q[e] - step_q_of[e] * f - qc) * z + qc;
+            if (!in_window(pq[m], pq[m + 1])) inside = false;
+            m += 2;
+          }
+          if (m == 0 || !inside) continue;
+          float xy[8];
+          for (int c = 0; c < m; c += 2) screen.apply(pq[c], pq[c + 1], &xy[c], &xy[c + 1]);
+          sink.points(xy, m / 2);
+        }
       }
     }
-    // level_next[k] now ends level k's visits; they start where level k-1's end. The arrays are
-    // held in locals, which the drawing calls cannot change.
-    const uint32_t *pairs = cell_pairs.data();
-    float *const *rows = Synth[1];
-    const double *p_at = p_of.data(), *q_at = q_of.data();
-    uint32_t begin = 0;
-    for (int k = k0; k < k1; k++) {
-      sink.level(k);
-      const uint32_t end = level_next[k];
-      const float L = lev[k];
-      for (uint32_t v = begin; v < end; v++) {
-        const uint32_t pair = pairs[v];
-        const int n = (int)(pair >> shift), j = (int)(pair & jmask);
-        const float *up = rows[n], *dn = rows[n - 1];
-        const float A = up[j], D = up[j + 1], B = dn[j], C = dn[j + 1];
-        // Which edges a contour crosses is a coin toss that no predictor learns: the crossed
-        // edges are found as a mask, and the common pair of them through tables.
-        const unsigned crossed = (unsigned)((A - L) * (B - L) <= 0) | (unsigned)((B - L) * (C - L) <= 0) << 1 |
-                                 (unsigned)((D - L) * (C - L) <= 0) << 2 | (unsigned)((A - L) * (D - L) <= 0) << 3;
-        const double p_left = p_at[j], q_up = q_at[n];
-        // Per edge (left, lower, right, upper): its corners, and its point as base + step * fraction.
-        const float from[4] = {A, B, D, A}, to[4] = {B, C, C, D};
-        const double base_p[4] = {p_left, p_left, p_at[j + 1], p_left};
-        const double base_q[4] = {q_up, q_at[n - 1], q_up, q_up};
-        if (edge_pairs[crossed].count == 2) {
-          const int e1 = edge_pairs[crossed].first, e2 = edge_pairs[crossed].second;
-          const double f1 = fraction(from[e1], to[e1], L), f2 = fraction(from[e2], to[e2], L);
-          const double p1 = (base_p[e1] + step_p_of[e1] * f1 - pc) * z + pc;
-          const double q1 = (base_q[e1] - step_q_of[e1] * f1 - qc) * z + qc;
-          const double p2 = (base_p[e2] + step_p_of[e2] * f2 - pc) * z + pc;
-          const double q2 = (base_q[e2] - step_q_of[e2] * f2 - qc) * z + qc;
-          if (check && !(in_window(p1, q1) && in_window(p2, q2))) continue;
-          float x1, y1, x2, y2;
-          screen.apply(p1, q1, &x1, &y1);
-          screen.apply(p2, q2, &x2, &y2);
-          sink.segment(x1, y1, x2, y2);
-          continue;
-        }
-        // One, three or four points: dots, in edge order.
-        double pq[8];
-        int m = 0;
-        bool inside = true;
-        for (int e = 0; e < 4; e++) {
-          if (!(crossed >> e & 1)) continue;
-          const double f = fraction(from[e], to[e], L);
-          pq[m] = (base_p[e] + step_p_of[e] * f - pc) * z + pc;
-          pq[m + 1] = (base_q[e] - step_q_of[e] * f - qc) * z + qc;
-          if (!in_window(pq[m], pq[m + 1])) inside = false;
-          m += 2;
-        }
-        if (m == 0 || !inside) continue;
-        float xy[8];
-        for (int c = 0; c < m; c += 2) screen.apply(pq[c], pq[c + 1], &xy[c], &xy[c + 1]);
-        sink.points(xy, m / 2);
-      }
-      begin = end;
-    }
-    k0 = k1;
   }
 }
 
