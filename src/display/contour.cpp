@@ -230,6 +230,15 @@ void cell_ranges(const uint8_t *ulo, const uint8_t *uhi, const uint8_t *llo, con
 
 inline bool in_window(double p, double q) { return p >= 0 && p <= 1 && q >= 0 && q <= 1; }
 
+typedef float v4f __attribute__((vector_size(16)));
+typedef int v4i __attribute__((vector_size(16)));
+typedef double v2d __attribute__((vector_size(16)));
+typedef long long v2l __attribute__((vector_size(16)));
+inline v2d abs2(v2d v) { return (v2d)((v2l)v & (v2l){INT64_MAX, INT64_MAX}); }
+
+// Per edge: 1 where its base point lies in column j + 1 (the right edge), else 0.
+constexpr int p_next[4] = {0, 0, 1, 0};
+
 // Per mask of crossed edges (bit e for edge e: left, lower, right, upper): how many, and the first two.
 struct EdgePair {
   uint8_t count, first, second;
@@ -335,6 +344,10 @@ void walk(Sink &sink) {
       const float *up = rows[n], *dn = rows[n - 1];
       const double q_up = q_of[n], q_down = q_of[n - 1];
       const uint8_t *lo_row = lo_of + (size_t)r * stride, *hi_row = hi_of + (size_t)r * stride;
+      // Per edge (left, lower, right, upper): where its two corners lie, counted from column j,
+      // and the rows of its base point.
+      const float *from_at[4] = {up, dn, up + 1, up}, *to_at[4] = {dn, dn + 1, dn + 1, up + 1};
+      const double q_base[4] = {q_up, q_down, q_up, q_up};
       for (int w = 0; w < stride; w += 8) {
         uint64_t lo8, hi8;
         std::memcpy(&lo8, lo_row + w, 8);
@@ -344,29 +357,33 @@ void walk(Sink &sink) {
           const int j = j0 + w + (__builtin_ctzll(cells) >> 3);
           cells &= cells - 1;
           const float A = up[j], D = up[j + 1], B = dn[j], C = dn[j + 1];
-          // Which edges a contour crosses is a coin toss that no predictor learns: the crossed
-          // edges are found as a mask, and the common pair of them through tables.
-          const unsigned crossed = (unsigned)((A - L) * (B - L) <= 0) | (unsigned)((B - L) * (C - L) <= 0) << 1 |
-                                   (unsigned)((D - L) * (C - L) <= 0) << 2 | (unsigned)((A - L) * (D - L) <= 0) << 3;
-          const double p_left = p_at[j];
-          // Per edge (left, lower, right, upper): its corners, and its point as base + step * fraction.
-          const float from[4] = {A, B, D, A}, to[4] = {B, C, C, D};
-          const double base_p[4] = {p_left, p_left, p_at[j + 1], p_left};
-          const double base_q[4] = {q_up, q_down, q_up, q_up};
+          // Which edges a contour crosses is a coin toss that no predictor learns: the four
+          // products at once, the crossed edges as a mask, and the common pair through a table.
+          const v4f from4 = {A, B, D, A}, to4 = {B, C, C, D};
+          const v4f level4 = {L, L, L, L};
+          v4i bits = ((from4 - level4) * (to4 - level4) <= 0) & (v4i){1, 2, 4, 8};
+          bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
+          bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
+          const unsigned crossed = (unsigned)bits[0];
           if (edge_pairs[crossed].count == 2) {
+            // Both points at once, each lane as the plain formulas give it.
             const int e1 = edge_pairs[crossed].first, e2 = edge_pairs[crossed].second;
-            const double f1 = fraction(from[e1], to[e1], L), f2 = fraction(from[e2], to[e2], L);
-            const double p1 = (base_p[e1] + step_p_of[e1] * f1 - pc) * z + pc;
-            const double q1 = (base_q[e1] - step_q_of[e1] * f1 - qc) * z + qc;
-            const double p2 = (base_p[e2] + step_p_of[e2] * f2 - pc) * z + pc;
-            const double q2 = (base_q[e2] - step_q_of[e2] * f2 - qc) * z + qc;
-            if (check && !(in_window(p1, q1) && in_window(p2, q2))) continue;
-            float x1, y1, x2, y2;
-            screen.apply(p1, q1, &x1, &y1);
-            screen.apply(p2, q2, &x2, &y2);
-            sink.segment(x1, y1, x2, y2);
+            const v2d from = {from_at[e1][j], from_at[e2][j]}, to = {to_at[e1][j], to_at[e2][j]};
+            const v2d span = abs2(from - to), f0 = abs2(from - (double)L) / span;
+            const v2d f = span == 0 ? (v2d){0, 0} : f0;
+            const v2d p_base = {p_at[j + p_next[e1]], p_at[j + p_next[e2]]};
+            const v2d q_b = {q_base[e1], q_base[e2]};
+            const v2d p = (p_base + (v2d){step_p_of[e1], step_p_of[e2]} * f - pc) * z + pc;
+            const v2d q = (q_b - (v2d){step_q_of[e1], step_q_of[e2]} * f - qc) * z + qc;
+            if (check && !(in_window(p[0], q[0]) && in_window(p[1], q[1]))) continue;
+            const v2d sx = screen.x0 + p * screen.xs;
+            const v2d sy = screen.y0 + (1.0 - p) * screen.drop + q * screen.b_len;
+            sink.segment((float)sx[0], (float)sy[0], (float)sx[1], (float)sy[1]);
             continue;
           }
+          const double p_left = p_at[j];
+          const float from[4] = {A, B, D, A}, to[4] = {B, C, C, D};
+          const double base_p[4] = {p_left, p_left, p_at[j + 1], p_left};
           // One, three or four points: dots, in edge order.
           double pq[8];
           int m = 0;
@@ -375,7 +392,7 @@ void walk(Sink &sink) {
             if (!(crossed >> e & 1)) continue;
             const double f = fraction(from[e], to[e], L);
             pq[m] = (base_p[e] + step_p_of[e] * f - pc) * z + pc;
-            pq[m + 1] = (base_q[e] - step_q_of[e] * f - qc) * z + qc;
+            pq[m + 1] = (q_base[e] - step_q_of[e] * f - qc) * z + qc;
             if (!in_window(pq[m], pq[m + 1])) inside = false;
             m += 2;
           }
