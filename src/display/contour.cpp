@@ -228,6 +228,20 @@ void cell_ranges(const uint8_t *ulo, const uint8_t *uhi, const uint8_t *llo, con
   *row_hi = hi_max;
 }
 
+// Whether the first rows of the tile repeat their first grid_x values in the next grid_x columns.
+bool repeats_along_rows(int rows) {
+  for (int i = 1; i <= rows; i++)
+    if (std::memcmp(Synth[1][i] + 1 + grid_x, Synth[1][i] + 1, grid_x * sizeof(float)) != 0) return false;
+  return true;
+}
+
+// Whether the upper grid_y rows of the tile repeat the lower ones.
+bool repeats_down_columns() {
+  for (int i = 1; i <= grid_y; i++)
+    if (std::memcmp(Synth[1][i + grid_y] + 1, Synth[1][i] + 1, 2 * grid_x * sizeof(float)) != 0) return false;
+  return true;
+}
+
 inline bool in_window(double p, double q) { return p >= 0 && p <= 1 && q >= 0 && q <= 1; }
 
 typedef float v4f __attribute__((vector_size(16)));
@@ -303,16 +317,37 @@ void walk(Sink &sink) {
         row_hi[r].resize(ncol + 1);
       }
     }
+    // The tile is normally two by two copies of the unit cell, checked bit for bit: then a row
+    // of points repeats its first grid_x values, and a row of cells the one grid_y rows above.
+    const bool rows_repeat = nrows > grid_y && repeats_down_columns();
+    const bool columns_repeat = ncol + 1 > grid_x && repeats_along_rows(rows_repeat ? grid_y : 2 * grid_y);
+    auto classify = [&](const float *v, uint8_t *lo, uint8_t *hi) {
+      const int count = ncol + 1, own = columns_repeat ? grid_x : count;
+      index.classify_row(v, own, lo, hi);
+      for (int c = own; c < count; c += own) {
+        const int len = std::min(own, count - c);
+        std::memcpy(lo + c, lo + c - own, len);
+        std::memcpy(hi + c, hi + c - own, len);
+      }
+    };
+    const int own_rows = rows_repeat ? grid_y : nrows;
     int cur = 0;
-    index.classify_row(Synth[1][m1 + 1] + j0, ncol + 1, row_lo[cur].data(), row_hi[cur].data());
-    for (int r = 0; r < nrows; r++) {
+    classify(Synth[1][m1 + 1] + j0, row_lo[cur].data(), row_hi[cur].data());
+    for (int r = 0; r < own_rows; r++) {
       const int low = cur ^ 1;
       uint8_t *llo = row_lo[low].data(), *lhi = row_hi[low].data();
-      index.classify_row(Synth[1][m1 - r] + j0, ncol + 1, llo, lhi);
+      classify(Synth[1][m1 - r] + j0, llo, lhi);
       uint8_t *clo = cell_lo.data() + (size_t)r * stride, *chi = cell_hi.data() + (size_t)r * stride;
       cell_ranges(row_lo[cur].data(), row_hi[cur].data(), llo, lhi, clo, chi, ncol, &row_lo_min[r], &row_hi_max[r]);
       for (int c = ncol; c < stride; c++) clo[c] = chi[c] = 0;
       cur = low;
+    }
+    for (int r = own_rows; r < nrows; r++) {
+      const size_t at = (size_t)r * stride, from = (size_t)(r - grid_y) * stride;
+      std::memcpy(&cell_lo[at], &cell_lo[from], stride);
+      std::memcpy(&cell_hi[at], &cell_hi[from], stride);
+      row_lo_min[r] = row_lo_min[r - grid_y];
+      row_hi_max[r] = row_hi_max[r - grid_y];
     }
   }
 

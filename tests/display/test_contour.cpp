@@ -309,6 +309,7 @@ struct WalkCase {
   std::vector<float> levels;
   float zoom, p_centre, q_centre, tanbh;
   bool holes = false;  // an infinite and a missing value in the tile
+  int copies = 0;      // 1: the tile is two by two copies of its lower left quarter; 2: but for one value
 };
 
 TEST(Contour, FastWalkMatchesPlainWalk) {
@@ -322,6 +323,9 @@ TEST(Contour, FastWalkMatchesPlainWalk) {
       {"shrunken", 10, 12, {0.001f, 200, 333}, 0.6f, 0.5f, 0.5f, 0},
       {"zoomed to a corner", 10, 10, forty, 5, 0.05f, 0.95f, 0},
       {"infinite and missing values", 8, 8, {0.001f, 200, 400.5f}, 1, 0.5f, 0.5f, 0, true},
+      {"two by two copies of the cell", 12, 10, {0.001f, 200, 400.5f}, 1, 0.5f, 0.5f, 0.2f, false, 1},
+      {"copies but for one value up right", 12, 10, {0.001f, 200, 400.5f}, 1, 0.5f, 0.5f, 0, false, 2},
+      {"copies, zoomed", 12, 10, forty, 1.7f, 0.45f, 0.55f, 0, false, 1},
   };
   for (const WalkCase &c : cases) {
     plain_panel(c.levels);
@@ -330,6 +334,12 @@ TEST(Contour, FastWalkMatchesPlainWalk) {
     if (c.holes) {
       tile.at(5, 6) = INFINITY;
       tile.at(9, 3) = NAN;
+    }
+    if (c.copies) {
+      for (int i = 1; i <= 2 * c.gy; i++)
+        for (int j = 1; j <= 2 * c.gx; j++) tile.at(i, j) = tile.at((i - 1) % c.gy + 1, (j - 1) % c.gx + 1);
+      float &odd = tile.at(2 * c.gy - 1, 2 * c.gx - 2);
+      if (c.copies == 2) odd = odd > 0 ? -900 : 900;
     }
     Zoom = c.zoom;
     YFourier = c.p_centre;
@@ -345,7 +355,6 @@ TEST(Contour, FastWalkMatchesPlainWalk) {
     RecordingSink again;
     walk_contours(again);
     EXPECT_TRUE(again.events == want) << c.name << " (again)";
-    for (size_t i = 0; i < std::min(again.events.size(), want.size()); i++) if (!(again.events[i] == want[i])) { printf("DBG %zu %c %d %c %d n=%zu/%zu\n", i, again.events[i].kind, again.events[i].level, want[i].kind, want[i].level, again.events[i].xy.size(), want[i].xy.size()); for (float v: again.events[i].xy) printf(" %.9g", v); printf("\n"); for (float v: want[i].xy) printf(" %.9g", v); printf("\n"); break; }
   }
 }
 
