@@ -79,6 +79,7 @@ std::vector<uint8_t> row_lo[2], row_hi[2];   // per point of two tile rows: leve
 std::vector<uint8_t> cell_lo, cell_hi;       // per visible cell, row by row: the levels it may cross, [lo, hi)
 std::vector<uint8_t> row_lo_min, row_hi_max; // per row of cells: the levels any of its cells may cross
 std::vector<double> p_of, q_of;              // tile coordinates of the columns and rows
+std::vector<uint16_t> row_cells;             // the cells of a row that a level crosses, by column
 constexpr int NOF_BUCKETS = 4096;            // value buckets between the lowest and the highest level
 // Per bucket: the levels in lower buckets, the one level in the bucket (+inf for none), and
 // whether it holds several.
@@ -250,6 +251,25 @@ typedef double v2d __attribute__((vector_size(16)));
 typedef long long v2l __attribute__((vector_size(16)));
 inline v2d abs2(v2d v) { return (v2d)((v2l)v & (v2l){INT64_MAX, INT64_MAX}); }
 
+typedef uint16_t v8u __attribute__((vector_size(16)));
+
+// Per mask of eight cells: the places of its set bits, lowest first, and how many.
+struct SetBits {
+  uint16_t at[8] = {};
+  int count = 0;
+};
+struct SetBitTable {
+  SetBits of[256];
+  constexpr SetBitTable() : of() {
+    for (int m = 0; m < 256; m++) {
+      for (int b = 0; b < 8; b++)
+        if (m >> b & 1) of[m].at[of[m].count++] = (uint16_t)b;
+    }
+  }
+};
+constexpr SetBitTable set_bit_table;
+constexpr const SetBits *set_bits = set_bit_table.of;
+
 // Per edge: 1 where its base point lies in column j + 1 (the right edge), else 0.
 constexpr int p_next[4] = {0, 0, 1, 0};
 
@@ -306,6 +326,7 @@ void walk(Sink &sink) {
     cell_lo.resize(ncells);
     cell_hi.resize(ncells);
   }
+  if (row_cells.size() < (size_t)stride + 8) row_cells.resize(stride + 8);
   if (row_lo_min.size() < (size_t)nrows) {
     row_lo_min.resize(nrows);
     row_hi_max.resize(nrows);
@@ -383,14 +404,26 @@ void walk(Sink &sink) {
       // and the rows of its base point.
       const float *from_at[4] = {up, dn, up + 1, up}, *to_at[4] = {dn, dn + 1, dn + 1, up + 1};
       const double q_base[4] = {q_up, q_down, q_up, q_up};
+      // The row's cells of this level listed first, without a branch per word, so that only the
+      // end of the list is mispredicted rather than the end of every word's cells.
+      uint16_t *listed = row_cells.data();
+      int count = 0;
       for (int w = 0; w < stride; w += 8) {
         uint64_t lo8, hi8;
         std::memcpy(&lo8, lo_row + w, 8);
         std::memcpy(&hi8, hi_row + w, 8);
-        uint64_t cells = (k_lo - lo8) & (hi8 + k_hi) & tops;
-        while (cells) {
-          const int j = j0 + w + (__builtin_ctzll(cells) >> 3);
-          cells &= cells - 1;
+        const uint64_t cells = (k_lo - lo8) & (hi8 + k_hi) & tops;
+        // The top bits of the eight bytes gathered into one byte, cell c at bit c.
+        const unsigned mask = (unsigned)(((cells >> 7) * 0x0102040810204080u) >> 56);
+        v8u places;
+        std::memcpy(&places, set_bits[mask].at, sizeof places);
+        places += (uint16_t)w;
+        std::memcpy(listed + count, &places, sizeof places);
+        count += set_bits[mask].count;
+      }
+      for (int i = 0; i < count; i++) {
+        {
+          const int j = j0 + listed[i];
           const float A = up[j], D = up[j + 1], B = dn[j], C = dn[j + 1];
           // Which edges a contour crosses is a coin toss that no predictor learns: the four
           // products at once, the crossed edges as a mask, and the common pair through a table.
