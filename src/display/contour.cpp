@@ -162,12 +162,6 @@ struct LevelIndex {
   }
 };
 
-// Crossing fraction from v1 towards v2; an edge lying wholly on the level gives its first corner.
-inline double fraction(float v1, float v2, float level) {
-  const double span = std::fabs((double)v1 - v2), f = std::fabs((double)v1 - level) / span;
-  return span == 0 ? 0.0 : f;
-}
-
 // Range [first, last] of cell indices (along one tile axis, cells first..count) whose
 // interval [i, i+1]*step can reach the zoom window; the margin keeps rounding on the safe side.
 void visible_cells(double step, double centre, double z, int count, int *first, int *last) {
@@ -270,8 +264,6 @@ struct SetBitTable {
 constexpr SetBitTable set_bit_table;
 constexpr const SetBits *set_bits = set_bit_table.of;
 
-// Per edge: 1 where its base point lies in column j + 1 (the right edge), else 0.
-constexpr int p_next[4] = {0, 0, 1, 0};
 
 // Per mask of crossed edges (bit e for edge e: left, lower, right, upper): how many, and the first two.
 struct EdgePair {
@@ -381,7 +373,7 @@ void walk(Sink &sink) {
                                         in_window((p_max - pc) * z + pc, (q_of[H] - qc) * z + qc));
 
   // Along each edge the point moves by dx (lower, upper) or dy (left, right) times its fraction.
-  const double step_p_of[4] = {0, dx, 0, dx}, step_q_of[4] = {dy, 0, dy, 0};
+  const v2d along_p = {0, dx}, along_q = {dy, 0}, zero2 = {0, 0};
   // The arrays are held in locals, which the drawing calls cannot change.
   float *const *rows = Synth[1];
   const double *p_at = p_of.data();
@@ -400,10 +392,6 @@ void walk(Sink &sink) {
       const float *up = rows[n], *dn = rows[n - 1];
       const double q_up = q_of[n], q_down = q_of[n - 1];
       const uint8_t *lo_row = lo_of + (size_t)r * stride, *hi_row = hi_of + (size_t)r * stride;
-      // Per edge (left, lower, right, upper): where its two corners lie, counted from column j,
-      // and the rows of its base point.
-      const float *from_at[4] = {up, dn, up + 1, up}, *to_at[4] = {dn, dn + 1, dn + 1, up + 1};
-      const double q_base[4] = {q_up, q_down, q_up, q_up};
       // The row's cells of this level listed first, without a branch per word, so that only the
       // end of the list is mispredicted rather than the end of every word's cells.
       uint16_t *listed = row_cells.data();
@@ -426,48 +414,45 @@ void walk(Sink &sink) {
           const int j = j0 + listed[i];
           const float A = up[j], D = up[j + 1], B = dn[j], C = dn[j + 1];
           // Which edges a contour crosses is a coin toss that no predictor learns: the four
-          // products at once, the crossed edges as a mask, and the common pair through a table.
+          // products at once, the crossed edges as a mask.
           const v4f from4 = {A, B, D, A}, to4 = {B, C, C, D};
-          const v4f level4 = {L, L, L, L};
-          v4i bits = ((from4 - level4) * (to4 - level4) <= 0) & (v4i){1, 2, 4, 8};
+          v4i bits = ((from4 - L) * (to4 - L) <= 0) & (v4i){1, 2, 4, 8};
           bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
           bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
           const unsigned crossed = (unsigned)bits[0];
+          // Meanwhile the points of all four edges, two at a time (left and lower, right and
+          // upper), each lane as the plain formulas give it: none waits for the mask.
+          const v2d from_a = {A, B}, to_a = {B, C}, from_b = {D, A}, to_b = {C, D};
+          const v2d span_a = abs2(from_a - to_a), span_b = abs2(from_b - to_b);
+          const v2d fa = span_a == 0 ? zero2 : abs2(from_a - (double)L) / span_a;
+          const v2d fb = span_b == 0 ? zero2 : abs2(from_b - (double)L) / span_b;
+          const double p_left = p_at[j];
+          const v2d pa = ((v2d){p_left, p_left} + along_p * fa - pc) * z + pc;
+          const v2d qa = ((v2d){q_up, q_down} - along_q * fa - qc) * z + qc;
+          const v2d pb = ((v2d){p_at[j + 1], p_left} + along_p * fb - pc) * z + pc;
+          const v2d qb = ((v2d){q_up, q_up} - along_q * fb - qc) * z + qc;
+          const v2d xa = screen.x0 + pa * screen.xs, ya = screen.y0 + (1.0 - pa) * screen.drop + qa * screen.b_len;
+          const v2d xb = screen.x0 + pb * screen.xs, yb = screen.y0 + (1.0 - pb) * screen.drop + qb * screen.b_len;
+          const double p4[4] = {pa[0], pa[1], pb[0], pb[1]}, q4[4] = {qa[0], qa[1], qb[0], qb[1]};
+          const double x4[4] = {xa[0], xa[1], xb[0], xb[1]}, y4[4] = {ya[0], ya[1], yb[0], yb[1]};
           if (edge_pairs[crossed].count == 2) {
-            // Both points at once, each lane as the plain formulas give it.
             const int e1 = edge_pairs[crossed].first, e2 = edge_pairs[crossed].second;
-            const v2d from = {from_at[e1][j], from_at[e2][j]}, to = {to_at[e1][j], to_at[e2][j]};
-            const v2d span = abs2(from - to), f0 = abs2(from - (double)L) / span;
-            const v2d f = span == 0 ? (v2d){0, 0} : f0;
-            const v2d p_base = {p_at[j + p_next[e1]], p_at[j + p_next[e2]]};
-            const v2d q_b = {q_base[e1], q_base[e2]};
-            const v2d p = (p_base + (v2d){step_p_of[e1], step_p_of[e2]} * f - pc) * z + pc;
-            const v2d q = (q_b - (v2d){step_q_of[e1], step_q_of[e2]} * f - qc) * z + qc;
-            if (check && !(in_window(p[0], q[0]) && in_window(p[1], q[1]))) continue;
-            const v2d sx = screen.x0 + p * screen.xs;
-            const v2d sy = screen.y0 + (1.0 - p) * screen.drop + q * screen.b_len;
-            sink.segment((float)sx[0], (float)sy[0], (float)sx[1], (float)sy[1]);
+            if (check && !(in_window(p4[e1], q4[e1]) && in_window(p4[e2], q4[e2]))) continue;
+            sink.segment((float)x4[e1], (float)y4[e1], (float)x4[e2], (float)y4[e2]);
             continue;
           }
-          const double p_left = p_at[j];
-          const float from[4] = {A, B, D, A}, to[4] = {B, C, C, D};
-          const double base_p[4] = {p_left, p_left, p_at[j + 1], p_left};
           // One, three or four points: dots, in edge order.
-          double pq[8];
+          float xy[8];
           int m = 0;
           bool inside = true;
           for (int e = 0; e < 4; e++) {
             if (!(crossed >> e & 1)) continue;
-            const double f = fraction(from[e], to[e], L);
-            pq[m] = (base_p[e] + step_p_of[e] * f - pc) * z + pc;
-            pq[m + 1] = (q_base[e] - step_q_of[e] * f - qc) * z + qc;
-            if (!in_window(pq[m], pq[m + 1])) inside = false;
+            if (!in_window(p4[e], q4[e])) inside = false;
+            xy[m] = (float)x4[e];
+            xy[m + 1] = (float)y4[e];
             m += 2;
           }
-          if (m == 0 || !inside) continue;
-          float xy[8];
-          for (int c = 0; c < m; c += 2) screen.apply(pq[c], pq[c + 1], &xy[c], &xy[c + 1]);
-          sink.points(xy, m / 2);
+          if (m > 0 && inside) sink.points(xy, m / 2);
         }
       }
     }
