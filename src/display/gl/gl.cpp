@@ -146,22 +146,9 @@ void ensure_started() {
 inline int pixel_of(float shifted) { return static_cast<int>(shifted); }
 
 // A line between two pixels inside the framebuffer, both ends drawn.
-inline void line_pixels(int x0, int y0, int x1, int y1) {
+void line_pixels(int x0, int y0, int x1, int y1) {
   unsigned char *p = framebuffer.data() + static_cast<size_t>(y0) * fb_width + x0;
   const unsigned char c = colour;
-  const unsigned ex = static_cast<unsigned>(x1 - x0 + SHORT), ey = static_cast<unsigned>(y1 - y0 + SHORT);
-  if (ex < SHORT_SPAN && ey < SHORT_SPAN) {
-    const int *offsets = short_lines[ey * SHORT_SPAN + ex];
-    p[offsets[0]] = c;
-    p[offsets[1]] = c;
-    p[offsets[2]] = c;
-    p[offsets[3]] = c;
-    p[offsets[4]] = c;
-    p[offsets[5]] = c;
-    p[offsets[6]] = c;
-    p[offsets[7]] = c;
-    return;
-  }
   bresenham(x1 - x0, y1 - y0, fb_width, [&](long at) { p[at] = c; });
 }
 
@@ -383,15 +370,35 @@ void move2(float x, float y) {
 
 void draw2(float x, float y) {
   if (recorder) record(GlOp::Draw, x, y);
-  const float x0 = pos_x + 0.5f, y0 = pos_y + 0.5f, x1 = x + 0.5f, y1 = y + 0.5f;
-  if (x0 >= 0 && x0 < fb_widthf && y0 >= 0 && y0 < fb_heightf && x1 >= 0 && x1 < fb_widthf && y1 >= 0 &&
-      y1 < fb_heightf)
-    line_pixels(pixel_of(x0), pixel_of(y0), pixel_of(x1), pixel_of(y1));
-  else if (fb_width > 0)
-    clipped_line(pos_x, pos_y, x, y);
+  const float from_x = pos_x, from_y = pos_y;
+  const float x0 = from_x + 0.5f, y0 = from_y + 0.5f, x1 = x + 0.5f, y1 = y + 0.5f;
   pos_x = x;
   pos_y = y;
   dirty = true;
+  // Both ends inside (a value that is not a number fails every test): no clipping, and a short
+  // line, as nearly every contour piece is, from the table.
+  if ((x0 >= 0) & (x0 < fb_widthf) & (y0 >= 0) & (y0 < fb_heightf) & (x1 >= 0) & (x1 < fb_widthf) & (y1 >= 0) &
+      (y1 < fb_heightf)) {
+    const int px0 = pixel_of(x0), py0 = pixel_of(y0), px1 = pixel_of(x1), py1 = pixel_of(y1);
+    const unsigned ex = static_cast<unsigned>(px1 - px0 + SHORT), ey = static_cast<unsigned>(py1 - py0 + SHORT);
+    if (ex < SHORT_SPAN && ey < SHORT_SPAN) {
+      unsigned char *p = framebuffer.data() + static_cast<size_t>(py0) * fb_width + px0;
+      const unsigned char c = colour;
+      const int *offsets = short_lines[ey * SHORT_SPAN + ex];
+      p[offsets[0]] = c;
+      p[offsets[1]] = c;
+      p[offsets[2]] = c;
+      p[offsets[3]] = c;
+      p[offsets[4]] = c;
+      p[offsets[5]] = c;
+      p[offsets[6]] = c;
+      p[offsets[7]] = c;
+      return;
+    }
+    line_pixels(px0, py0, px1, py1);
+  } else if (fb_width > 0) {
+    clipped_line(from_x, from_y, x, y);
+  }
 }
 
 void pnt2(float x, float y) {
