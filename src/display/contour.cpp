@@ -79,6 +79,9 @@ std::vector<uint8_t> row_lo[2], row_hi[2];   // per point of two tile rows: leve
 std::vector<uint8_t> cell_lo, cell_hi;       // per visible cell, row by row: the levels it may cross, [lo, hi)
 std::vector<uint8_t> row_lo_min, row_hi_max; // per row of cells: the levels any of its cells may cross
 std::vector<double> p_of, q_of;              // tile coordinates of the columns and rows
+// Zoomed, and the screen terms that follow from a column or a row alone: x, and y without the
+// part along b, of a column; the part along b of a row.
+std::vector<double> zp_of, zq_of, x_of, y_less_q_of, y_of_q_of;
 std::vector<uint16_t> row_cells;             // the cells of a row that a level crosses, by column
 constexpr int NOF_BUCKETS = 4096;            // value buckets between the lowest and the highest level
 // Per bucket: the levels in lower buckets, the one level in the bucket (+inf for none), and
@@ -243,6 +246,11 @@ typedef float v4f __attribute__((vector_size(16)));
 typedef int v4i __attribute__((vector_size(16)));
 typedef double v2d __attribute__((vector_size(16)));
 typedef long long v2l __attribute__((vector_size(16)));
+inline v2d load2(const double *at) {
+  v2d v;
+  std::memcpy(&v, at, sizeof v);
+  return v;
+}
 inline v2d abs2(v2d v) { return (v2d)((v2l)v & (v2l){INT64_MAX, INT64_MAX}); }
 
 typedef uint16_t v8u __attribute__((vector_size(16)));
@@ -265,7 +273,11 @@ constexpr SetBitTable set_bit_table;
 constexpr const SetBits *set_bits = set_bit_table.of;
 
 
-// Per mask of crossed edges (bit e for edge e: left, lower, right, upper): how many, and the first two.
+// The walk works out the points of the two upright edges side by side, then those of the two
+// level ones: the slot of edge e (left, lower, right, upper) among them.
+constexpr uint8_t slot_of[4] = {0, 2, 1, 3};
+
+// Per mask of crossed edges (bit e for edge e): how many, and the slots of the first two.
 struct EdgePair {
   uint8_t count, first, second;
 };
@@ -273,8 +285,8 @@ constexpr EdgePair edge_pair(unsigned mask) {
   EdgePair pair{0, 0, 0};
   for (uint8_t e = 0; e < 4; e++) {
     if (!(mask >> e & 1)) continue;
-    if (pair.count == 0) pair.first = e;
-    if (pair.count == 1) pair.second = e;
+    if (pair.count == 0) pair.first = slot_of[e];
+    if (pair.count == 1) pair.second = slot_of[e];
     pair.count++;
   }
   return pair;
@@ -305,6 +317,24 @@ void walk(Sink &sink) {
   for (int j = 0; j <= W + 1; j++) p_of[j] = (double)j / W;
   for (int n = 0; n <= H; n++) q_of[n] = (double)n / H;
   const ScreenMap screen;
+  if (zp_of.size() < (size_t)W + 2) {
+    zp_of.resize(W + 2);
+    x_of.resize(W + 2);
+    y_less_q_of.resize(W + 2);
+  }
+  if (zq_of.size() < (size_t)H + 1) {
+    zq_of.resize(H + 1);
+    y_of_q_of.resize(H + 1);
+  }
+  for (int j = 0; j <= W + 1; j++) {
+    zp_of[j] = (p_of[j] - pc) * z + pc;
+    x_of[j] = screen.x0 + zp_of[j] * screen.xs;
+    y_less_q_of[j] = screen.y0 + (1.0 - zp_of[j]) * screen.drop;
+  }
+  for (int n = 0; n <= H; n++) {
+    zq_of[n] = (q_of[n] - qc) * z + qc;
+    y_of_q_of[n] = zq_of[n] * screen.b_len;
+  }
 
   LevelIndex index;
   index.setup(contours, nlev);
@@ -372,11 +402,10 @@ void walk(Sink &sink) {
   const bool check = !index.finite || !(in_window((p_of[1] - pc) * z + pc, (q_min - qc) * z + qc) &&
                                         in_window((p_max - pc) * z + pc, (q_of[H] - qc) * z + qc));
 
-  // Along each edge the point moves by dx (lower, upper) or dy (left, right) times its fraction.
-  const v2d along_p = {0, dx}, along_q = {dy, 0}, zero2 = {0, 0};
+  const v2d zero2 = {0, 0};
   // The arrays are held in locals, which the drawing calls cannot change.
   float *const *rows = Synth[1];
-  const double *p_at = p_of.data();
+  const double *p_at = p_of.data(), *zp = zp_of.data(), *xs = x_of.data(), *ys = y_less_q_of.data();
   const uint8_t *lo_of = cell_lo.data(), *hi_of = cell_hi.data();
   const uint64_t ones = 0x0101010101010101u, tops = 0x8080808080808080u;
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first cell of a word is its lowest byte");
@@ -390,7 +419,8 @@ void walk(Sink &sink) {
       if (k < row_lo_min[r] || k >= row_hi_max[r]) continue;
       const int n = m1 + 1 - r;
       const float *up = rows[n], *dn = rows[n - 1];
-      const double q_up = q_of[n], q_down = q_of[n - 1];
+      const double q_up = q_of[n];
+      const v2d q_h = {zq_of[n - 1], zq_of[n]}, y_by_q = {y_of_q_of[n - 1], y_of_q_of[n]};
       const uint8_t *lo_row = lo_of + (size_t)r * stride, *hi_row = hi_of + (size_t)r * stride;
       // The row's cells of this level listed first, without a branch per word, so that only the
       // end of the list is mispredicted rather than the end of every word's cells.
@@ -420,25 +450,24 @@ void walk(Sink &sink) {
           bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
           bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
           const unsigned crossed = (unsigned)bits[0];
-          // Meanwhile the points of all four edges, two at a time (left and lower, right and
-          // upper), each lane as the plain formulas give it: none waits for the mask.
-          const v2d from_a = {A, B}, to_a = {B, C}, from_b = {D, A}, to_b = {C, D};
-          const v2d span_a = abs2(from_a - to_a), span_b = abs2(from_b - to_b);
-          const v2d fa = span_a == 0 ? zero2 : abs2(from_a - (double)L) / span_a;
-          const v2d fb = span_b == 0 ? zero2 : abs2(from_b - (double)L) / span_b;
-          const double p_left = p_at[j];
-          const v2d pa = ((v2d){p_left, p_left} + along_p * fa - pc) * z + pc;
-          const v2d qa = ((v2d){q_up, q_down} - along_q * fa - qc) * z + qc;
-          const v2d pb = ((v2d){p_at[j + 1], p_left} + along_p * fb - pc) * z + pc;
-          const v2d qb = ((v2d){q_up, q_up} - along_q * fb - qc) * z + qc;
-          const v2d xa = screen.x0 + pa * screen.xs, ya = screen.y0 + (1.0 - pa) * screen.drop + qa * screen.b_len;
-          const v2d xb = screen.x0 + pb * screen.xs, yb = screen.y0 + (1.0 - pb) * screen.drop + qb * screen.b_len;
-          const double p4[4] = {pa[0], pa[1], pb[0], pb[1]}, q4[4] = {qa[0], qa[1], qb[0], qb[1]};
-          const double x4[4] = {xa[0], xa[1], xb[0], xb[1]}, y4[4] = {ya[0], ya[1], yb[0], yb[1]};
+          // Meanwhile the points of all four edges, two at a time, each lane as the plain
+          // formulas give it: none waits for the mask. The upright edges (left A to B, right D
+          // to C) keep their column's place across and move along b; the level ones (lower B to
+          // C, upper A to D) the reverse.
+          const v2d from_v = {A, D}, to_v = {B, C}, from_h = {B, A}, to_h = {C, D};
+          const v2d span_v = abs2(from_v - to_v), span_h = abs2(from_h - to_h);
+          const v2d fv = span_v == 0 ? zero2 : abs2(from_v - (double)L) / span_v;
+          const v2d fh = span_h == 0 ? zero2 : abs2(from_h - (double)L) / span_h;
+          const v2d pv = load2(zp + j), qv = (q_up - dy * fv - qc) * z + qc;
+          const v2d xv = load2(xs + j), yv = load2(ys + j) + qv * screen.b_len;
+          const v2d ph = (p_at[j] + dx * fh - pc) * z + pc;
+          const v2d xh = screen.x0 + ph * screen.xs, yh = screen.y0 + (1.0 - ph) * screen.drop + y_by_q;
+          const double p4[4] = {pv[0], pv[1], ph[0], ph[1]}, q4[4] = {qv[0], qv[1], q_h[0], q_h[1]};
+          const double x4[4] = {xv[0], xv[1], xh[0], xh[1]}, y4[4] = {yv[0], yv[1], yh[0], yh[1]};
           if (edge_pairs[crossed].count == 2) {
-            const int e1 = edge_pairs[crossed].first, e2 = edge_pairs[crossed].second;
-            if (check && !(in_window(p4[e1], q4[e1]) && in_window(p4[e2], q4[e2]))) continue;
-            sink.segment((float)x4[e1], (float)y4[e1], (float)x4[e2], (float)y4[e2]);
+            const int s1 = edge_pairs[crossed].first, s2 = edge_pairs[crossed].second;
+            if (check && !(in_window(p4[s1], q4[s1]) && in_window(p4[s2], q4[s2]))) continue;
+            sink.segment((float)x4[s1], (float)y4[s1], (float)x4[s2], (float)y4[s2]);
             continue;
           }
           // One, three or four points: dots, in edge order.
@@ -447,9 +476,10 @@ void walk(Sink &sink) {
           bool inside = true;
           for (int e = 0; e < 4; e++) {
             if (!(crossed >> e & 1)) continue;
-            if (!in_window(p4[e], q4[e])) inside = false;
-            xy[m] = (float)x4[e];
-            xy[m + 1] = (float)y4[e];
+            const int slot = slot_of[e];
+            if (!in_window(p4[slot], q4[slot])) inside = false;
+            xy[m] = (float)x4[slot];
+            xy[m + 1] = (float)y4[slot];
             m += 2;
           }
           if (m > 0 && inside) sink.points(xy, m / 2);
