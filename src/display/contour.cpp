@@ -82,7 +82,7 @@ std::vector<double> p_of, q_of;              // tile coordinates of the columns 
 // Zoomed, and the screen terms that follow from a column or a row alone: x, and y without the
 // part along b, of a column; the part along b of a row.
 std::vector<double> zp_of, zq_of, x_of, y_less_q_of, y_of_q_of;
-std::vector<uint16_t> row_cells;             // the cells of a row that a level crosses, by column
+std::vector<uint16_t> row_cells;             // the cells of a row that a level crosses (grids stop at 1024)
 constexpr int NOF_BUCKETS = 4096;            // value buckets between the lowest and the highest level
 // Per bucket: the levels in lower buckets, the one level in the bucket (+inf for none), and
 // whether it holds several.
@@ -272,7 +272,6 @@ struct SetBitTable {
 constexpr SetBitTable set_bit_table;
 constexpr const SetBits *set_bits = set_bit_table.of;
 
-
 // The walk works out the points of the two upright edges side by side, then those of the two
 // level ones: the slot of edge e (left, lower, right, upper) among them.
 constexpr uint8_t slot_of[4] = {0, 2, 1, 3};
@@ -440,50 +439,48 @@ void walk(Sink &sink) {
         count += set_bits[mask].count;
       }
       for (int i = 0; i < count; i++) {
-        {
-          const int j = j0 + listed[i];
-          const float A = up[j], D = up[j + 1], B = dn[j], C = dn[j + 1];
-          // Which edges a contour crosses is a coin toss that no predictor learns: the four
-          // products at once, the crossed edges as a mask.
-          const v4f from4 = {A, B, D, A}, to4 = {B, C, C, D};
-          v4i bits = ((from4 - L) * (to4 - L) <= 0) & (v4i){1, 2, 4, 8};
-          bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
-          bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
-          const unsigned crossed = (unsigned)bits[0];
-          // Meanwhile the points of all four edges, two at a time, each lane as the plain
-          // formulas give it: none waits for the mask. The upright edges (left A to B, right D
-          // to C) keep their column's place across and move along b; the level ones (lower B to
-          // C, upper A to D) the reverse.
-          const v2d from_v = {A, D}, to_v = {B, C}, from_h = {B, A}, to_h = {C, D};
-          const v2d span_v = abs2(from_v - to_v), span_h = abs2(from_h - to_h);
-          const v2d fv = span_v == 0 ? zero2 : abs2(from_v - (double)L) / span_v;
-          const v2d fh = span_h == 0 ? zero2 : abs2(from_h - (double)L) / span_h;
-          const v2d pv = load2(zp + j), qv = (q_up - dy * fv - qc) * z + qc;
-          const v2d xv = load2(xs + j), yv = load2(ys + j) + qv * screen.b_len;
-          const v2d ph = (p_at[j] + dx * fh - pc) * z + pc;
-          const v2d xh = screen.x0 + ph * screen.xs, yh = screen.y0 + (1.0 - ph) * screen.drop + y_by_q;
-          const double p4[4] = {pv[0], pv[1], ph[0], ph[1]}, q4[4] = {qv[0], qv[1], q_h[0], q_h[1]};
-          const double x4[4] = {xv[0], xv[1], xh[0], xh[1]}, y4[4] = {yv[0], yv[1], yh[0], yh[1]};
-          if (edge_pairs[crossed].count == 2) {
-            const int s1 = edge_pairs[crossed].first, s2 = edge_pairs[crossed].second;
-            if (check && !(in_window(p4[s1], q4[s1]) && in_window(p4[s2], q4[s2]))) continue;
-            sink.segment((float)x4[s1], (float)y4[s1], (float)x4[s2], (float)y4[s2]);
-            continue;
-          }
-          // One, three or four points: dots, in edge order.
-          float xy[8];
-          int m = 0;
-          bool inside = true;
-          for (int e = 0; e < 4; e++) {
-            if (!(crossed >> e & 1)) continue;
-            const int slot = slot_of[e];
-            if (!in_window(p4[slot], q4[slot])) inside = false;
-            xy[m] = (float)x4[slot];
-            xy[m + 1] = (float)y4[slot];
-            m += 2;
-          }
-          if (m > 0 && inside) sink.points(xy, m / 2);
+        const int j = j0 + listed[i];
+        const float A = up[j], D = up[j + 1], B = dn[j], C = dn[j + 1];
+        // Which edges a contour crosses is a coin toss that no predictor learns: the four
+        // products at once, the crossed edges as a mask.
+        const v4f from4 = {A, B, D, A}, to4 = {B, C, C, D};
+        v4i bits = ((from4 - L) * (to4 - L) <= 0) & (v4i){1, 2, 4, 8};
+        bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
+        bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
+        const unsigned crossed = (unsigned)bits[0];
+        // Meanwhile the points of all four edges, two at a time, each lane as the plain
+        // formulas give it: none waits for the mask. The upright edges (left A to B, right D
+        // to C) keep their column's place across and move along b; the level ones (lower B to
+        // C, upper A to D) the reverse.
+        const v2d from_v = {A, D}, to_v = {B, C}, from_h = {B, A}, to_h = {C, D};
+        const v2d span_v = abs2(from_v - to_v), span_h = abs2(from_h - to_h);
+        const v2d fv = span_v == 0 ? zero2 : abs2(from_v - (double)L) / span_v;
+        const v2d fh = span_h == 0 ? zero2 : abs2(from_h - (double)L) / span_h;
+        const v2d pv = load2(zp + j), qv = (q_up - dy * fv - qc) * z + qc;
+        const v2d xv = load2(xs + j), yv = load2(ys + j) + qv * screen.b_len;
+        const v2d ph = (p_at[j] + dx * fh - pc) * z + pc;
+        const v2d xh = screen.x0 + ph * screen.xs, yh = screen.y0 + (1.0 - ph) * screen.drop + y_by_q;
+        const double p4[4] = {pv[0], pv[1], ph[0], ph[1]}, q4[4] = {qv[0], qv[1], q_h[0], q_h[1]};
+        const double x4[4] = {xv[0], xv[1], xh[0], xh[1]}, y4[4] = {yv[0], yv[1], yh[0], yh[1]};
+        if (edge_pairs[crossed].count == 2) {
+          const int s1 = edge_pairs[crossed].first, s2 = edge_pairs[crossed].second;
+          if (check && !(in_window(p4[s1], q4[s1]) && in_window(p4[s2], q4[s2]))) continue;
+          sink.segment((float)x4[s1], (float)y4[s1], (float)x4[s2], (float)y4[s2]);
+          continue;
         }
+        // One, three or four points: dots, in edge order.
+        float xy[8];
+        int m = 0;
+        bool inside = true;
+        for (int e = 0; e < 4; e++) {
+          if (!(crossed >> e & 1)) continue;
+          const int slot = slot_of[e];
+          if (!in_window(p4[slot], q4[slot])) inside = false;
+          xy[m] = (float)x4[slot];
+          xy[m + 1] = (float)y4[slot];
+          m += 2;
+        }
+        if (m > 0 && inside) sink.points(xy, m / 2);
       }
     }
   }
