@@ -3,18 +3,14 @@
 #include <cmath>             // for sqrt, sin, cos, tan
 #include "core/geometry.h"   // for compute_geometry
 #include "core/state.h"      // for refl and the geometry globals
-#include "display/gl/gl.h"   // for gl_init_headless
+#include "core_fixture.h"  // for fresh_headless_state
 
 namespace {
 
 constexpr double pi = 3.141592653589793;
 
 void cell(float a, float b, float gamma, float max_f = 100.0f) {
-  init_state();
-  gl_init_headless(1280, 1024);
-  WIDTH = 1280;
-  HEIGHT = 1024;
-  transWidth = static_cast<float>(1280 / 2.8);
+  fresh_headless_state();
   a_real = a;
   b_real = b;
   gamma_real = gamma;

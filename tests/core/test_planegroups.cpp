@@ -4,7 +4,7 @@
 #include <vector>              // for std::vector
 #include "core/planegroups.h"  // for fill_group_table, expand_to_p1, origin_note
 #include "core/state.h"        // for refl, group, nof_refl, plane_group
-#include "display/gl/gl.h"     // for gl_init_headless
+#include "core_fixture.h"  // for fresh_headless_state
 
 namespace {
 
@@ -14,12 +14,8 @@ struct Hk {
 
 // Table state with the given reflections as read (F = 10 + i, sigF = 1 + i).
 void load(int pg, const std::vector<std::pair<float, float>> &hk) {
-  init_state();
+  fresh_headless_state();
   fill_group_table();
-  gl_init_headless(1280, 1024);
-  WIDTH = 1280;
-  HEIGHT = 1024;
-  transWidth = static_cast<float>(1280 / 2.8);
   plane_group = pg;
   nof_refl = nof_refl_unique = static_cast<int>(hk.size());
   for (size_t i = 0; i < hk.size(); ++i)

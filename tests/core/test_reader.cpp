@@ -4,19 +4,15 @@
 #include "core/planegroups.h"  // for fill_group_table
 #include "core/startup.h"      // for read_reflection_file, open_input
 #include "core/state.h"        // for init_state, refl and the statistics
-#include "display/gl/gl.h"     // for gl_init_headless
 #include "support/run.h"       // for make_temp_dir, write_file, split_lines
+#include "core_fixture.h"  // for fresh_headless_state
 
 namespace {
 
 // Reads content as the input file and returns what went to standard output.
 std::string read_text(const std::string &content, bool default_name = false) {
-  init_state();
+  fresh_headless_state();
   fill_group_table();
-  gl_init_headless(1280, 1024);
-  WIDTH = 1280;
-  HEIGHT = 1024;
-  transWidth = static_cast<float>(1280 / 2.8);
   const std::string path = make_temp_dir("reader") + "/data.in";
   write_file(path, content);
   testing::internal::CaptureStdout();
