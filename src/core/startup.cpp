@@ -79,6 +79,7 @@ void print_usage(const char *program) {
   std::printf("        %s [low res] [high res]  <mtz file>\n", program);
 }
 
+// A directory opens for reading here but holds no data: it counts as a file that cannot be opened.
 FILE *open_input(const char *name) {
   FILE *f = std::fopen(name, "r");
   if (!f) return nullptr;
