@@ -13,6 +13,7 @@
 #include "display/lattice.h"     // for draw_lattice_panel
 #include "display/screen.h"      // for open_window, showline, fatal
 #include "fourier/grid.h"        // for index_maxima, plan_fft
+#include "fourier/figures.h"     // for normalise_amplitudes
 #include "fourier/synthesis.h"   // for calc_plot_map
 #include "interact/event_loop.h" // for event_loop
 #include "mtz/mtz.h"             // for do_mtz
@@ -194,6 +195,7 @@ void startup(int argc, char **argv) {
   index_maxima();
   plan_fft();
   compute_geometry();
+  normalise_amplitudes();
   draw_lattice_panel();
   calc_plot_map();
   event_loop();

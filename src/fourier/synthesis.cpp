@@ -7,8 +7,10 @@
 #include <srfftw.h>           // for rfftwnd_one_complex_to_real, fftw_complex
 #include "core/state.h"       // for refl, Fobs_1, Synth, grid_x, grid_y, pinv and the map globals
 #include "display/contour.h"  // for contour
+#include "display/figures_line.h"  // for draw_figures_line
 #include "display/gl/gl.h"    // for color, sboxfi, cmov2, charstr
 #include "display/screen.h"   // for showline
+#include "fourier/figures.h"    // for compute_map_figures
 
 // The fixed Patterson contour set: 1.5^1 .. 1.5^17.
 static const float patterson_levels[17] = {
@@ -209,6 +211,7 @@ void draw_map_panel() {
   char date[32];
   std::snprintf(date, sizeof date, "%.*s", static_cast<int>(std::strcspn(stamp, "\n")), stamp);
   charstr(date);
+  draw_figures_line();
   contour();
 }
 
@@ -216,6 +219,7 @@ void calc_plot_map() {
   choose_and_load_map();
   transform_map();
   scale_and_tile();
+  compute_map_figures();
   set_panel_geometry();
   set_contour_levels();
   draw_map_panel();

@@ -8,6 +8,7 @@
 #include "display/screen.h"      // for showline, showhelp
 #include "fourier/grid.h"        // for change_grid
 #include "fourier/synthesis.h"   // for calc_plot_map
+#include "interact/hints.h"      // for toggle_hints, follow_hints
 #include "interact/probe.h"      // for map_press
 #include "interact/signs.h"      // for lattice_press
 #include "interact/stored.h"     // for function_key
@@ -23,7 +24,7 @@ static bool down(int device) { return getbutton(device) != 0; }
 // The watched devices, in the order they are tested while waiting.
 static bool any_watched_down() {
   static const int watched[] = {LEFTMOUSE,    MIDDLEMOUSE,   RIGHTMOUSE, ESCKEY,  HKEY,
-                                LEFTARROWKEY, DOWNARROWKEY, RIGHTARROWKEY, UPARROWKEY, SPACEKEY};
+                                LEFTARROWKEY, DOWNARROWKEY, RIGHTARROWKEY, UPARROWKEY, SPACEKEY, TKEY};
   for (int device : watched)
     if (down(device)) return true;
   for (int key = F1KEY; key <= F12KEY; ++key)
@@ -114,8 +115,10 @@ static void mouse_press(int action) {
 
 void event_loop() {
   for (;;) {
-    do gl_poll();
-    while (!any_watched_down());
+    do {
+      gl_poll();
+      if (HINTS) follow_hints();
+    } while (!any_watched_down());
 
     int action = NO_ACTION;
     if (down(LEFTMOUSE)) action = LEFTMOUSE;
@@ -137,6 +140,11 @@ void event_loop() {
     }
 
     if (down(HKEY)) showhelp();
+
+    if (down(TKEY)) {
+      gl_wait_until([] { return !down(TKEY); });
+      toggle_hints();
+    }
 
     if (down(LEFTARROWKEY)) action = LEFTARROWKEY;
     if (down(DOWNARROWKEY)) action = DOWNARROWKEY;

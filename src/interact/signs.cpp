@@ -16,7 +16,7 @@ static int shift_sign(int q) {
 }
 
 // First record 0 .. nof_refl (F(000) last) whose centre lies within the click radius of (x, y), or -1.
-static int hit_record(int x, int y) {
+int hit_record(int x, int y) {
   for (int i = 0; i <= nof_refl; ++i) {
     float cx = Xtrans + scale_trans * refl[i].x_star;
     float cy = refl[i].y_star * scale_trans + Ytrans;
@@ -52,6 +52,7 @@ static void format_click(int i, const char *state) {
 void lattice_press(int action, int x, int y) {
   int i = hit_record(x, y);
   if (i < 0) return;
+  if (i < nof_refl) last_clicked = i;
   if (i == nof_refl) {
     step_f000(action);
   } else if (action == LEFTMOUSE) {
@@ -74,6 +75,12 @@ void lattice_press(int action, int x, int y) {
 }
 
 void assign_sign(int i, int s) {
+  set_sign(i, s);
+  int u = i < nof_refl_unique ? i : i % nof_refl_unique;
+  draw_symmetry_set(u, i, CircleColours::BySign);
+}
+
+void set_sign(int i, int s) {
   int n = nof_refl_unique;
   int nops = group[plane_group][0];
   int u = i;
@@ -89,7 +96,6 @@ void assign_sign(int i, int s) {
     copy.phased = 1.0f;
     copy.F = refl[u].F * (copy.sym_sign * static_cast<float>(shift_sign(j)));
   }
-  draw_symmetry_set(u, i, CircleColours::BySign);
 }
 
 void unphase_reflection(int i) {

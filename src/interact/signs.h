@@ -3,7 +3,11 @@
 
 // A press inside the reciprocal-lattice panel: action code (103, 102, 101) and window position.
 void lattice_press(int action, int x, int y);
+// First record 0 .. nof_refl (F(000) last) whose circle's click radius holds window point (x, y), or -1.
+int hit_record(int x, int y);
 // Gives record i and its whole symmetry set the sign s (+1, -1) and redraws their circles.
 void assign_sign(int i, int s);
+// The same without redrawing: the signs alone.
+void set_sign(int i, int s);
 // Takes the sign away from record i's whole symmetry set and redraws their circles.
 void unphase_reflection(int i);

@@ -29,6 +29,8 @@ constexpr int RKEY = 24;
 constexpr int GKEY = 26;
 constexpr int BKEY = 36;
 constexpr int MKEY = 44;
+constexpr int TKEY = 25;
+constexpr int OKEY = 40;
 
 // Colour indices.
 constexpr int COLOUR_BACKGROUND = 96;

@@ -49,6 +49,7 @@ const struct {
     {"F9KEY", F1KEY + 8},           {"F10KEY", F1KEY + 9},          {"F11KEY", F1KEY + 10},
     {"F12KEY", F12KEY},             {"RKEY", RKEY},                 {"GKEY", GKEY},
     {"BKEY", BKEY},                 {"MKEY", MKEY},
+    {"TKEY", TKEY},                 {"OKEY", OKEY},
 };
 
 struct LineError {
