@@ -46,9 +46,11 @@ struct StrongPoint {
 // The figures of one Fourier map.
 struct MapFigures {
   float skewness;   // mean rho^3 / (mean rho^2)^1.5 over one cell
+  float kurtosis;   // mean rho^4 / (mean rho^2)^2 over one cell
   float negative;   // share of sum rho^2 that lies where rho < 0
   float min_ratio;  // deepest minimum / highest maximum
   float sigma2;     // weighted fraction of Sigma-2 triplets among signed reflections that hold; -1: none
+  float extension;  // how unanimously the signed reflections predict the strong unsigned ones, 0..1; -1: none
   float combined;   // the figure the ranking sorts by, larger is better
   int triplets;     // signed triplets that sigma2 counts
 };

@@ -124,21 +124,37 @@ void normalise_amplitudes() {
 
 static int sign_of(int u) { return refl[u].F < 0 ? -1 : 1; }
 
-float sigma2_consistency(int *count) {
+float sigma2_consistency(int *count, float *extension) {
+  static double alpha[MAX_REFL], weight[MAX_REFL];  // per unsigned reflection: signed and plain sums
   double agree = 0, total = 0;
   int signed_triplets = 0;
   for (int t = 0; t < nof_triplets; ++t) {
     const Triplet &x = triplets[t];
-    if (refl[x.u1].phased != 1.0f || refl[x.u2].phased != 1.0f || refl[x.u3].phased != 1.0f) continue;
+    if (refl[x.u2].phased != 1.0f || refl[x.u3].phased != 1.0f) continue;
+    const int product = sign_of(x.u2) * sign_of(x.u3) * x.f;
+    if (refl[x.u1].phased != 1.0f) {
+      alpha[x.u1] += product * static_cast<double>(x.w);
+      weight[x.u1] += x.w;
+      continue;
+    }
     ++signed_triplets;
     total += x.w;
-    if (sign_of(x.u1) * sign_of(x.u2) * sign_of(x.u3) * x.f > 0) agree += x.w;
+    if (sign_of(x.u1) * product > 0) agree += x.w;
+  }
+  double predicted = 0, possible = 0;
+  for (int u = 0; u < nof_refl_unique; ++u) {
+    predicted += std::fabs(alpha[u]);
+    possible += weight[u];
+    alpha[u] = weight[u] = 0;
   }
   if (count) *count = signed_triplets;
+  if (extension) *extension = possible > 0 ? static_cast<float>(predicted / possible) : -1.0f;
   return total > 0 ? static_cast<float>(agree / total) : -1.0f;
 }
 
-float combined_figure(float skewness, float negative) { return skewness - negative; }
+float combined_figure(float skewness, float negative, float extension) {
+  return skewness - negative + (extension < 0 ? 0.0f : extension);
+}
 
 // Design: one pass over the grid_x by grid_y cell of the scaled map, four independent partial sums
 // of rho^2, rho^3 and negative rho^2 per row (so that the compiler can keep them in registers and overlap them),
@@ -147,36 +163,40 @@ float combined_figure(float skewness, float negative) { return skewness - negati
 void compute_map_figures() {
   FIGURES_VALID = 0;
   if (SUM_SUPER || MIN_SUPER || !known_phases() || !(scale_map > 0)) return;
-  double sum2 = 0, sum3 = 0, sum_neg = 0;
+  double sum2 = 0, sum3 = 0, sum4 = 0, sum_neg = 0;
   for (int r = 1; r <= grid_y; ++r) {
     const float *v = &Fobs_1[1][r][1];
-    float a2[4] = {0, 0, 0, 0}, a3[4] = {0, 0, 0, 0}, an[4] = {0, 0, 0, 0};
+    float a2[4] = {0, 0, 0, 0}, a3[4] = {0, 0, 0, 0}, a4[4] = {0, 0, 0, 0}, an[4] = {0, 0, 0, 0};
     int c = 0;
     for (; c + 4 <= grid_x; c += 4)
       for (int j = 0; j < 4; ++j) {
         const float x = v[c + j], x2 = x * x;
         a2[j] += x2;
         a3[j] += x2 * x;
+        a4[j] += x2 * x2;
         an[j] += x < 0 ? x2 : 0.0f;
       }
     for (; c < grid_x; ++c) {
       const float x = v[c], x2 = x * x;
       a2[0] += x2;
       a3[0] += x2 * x;
+      a4[0] += x2 * x2;
       an[0] += x < 0 ? x2 : 0.0f;
     }
     sum2 += static_cast<double>(a2[0]) + a2[1] + a2[2] + a2[3];
     sum3 += static_cast<double>(a3[0]) + a3[1] + a3[2] + a3[3];
+    sum4 += static_cast<double>(a4[0]) + a4[1] + a4[2] + a4[3];
     sum_neg += static_cast<double>(an[0]) + an[1] + an[2] + an[3];
   }
   const double cells = static_cast<double>(grid_x) * grid_y;
-  const double m2 = sum2 / cells, m3 = sum3 / cells;
+  const double m2 = sum2 / cells, m3 = sum3 / cells, m4 = sum4 / cells;
   MapFigures &f = map_figures;
   f.skewness = m2 > 0 ? static_cast<float>(m3 / (m2 * std::sqrt(m2))) : 0.0f;
+  f.kurtosis = m2 > 0 ? static_cast<float>(m4 / (m2 * m2)) : 0.0f;
   f.negative = sum2 > 0 ? static_cast<float>(sum_neg / sum2) : 0.0f;
   f.min_ratio = min_map / 999.0f;
-  f.sigma2 = sigma2_consistency(&f.triplets);
-  f.combined = combined_figure(f.skewness, f.negative);
+  f.sigma2 = sigma2_consistency(&f.triplets, &f.extension);
+  f.combined = combined_figure(f.skewness, f.negative, f.extension);
   FIGURES_VALID = 1;
 }
 

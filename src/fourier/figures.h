@@ -22,11 +22,13 @@ int copy_factor(int r);
 void normalise_amplitudes();
 
 // Weighted fraction of the triplets among signed reflections whose signs agree; -1 when no triplet
-// has all three signed. count (may be null) receives the number of such triplets.
-float sigma2_consistency(int *count);
+// has all three signed. count (may be null) receives the number of such triplets; extension (may be
+// null) the sum over the strong unsigned reflections h of |sum s(h') s(h-h') w| over the sum of w,
+// pairs h', h-h' both signed (1: every such reflection is predicted unanimously; -1: none is).
+float sigma2_consistency(int *count, float *extension);
 
 // The figure that ranks maps, larger is better: the skewness less the negative share.
-float combined_figure(float skewness, float negative);
+float combined_figure(float skewness, float negative, float extension);
 
 // Figures of the map that the synthesis just left in Fobs_1 (scaled, one cell), into map_figures;
 // FIGURES_VALID says whether there is one (a Fourier map with a positive maximum).

@@ -2,7 +2,7 @@
 #include "permute/ranking.h"
 #include <algorithm>             // for std::sort
 #include <cerrno>                // for errno, EEXIST
-#include <cmath>                 // for isfinite
+#include <cmath>                 // for isfinite, llround
 #include <cstdio>                // for snprintf, fdopen, fputs, fclose
 #include <cstring>               // for strerror
 #include <fcntl.h>               // for open, O_CREAT, O_EXCL, O_WRONLY
@@ -71,13 +71,16 @@ int tie_masks(int *masks) {
   return size;
 }
 
-static float figure_of(int k) {
+// The combined figure of combination k in thousandths, as the ranking file prints it: maps whose
+// figures agree to that many places are not told apart. A map without figures comes last.
+static long long figure_of(int k) {
   const float c = perm_figures[k].combined;
-  return std::isfinite(c) ? c : -1e30f;
+  return std::isfinite(c) && c > -1e6f ? std::llround(c * 1000.0) : -1000000000LL;
 }
 
 void rank_combinations(int n) {
   static int masks[MAX_COMBINATIONS], leader[MAX_COMBINATIONS];
+  static long long key[MAX_COMBINATIONS];
   const int m = tie_masks(masks);
   // Each tie class is led by its best member (lowest index among equals), whose figure it takes.
   for (int k = 0; k < n; ++k) {
@@ -87,16 +90,17 @@ void rank_combinations(int n) {
       if (j < n && (figure_of(j) > figure_of(best) || (figure_of(j) == figure_of(best) && j < best))) best = j;
     }
     leader[k] = best;
+    key[k] = figure_of(best);
   }
   for (int k = 0; k < n; ++k) ranking_order[k] = k;
   std::sort(ranking_order, ranking_order + n, [](int a, int b) {
-    const int la = leader[a], lb = leader[b];
-    if (la != lb) return figure_of(la) > figure_of(lb) || (figure_of(la) == figure_of(lb) && la < lb);
+    if (key[a] != key[b]) return key[a] > key[b];
+    if (leader[a] != leader[b]) return leader[a] < leader[b];
     return a < b;
   });
   for (int i = 0; i < n; ++i) {
-    const int k = ranking_order[i];
-    ranking_rank[k] = i > 0 && leader[ranking_order[i - 1]] == leader[k] ? ranking_rank[ranking_order[i - 1]] : i + 1;
+    const int k = ranking_order[i], before = i > 0 ? ranking_order[i - 1] : -1;
+    ranking_rank[k] = before >= 0 && key[before] == key[k] ? ranking_rank[before] : i + 1;
   }
 }
 
@@ -111,8 +115,10 @@ void format_ranking_line(int k, char *buf, int size) {
   const MapFigures &f = perm_figures[k];
   char s2[16] = "       -";
   if (f.sigma2 >= 0) std::snprintf(s2, sizeof s2, "%8.3f", f.sigma2);
-  std::snprintf(buf, size, "%4d  %s  %8.3f  %8.3f  %8.3f  %8.3f  %s", ranking_rank[k], signs, f.combined, f.skewness,
-                f.negative, f.min_ratio, s2);
+  char ext[16] = "       -";
+  if (f.extension >= 0) std::snprintf(ext, sizeof ext, "%8.3f", f.extension);
+  std::snprintf(buf, size, "%4d  %s  %8.3f  %8.3f  %8.3f  %8.3f  %8.3f  %s  %s", ranking_rank[k], signs,
+                f.combined, f.skewness, f.kurtosis, f.negative, f.min_ratio, s2, ext);
 }
 
 // Creates the lowest-numbered ranking.out_N that does not exist yet; nullptr (with the reason

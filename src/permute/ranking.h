@@ -7,7 +7,8 @@
 int tie_masks(int *masks);
 
 // Orders the n combinations of the last run by perm_figures into ranking_order (best first) and
-// gives each its rank in ranking_rank; combinations that differ by a tie mask share one rank.
+// gives each its rank in ranking_rank. Combinations that differ by a tie mask stand together with the
+// figure of the best of them; combined figures equal to three decimals share one rank.
 void rank_combinations(int n);
 
 // One line of the ranking file for combination k: rank, signs, combined figure, skewness, negative
