@@ -107,11 +107,12 @@ static void collect_triplets() {
     for (int p = 0; p < nof_strong_points; ++p) {
       const int h1 = strong_points[p].key / 4096 - 2048, k1 = strong_points[p].key % 4096 - 2048;
       const int q = find_point(h - h1, k - k1);
-      if (q < 0) continue;
+      if (q < p) continue;  // none, or the pair (h - h', h') already taken, counted twice below
       if (nof_triplets == MAX_TRIPLETS) return;  // the weakest reflections go without
       const StrongPoint &a = strong_points[p], &b = strong_points[q];
+      const float twice = q == p ? 1.0f : 2.0f;  // both orders of the pair, as the sum over h' has them
       triplets[nof_triplets++] = {static_cast<short>(u), a.u, b.u, static_cast<short>(a.f * b.f),
-                                  E_norm[u] * E_norm[a.u] * E_norm[b.u]};
+                                  twice * E_norm[u] * E_norm[a.u] * E_norm[b.u]};
     }
   }
 }
@@ -126,20 +127,22 @@ static int sign_of(int u) { return refl[u].F < 0 ? -1 : 1; }
 
 float sigma2_consistency(int *count, float *extension) {
   static double alpha[MAX_REFL], weight[MAX_REFL];  // per unsigned reflection: signed and plain sums
+  static signed char sign[MAX_REFL];                // per reflection as read: +1, -1, or 0 unsigned
+  for (int u = 0; u < nof_refl_unique; ++u) sign[u] = refl[u].phased != 1.0f ? 0 : refl[u].F < 0 ? -1 : 1;
   double agree = 0, total = 0;
   int signed_triplets = 0;
   for (int t = 0; t < nof_triplets; ++t) {
     const Triplet &x = triplets[t];
-    if (refl[x.u2].phased != 1.0f || refl[x.u3].phased != 1.0f) continue;
-    const int product = sign_of(x.u2) * sign_of(x.u3) * x.f;
-    if (refl[x.u1].phased != 1.0f) {
+    const int product = sign[x.u2] * sign[x.u3] * x.f;
+    if (product == 0) continue;
+    if (sign[x.u1] == 0) {
       alpha[x.u1] += product * static_cast<double>(x.w);
       weight[x.u1] += x.w;
       continue;
     }
     ++signed_triplets;
     total += x.w;
-    if (sign_of(x.u1) * product > 0) agree += x.w;
+    if (sign[x.u1] * product > 0) agree += x.w;
   }
   double predicted = 0, possible = 0;
   for (int u = 0; u < nof_refl_unique; ++u) {
