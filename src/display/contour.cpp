@@ -1,4 +1,15 @@
 // Contouring of the display tile: the cell frame, the labels and the one cell walk of screen and page.
+//
+// The cell walk gives, level by level and within a level row by row from the top and cell by cell
+// from the left, what the plain walk in tests/display/test_contour.cpp (`plain_walk`) gives: each
+// cell's crossed edges in the order left, lower, right, upper, the crossing point of each by linear
+// interpolation, a segment for two points and dots otherwise. It is fast because it does little
+// per cell: every point of the tile gets its level index once (a byte, from a bucket table); a cell's
+// range of crossed levels is the span of its corners' indices, kept for the visible tile, so each
+// level finds its cells eight at a time with byte arithmetic; when the tile repeats the unit cell
+// bit for bit (checked, as superposition tiles need not), one cell's worth of indices and ranges is
+// worked out and copied; the points of all four edges are worked out at once, and the crossed ones
+// picked after. Any change here is checked against the plain walk by the tests.
 #include "display/contour.h"
 #include <algorithm>  // for std::min, std::max
 #include <cfloat>   // for FLT_MAX
@@ -82,8 +93,20 @@ std::vector<double> p_of, q_of;              // tile coordinates of the columns 
 // Zoomed, and the screen terms that follow from a column or a row alone: x, and y without the
 // part along b, of a column; the part along b of a row.
 std::vector<double> zp_of, zq_of, x_of, y_less_q_of, y_of_q_of;
-std::vector<uint16_t> row_cells;             // the cells of a row that a level crosses (grids stop at 1024)
+std::vector<uint16_t> row_cells;             // the cells of a row that a level crosses
 constexpr int NOF_BUCKETS = 4096;            // value buckets between the lowest and the highest level
+
+// Level indices (0..levels, and levels for a missing value) are bytes, and the crossing test
+// takes eight cells at a time in a word: 0x80 + k - lo and hi + 0x7f - k must stay within a byte
+// for every level k and index lo, hi, so that no byte borrows from or carries into the next.
+static_assert(MAX_CONTOURS <= 127, "level indices are bytes tested eight to a word without carries");
+// Bucket starts are level indices too.
+static_assert(MAX_CONTOURS <= 255, "bucket_first holds level indices as bytes");
+// A cell's place in its row is a uint16_t: a row has at most 2 * 1024 - 1 cells (grids stop at 1024).
+constexpr int LARGEST_GRID = 1024;
+static_assert(2 * LARGEST_GRID - 1 <= UINT16_MAX, "cell places fit in row_cells");
+// Cells are tested and listed a word of eight at a time.
+constexpr int CELLS_PER_WORD = 8;
 // Per bucket: the levels in lower buckets, the one level in the bucket (+inf for none), and
 // whether it holds several.
 uint8_t bucket_first[NOF_BUCKETS + 2];
@@ -254,6 +277,10 @@ inline v2d load2(const double *at) {
 inline v2d abs2(v2d v) { return (v2d)((v2l)v & (v2l){INT64_MAX, INT64_MAX}); }
 
 typedef uint16_t v8u __attribute__((vector_size(16)));
+// The listing stores a whole word's places at once, CELLS_PER_WORD of them, of which only the
+// crossed ones count. The store for the word at cell w starts at the count so far, at most w, and
+// so ends by w + CELLS_PER_WORD, at most the row stride: row_cells needs no room beyond the stride.
+static_assert(sizeof(v8u) == CELLS_PER_WORD * sizeof(uint16_t), "one store lists one word of cells");
 
 // Per mask of eight cells: the places of its set bits, lowest first, and how many.
 struct SetBits {
@@ -272,9 +299,16 @@ struct SetBitTable {
 constexpr SetBitTable set_bit_table;
 constexpr const SetBits *set_bits = set_bit_table.of;
 
+// A cell's corners are named by place: upper left and right (tile row n), lower left and right
+// (row n - 1). Its edges, in the order the points are reported, are left (upper left to lower
+// left), lower (lower left to lower right), right (upper right to lower right) and upper (upper left
+// to upper right); edge e is bit e of a cell's mask of crossed edges.
+enum Edge { EDGE_LEFT, EDGE_LOWER, EDGE_RIGHT, EDGE_UPPER, NOF_EDGES };
+constexpr int bit(Edge e) { return 1 << e; }
 // The walk works out the points of the two upright edges side by side, then those of the two
-// level ones: the slot of edge e (left, lower, right, upper) among them.
-constexpr uint8_t slot_of[4] = {0, 2, 1, 3};
+// level ones: the slot of each edge among the four points.
+enum Slot { SLOT_LEFT, SLOT_RIGHT, SLOT_LOWER, SLOT_UPPER };
+constexpr uint8_t slot_of[NOF_EDGES] = {SLOT_LEFT, SLOT_LOWER, SLOT_RIGHT, SLOT_UPPER};
 
 // Per mask of crossed edges (bit e for edge e): how many, and the slots of the first two.
 struct EdgePair {
@@ -282,7 +316,7 @@ struct EdgePair {
 };
 constexpr EdgePair edge_pair(unsigned mask) {
   EdgePair pair{0, 0, 0};
-  for (uint8_t e = 0; e < 4; e++) {
+  for (uint8_t e = 0; e < NOF_EDGES; e++) {
     if (!(mask >> e & 1)) continue;
     if (pair.count == 0) pair.first = slot_of[e];
     if (pair.count == 1) pair.second = slot_of[e];
@@ -340,14 +374,14 @@ void walk(Sink &sink) {
 
   // Rows from the top down; each cell's level range from the level indices of its four corners,
   // kept for the whole visible tile, a row padded to whole words of empty ranges.
-  const int stride = (ncol + 7) & ~7;
+  const int stride = (ncol + CELLS_PER_WORD - 1) / CELLS_PER_WORD * CELLS_PER_WORD;
   const int nrows = ncol > 0 && nrow > 0 ? nrow : 0;
   const size_t ncells = (size_t)stride * nrows;
   if (cell_lo.size() < ncells) {
     cell_lo.resize(ncells);
     cell_hi.resize(ncells);
   }
-  if (row_cells.size() < (size_t)stride + 8) row_cells.resize(stride + 8);
+  if (row_cells.size() < (size_t)stride) row_cells.resize(stride);
   if (row_lo_min.size() < (size_t)nrows) {
     row_lo_min.resize(nrows);
     row_hi_max.resize(nrows);
@@ -412,7 +446,7 @@ void walk(Sink &sink) {
     sink.level(k);
     const float L = contours[k];
     // A cell crosses level k when lo <= k < hi: eight cells at a time, the top bit of each byte
-    // of (0x80 + k - lo) and of (hi + 0x7f - k) (no byte carries, as levels number at most 40).
+    // of (0x80 + k - lo) and of (hi + 0x7f - k) (no byte carries: see the asserts on MAX_CONTOURS).
     const uint64_t k_lo = tops + ones * (uint64_t)k, k_hi = ones * (uint64_t)(0x7f - k);
     for (int r = 0; r < nrows; r++) {
       if (k < row_lo_min[r] || k >= row_hi_max[r]) continue;
@@ -425,7 +459,7 @@ void walk(Sink &sink) {
       // end of the list is mispredicted rather than the end of every word's cells.
       uint16_t *listed = row_cells.data();
       int count = 0;
-      for (int w = 0; w < stride; w += 8) {
+      for (int w = 0; w < stride; w += CELLS_PER_WORD) {
         uint64_t lo8, hi8;
         std::memcpy(&lo8, lo_row + w, 8);
         std::memcpy(&hi8, hi_row + w, 8);
@@ -440,19 +474,21 @@ void walk(Sink &sink) {
       }
       for (int i = 0; i < count; i++) {
         const int j = j0 + listed[i];
-        const float A = up[j], D = up[j + 1], B = dn[j], C = dn[j + 1];
+        const float up_left = up[j], up_right = up[j + 1], down_left = dn[j], down_right = dn[j + 1];
         // Which edges a contour crosses is a coin toss that no predictor learns: the four
-        // products at once, the crossed edges as a mask.
-        const v4f from4 = {A, B, D, A}, to4 = {B, C, C, D};
-        v4i bits = ((from4 - L) * (to4 - L) <= 0) & (v4i){1, 2, 4, 8};
+        // products at once (edges in Edge order), the crossed edges as a mask.
+        const v4f from4 = {up_left, down_left, up_right, up_left}, to4 = {down_left, down_right, down_right, up_right};
+        v4i bits = ((from4 - L) * (to4 - L) <= 0) &
+                   (v4i){bit(EDGE_LEFT), bit(EDGE_LOWER), bit(EDGE_RIGHT), bit(EDGE_UPPER)};
         bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
         bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
         const unsigned crossed = (unsigned)bits[0];
         // Meanwhile the points of all four edges, two at a time, each lane as the plain
-        // formulas give it: none waits for the mask. The upright edges (left A to B, right D
-        // to C) keep their column's place across and move along b; the level ones (lower B to
-        // C, upper A to D) the reverse.
-        const v2d from_v = {A, D}, to_v = {B, C}, from_h = {B, A}, to_h = {C, D};
+        // formulas give it: none waits for the mask. The upright edges (slots left, right) keep
+        // their column's place across and move along b; the level ones (slots lower, upper) the
+        // reverse.
+        const v2d from_v = {up_left, up_right}, to_v = {down_left, down_right};
+        const v2d from_h = {down_left, up_left}, to_h = {down_right, up_right};
         const v2d span_v = abs2(from_v - to_v), span_h = abs2(from_h - to_h);
         const v2d fv = span_v == 0 ? zero2 : abs2(from_v - (double)L) / span_v;
         const v2d fh = span_h == 0 ? zero2 : abs2(from_h - (double)L) / span_h;
@@ -472,7 +508,7 @@ void walk(Sink &sink) {
         float xy[8];
         int m = 0;
         bool inside = true;
-        for (int e = 0; e < 4; e++) {
+        for (int e = 0; e < NOF_EDGES; e++) {
           if (!(crossed >> e & 1)) continue;
           const int slot = slot_of[e];
           if (!in_window(p4[slot], q4[slot])) inside = false;
