@@ -1,6 +1,7 @@
 // Contouring: exact drawing calls of small hand-made tiles, and the fast walk against a plain walk.
 #include <gtest/gtest.h>  // for TEST, EXPECT_*
-#include <cmath>          // for fabs, sin, INFINITY, NAN
+#include <algorithm>      // for std::min
+#include <cmath>          // for fabs, sin, cos, trunc, M_PI, INFINITY, NAN
 #include <string>         // for std::string
 #include <vector>         // for std::vector
 #include "core/state.h"         // for Synth, grid_x, grid_y, contours, nof_contours, Zoom, ...
@@ -290,6 +291,20 @@ bool same_calls(const std::vector<GlCall> &a, const std::vector<GlCall> &b) {
   return true;
 }
 
+// The walk over the installed tile and state, to the page and to the screen, against the plain walk.
+void expect_walks_match(const std::string &name) {
+  const std::vector<Event> want = plain_walk();
+  RecordingSink sink;
+  walk_contours(sink);
+  EXPECT_TRUE(sink.events == want) << name << ": " << sink.events.size() << " events, want " << want.size();
+  // The screen path, a separate instance of the same walk.
+  EXPECT_TRUE(same_calls(contour_part(record_contour()), calls_from_events(want))) << name << " (screen)";
+  // The walk keeps no state between maps: a second walk gives the same.
+  RecordingSink again;
+  walk_contours(again);
+  EXPECT_TRUE(again.events == want) << name << " (again)";
+}
+
 // A wavy tile with plateaus on some levels, so that ties, saddles and corner touches occur.
 void fill_wavy(Tile &tile, unsigned seed) {
   for (int i = 1; i <= 2 * tile.gy; i++) {
@@ -345,16 +360,88 @@ TEST(Contour, FastWalkMatchesPlainWalk) {
     YFourier = c.p_centre;
     XFourier = c.q_centre;
     TANBH = c.tanbh;
-    const std::vector<Event> want = plain_walk();
-    RecordingSink sink;
-    walk_contours(sink);
-    EXPECT_TRUE(sink.events == want) << c.name << ": " << sink.events.size() << " events, want " << want.size();
-    // The screen path, a separate instance of the same walk.
-    EXPECT_TRUE(same_calls(contour_part(record_contour()), calls_from_events(want))) << c.name << " (screen)";
-    // The walk keeps no state between maps: a second walk gives the same.
-    RecordingSink again;
-    walk_contours(again);
-    EXPECT_TRUE(again.events == want) << c.name << " (again)";
+    expect_walks_match(c.name);
+  }
+}
+
+// A view of the installed tile: zoom and centre.
+struct View {
+  const char *name;
+  float zoom, p_centre, q_centre;
+};
+const View views[] = {{"whole", 1, 0.5f, 0.5f}, {"zoomed off centre", 1.4f, 0.55f, 0.45f}};
+
+// The walk copies level indices and cell ranges across the tile only when the tile repeats the unit
+// cell; a copy made wrongly shows where the copy lacks a crossing that the true values have. So the
+// tile here is two by two copies of a cell whose values (50..150) cross none of the levels, and
+// one odd value (900, above every level) breaks the repeat: it sits at every row and column in
+// turn, and again with its copy one cell up, so that the rows repeat and the columns do not.
+TEST(Contour, FastWalkMatchesPlainWalkWhereverTheRepeatBreaks) {
+  const int gx = 5, gy = 4;
+  const std::vector<float> levels = {0.001f, 200, 400.5f};
+  for (const View &view : views) {
+    for (int pair = 0; pair < 2; pair++) {
+      for (int i = 1; i <= (pair ? gy : 2 * gy); i++) {
+        for (int j = 1; j <= 2 * gx; j++) {
+          plain_panel(levels);
+          Tile tile(gx, gy);
+          for (int r = 1; r <= 2 * gy; r++)
+            for (int c = 1; c <= 2 * gx; c++) {
+              const int r0 = (r - 1) % gy, c0 = (c - 1) % gx;
+              tile.at(r, c) = (float)(100 + 50 * std::sin(1.3 * r0 + 2.1 * c0));
+            }
+          tile.at(i, j) = 900;
+          if (pair) tile.at(i + gy, j) = 900;
+          Zoom = view.zoom;
+          YFourier = view.p_centre;
+          XFourier = view.q_centre;
+          const std::string name = std::string(view.name) +
+                                   (pair ? ", odd value and its copy a cell up at (" : ", odd value at (") +
+                                   std::to_string(i) + ", " + std::to_string(j) + ")";
+          expect_walks_match(name);
+        }
+      }
+    }
+  }
+}
+
+// Sum and minimum superposition tiles: two copies of a periodic map shifted apart, each place of
+// the tile taken from the map at its offset truncated toward zero, as the superposition map is
+// made. Truncation toward zero puts the same map column (or row) twice where the offset changes
+// sign, so such a tile is near the two by two copies of a cell but not exactly.
+TEST(Contour, FastWalkMatchesPlainWalkOnSuperpositionTiles) {
+  const int gx = 12, gy = 10;
+  std::vector<float> map(gx * gy);
+  for (int r = 0; r < gy; r++)
+    for (int c = 0; c < gx; c++)
+      map[r * gx + c] = (float)(400 + 300 * std::cos(2 * M_PI * (2 * c + r) / gx) * std::cos(2 * M_PI * r / gy));
+  auto wrap = [](double offset, int grid) { return ((int)std::trunc(offset) + 10 * grid) % grid; };
+  std::vector<float> forty;
+  for (int k = 0; k < 40; k++) forty.push_back(0.001f + 24.975f * k);
+  const struct {
+    const char *name;
+    double sx, sy;  // the vector in grid steps
+    bool sum;
+  } shifts[] = {{"minimum, (3.6, 2.2)", 3.6, 2.2, false}, {"sum, (7.3, 5.5)", 7.3, 5.5, true},
+                {"minimum, (0, 0)", 0, 0, false},       {"minimum, (11.9, 9.9)", 11.9, 9.9, false}};
+  for (const View &view : views) {
+    for (const auto &shift : shifts) {
+      plain_panel(forty);
+      Tile tile(gx, gy);
+      for (int i = 1; i <= 2 * gy; i++) {
+        const int v = i - gy / 2;
+        for (int j = 1; j <= 2 * gx; j++) {
+          const int u = j - gx / 2;
+          const float a = map[wrap(v - shift.sy / 2, gy) * gx + wrap(u - shift.sx / 2, gx)];
+          const float b = map[wrap(v + shift.sy / 2, gy) * gx + wrap(u + shift.sx / 2, gx)];
+          tile.at(i, j) = shift.sum ? (a + b) / 2 : std::min(a, b);
+        }
+      }
+      Zoom = view.zoom;
+      YFourier = view.p_centre;
+      XFourier = view.q_centre;
+      expect_walks_match(std::string(view.name) + ", " + shift.name);
+    }
   }
 }
 
