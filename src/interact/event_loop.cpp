@@ -6,7 +6,7 @@
 #include "display/gl/gl.h"       // for getbutton, getvaluator, gl_poll, gl_wait_until, device codes
 #include "display/lattice.h"     // for grow_circles, shrink_circles, draw_circles
 #include "display/screen.h"      // for showline, showhelp
-#include "fourier/grid.h"        // for change_grid
+#include "fourier/grid.h"        // for change_grid, plan_being_learnt
 #include "fourier/synthesis.h"   // for calc_plot_map
 #include "interact/probe.h"      // for map_press
 #include "interact/signs.h"      // for lattice_press
@@ -114,8 +114,10 @@ static void mouse_press(int action) {
 
 void event_loop() {
   for (;;) {
-    do gl_poll();
-    while (!any_watched_down());
+    do {
+      gl_poll();
+      plan_being_learnt();  // a measured plan learnt in the background takes over between presses
+    } while (!any_watched_down());
 
     int action = NO_ACTION;
     if (down(LEFTMOUSE)) action = LEFTMOUSE;
