@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>  // for TEST, EXPECT_*
 #include <algorithm>      // for std::min
 #include <cmath>          // for fabs, sin, cos, trunc, M_PI, INFINITY, NAN
+#include <cstdlib>        // for setenv, unsetenv
 #include <string>         // for std::string
 #include <vector>         // for std::vector
 #include "core/state.h"         // for Synth, grid_x, grid_y, contours, nof_contours, Zoom, ...
@@ -442,6 +443,60 @@ TEST(Contour, FastWalkMatchesPlainWalkOnSuperpositionTiles) {
       XFourier = view.q_centre;
       expect_walks_match(std::string(view.name) + ", " + shift.name);
     }
+  }
+}
+
+// The picture of the map panel (the whole framebuffer) after contour() with the given threads.
+std::vector<int> picture_with_threads(const char *threads) {
+  setenv("TAVELIN_THREADS", threads, 1);
+  gl_init_headless(1280, 1024);
+  contour();
+  unsetenv("TAVELIN_THREADS");
+  std::vector<int> pixels;
+  pixels.reserve(1280 * 1024);
+  for (int y = 0; y < 1024; y++)
+    for (int x = 0; x < 1280; x++) pixels.push_back(gl_pixel(x, y));
+  return pixels;
+}
+
+// Two threads draw the picture by strips of screen columns: it must be the one pass's, pixel
+// for pixel, whatever the cells' width on the screen (down to a fraction of a pixel), the zoom,
+// the slant and lines that leave the framebuffer.
+TEST(Contour, TwoThreadsDrawTheSamePictureAsOne) {
+  std::vector<float> forty;
+  for (int k = 0; k < 40; k++) forty.push_back(-600 + 30 * k);
+  const struct {
+    const char *name;
+    int gx, gy;
+    float zoom, p_centre, q_centre, tanbh;
+    float left, width;  // the panel's place and width on the screen
+  } cases[] = {
+      {"wide cells", 40, 30, 1, 0.5f, 0.5f, 0.2f, 500, 700},
+      {"cells of a fraction of a pixel", 900, 60, 1, 0.5f, 0.5f, 0, 470, 750},
+      {"zoomed off centre, slanted", 120, 100, 2.7f, 0.35f, 0.6f, -0.3f, 500, 700},
+      {"shrunken", 200, 150, 0.4f, 0.5f, 0.5f, 0, 480, 760},
+      {"panel past the framebuffer's edges", 150, 120, 1, 0.5f, 0.5f, 0.5f, 900, 1100},
+  };
+  for (const auto &c : cases) {
+    plain_panel(forty);
+    Tile tile(c.gx, c.gy);
+    fill_wavy(tile, (unsigned)c.gx * 7 + c.gy);
+    synthXstart = c.left;
+    Xscale = c.width;
+    Yscale = 900;
+    synthYstart = 60;
+    Zoom = c.zoom;
+    YFourier = c.p_centre;
+    XFourier = c.q_centre;
+    TANBH = c.tanbh;
+    const std::vector<int> one = picture_with_threads("1"), two = picture_with_threads("2");
+    size_t differ = 0, drawn = 0;
+    for (size_t i = 0; i < one.size(); i++) {
+      differ += one[i] != two[i];
+      drawn += one[i] != 0;
+    }
+    EXPECT_EQ(differ, 0u) << c.name;
+    EXPECT_GT(drawn, 10000u) << c.name;  // the case draws something
   }
 }
 
