@@ -24,7 +24,7 @@
 #include <vector>              // for std::vector, the buffers kept between maps
 #include "core/state.h"     // for Synth, grid_x, grid_y, contours, nof_contours, Zoom, XFourier, YFourier, ...
 #include "display/gl/gl.h"  // for color, move2, draw2, pnt2, cmov2, charstr, the strip drawing
-#include "display/screen.h"  // for fatal
+#include "core/fail.h"         // for fatal
 
 namespace {
 // The terms of the screen mapping, taken from the panel geometry once per walk.

@@ -14,5 +14,5 @@ void plan_fft();
 bool plan_being_learnt();
 // Waits until the measured plan is in place.
 void wait_for_plan();
-// One step of DETAIL (+1 or -1), a new grid and plan, and a new map.
+// One step of DETAIL (+1 or -1): a new grid, map arrays and plan (the caller redraws the map).
 void change_grid(int step);
