@@ -3,13 +3,14 @@
 # program, started with each reflection file given, ended by its script after the first snapshot.
 # Usage: bench/first_map.sh TAVELIN_BINARY FILE.in ...   (RUNS=5 by default)
 set -euo pipefail
-binary="$1"
+binary="$(realpath "$1")"
 shift
 runs="${RUNS:-5}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 echo "snapshot first.png" > "$work/script"
 for input in "$@"; do
+  input="$(realpath "$input")"
   times=()
   for ((i = 0; i < runs; i++)); do
     home="$work/home$i"
