@@ -24,6 +24,9 @@ void index_maxima() {
   if (max_k_axis == 0) max_k_axis = max_k;
 }
 
+// True when get_grid has a size for x points (x rounded to float, as there).
+static bool grid_exists(double x) { return static_cast<float>(x) <= 1024; }
+
 int get_grid(double x) {
   const float xf = static_cast<float>(x);
   if (xf < 0) {
@@ -32,7 +35,7 @@ int get_grid(double x) {
     std::exit(1);
   }
   if (xf < 1) return 1;
-  if (xf > 1024) {
+  if (!grid_exists(x)) {
     std::printf("\n\n\nGrid size greater than 1024 ??? Abort.\n\n");
     std::fflush(stdout);
     std::exit(1);
@@ -102,12 +105,22 @@ void plan_fft() {
   save_wisdom(wisdom_path);
 }
 
-void change_grid(int step) {
+bool change_grid(int step) {
+  const float detail = static_cast<float>(static_cast<double>(DETAIL) + step);
+  // A refused step leaves the arrays, the plan, the map and every sign as they are.
+  if (step < 0 && DETAIL <= 4.0f) {
+    showline("No coarser grid: 4 points per index is the least.");
+    return false;
+  }
+  if (!grid_exists(static_cast<double>(max_h * detail)) || !grid_exists(static_cast<double>(max_k * detail))) {
+    showline("No finer grid: it would exceed 1024 points.");
+    return false;
+  }
   free_f3tensor(Fobs_1, 1, 1, 1, grid_y, 1, grid_x + 2);
   free_f3tensor(Synth, 1, 1, 1, 2 * grid_y, 1, 2 * grid_x);
   Fobs_1 = Synth = nullptr;
-  DETAIL = static_cast<float>(static_cast<double>(DETAIL) + step);
-  if (DETAIL < 4.0f) DETAIL = 4.0f;
+  DETAIL = detail < 4.0f ? 4.0f : detail;
   plan_fft();
   calc_plot_map();
+  return true;
 }

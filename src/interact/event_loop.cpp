@@ -78,8 +78,7 @@ static void control_bar(int x) {
     change_grid(+1);
   } else if (in(351, 389)) {
     showline("Writing out postscript and current phase set");
-    write_out();
-    showline("Done.");
+    if (write_out()) showline("Done.");
   }
 }
 
