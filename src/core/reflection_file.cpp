@@ -7,11 +7,11 @@
 #include <strings.h>        // for strcasecmp
 #include <unordered_map>    // for std::unordered_map
 #include <utility>          // for std::pair, std::min
+#include "core/geometry.h"  // for pi
 #include "core/state.h"     // for refl, nof_refl, a_real, b_real, gamma_real, plane_group, group, MAX_REFL
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 // Indices beyond this could overflow the integer arithmetic of the expansion; no grid holds them anyway.
 constexpr double max_index = 100000.0;
 // Repeated reflections named one by one; the rest are counted in one line.

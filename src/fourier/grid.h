@@ -7,6 +7,6 @@ void index_maxima();
 int get_grid(double x);
 // Chooses the grid, allocates Fobs_1 and Synth, and plans the transform with the wisdom file.
 void plan_fft();
-// One step of DETAIL (+1 or -1), a new grid and plan, and a new map. A step past grid 1024 or below
-// DETAIL 4 is refused with a message and changes nothing; false then.
+// One step of DETAIL (+1 or -1): a new grid, map arrays and plan (the caller redraws the map). A step
+// past grid 1024 or below DETAIL 4 is refused with a message and changes nothing; false then.
 bool change_grid(int step);

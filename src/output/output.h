@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdio>  // for FILE
 
+// The pen of the lattice axes on the page; it has no screen colour.
+constexpr int COLOUR_PAGE_AXES = 1;
+
 // Writes phased.out_N, MAXENT_N.in and tavelin.ps_N, N the lowest number from FILE_COUNT on for which
 // none of the three exists, each complete or not at all; names the files written and every failure in
 // the message area, sets FILE_COUNT to N + 1, and returns false when a file could not be written.

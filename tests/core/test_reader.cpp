@@ -6,8 +6,8 @@
 #include <cstdlib>             // for exit
 #include <string>              // for std::string
 #include "core/planegroups.h"  // for fill_group_table
-#include "core/reflection_file.h"  // for parse_reflection_file, ReflectionFileResult
-#include "core/startup.h"      // for read_reflection_file, open_input
+#include "core/reader.h"            // for read_reflection_file, open_input
+#include "core/reflection_file.h"   // for parse_reflection_file, ReflectionFileResult
 #include "core/state.h"        // for init_state, refl and the statistics
 #include "support/run.h"       // for make_temp_dir, write_file, split_lines
 #include "core_fixture.h"  // for fresh_headless_state

@@ -153,7 +153,9 @@ TEST(StartupFiles, BadFilesEndWithTheirMessage) {
     EXPECT_EQ(std::vector<std::string>(r.lines.begin(), r.lines.begin() + 6), welcome);
     EXPECT_EQ(r.lines[6], "Input file is present.  Reading ...");
     EXPECT_EQ(r.lines.back(), c.message);
-    if (!c.before.empty()) EXPECT_EQ(r.lines[r.lines.size() - 2], c.before);
+    if (!c.before.empty()) {
+      EXPECT_EQ(r.lines[r.lines.size() - 2], c.before);
+    }
   }
 }
 

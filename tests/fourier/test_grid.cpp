@@ -3,7 +3,6 @@
 #include <cstring>                // for strcmp
 #include <unistd.h>               // for dup2
 #include "fourier/grid.h"         // for get_grid, index_maxima, plan_fft, change_grid
-#include "fourier/synthesis.h"    // for calc_plot_map
 #include "map_fixture.h"          // for MapTest
 
 struct GridCase {
@@ -97,19 +96,16 @@ TEST_F(MapTest, ChangeGridStepsDetailNotBelowFour) {
   EXPECT_EQ(grid_x, 64);
   EXPECT_EQ(grid_y, 64);
   ASSERT_NE(Fobs_1, nullptr);
-  EXPECT_EQ(nof_contours, 25);  // the map was made again (Patterson)
 
-  // Below 4 the step is refused: same arrays, same plan, a message instead of a new map.
+  // Below 4 the step is refused: same arrays, same plan, and a message.
   float ***arrays = Fobs_1;
   const rfftwnd_plan old_plan = pinv;
-  nof_contours = 0;
   testing::internal::CaptureStdout();
   EXPECT_FALSE(change_grid(-1));
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "No coarser grid: 4 points per index is the least.\n");
   EXPECT_EQ(DETAIL, 4);
   EXPECT_EQ(Fobs_1, arrays);
   EXPECT_EQ(pinv, old_plan);
-  EXPECT_EQ(nof_contours, 0);
 
   EXPECT_TRUE(change_grid(+1));
   EXPECT_EQ(DETAIL, 5);

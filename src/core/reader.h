@@ -1,4 +1,4 @@
-// Start-up from the command line to the event loop, and the reading of the reflection file.
+// The command line and the reading of the reflection file.
 #pragma once
 #include <cstddef>  // for size_t
 #include <string>  // for std::string
@@ -34,6 +34,3 @@ int open_input(const char *name);
 // Reads and checks the reflection file into the table and shows its warnings and statistics; a
 // refusal names the line and is fatal. default_name selects the wording for "tavelin.in" taken by default.
 void read_reflection_file(const char *name, bool default_name);
-
-// Runs the whole start-up with the program's arguments; never returns.
-[[noreturn]] void startup(int argc, char **argv);
