@@ -73,15 +73,12 @@ static void control_bar(int x) {
   } else if (in(232, 255)) {
     contours_by(-1);
   } else if (in(319, 343)) {
-    change_grid(-1);
-    calc_plot_map();
+    if (change_grid(-1)) calc_plot_map();
   } else if (in(267, 294)) {
-    change_grid(+1);
-    calc_plot_map();
+    if (change_grid(+1)) calc_plot_map();
   } else if (in(351, 389)) {
     showline("Writing out postscript and current phase set");
-    write_out();
-    showline("Done.");
+    if (write_out()) showline("Done.");
   }
 }
 

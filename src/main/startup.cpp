@@ -1,6 +1,7 @@
 // Start-up: every step from the command line to the event loop, in order.
 #include "main/startup.h"
-#include <cstdio>                // for printf, fclose, fflush
+#include <cstdio>                // for printf, fflush
+#include <unistd.h>              // for close
 #include "core/fail.h"           // for fail
 #include "core/geometry.h"       // for compute_geometry
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
@@ -30,8 +31,8 @@ void startup(int argc, char **argv) {
     fail(nullptr);
   }
 
-  FILE *probe = open_input(args.input.c_str());
-  if (!probe) {
+  const int probe = open_input(args.input.c_str());
+  if (probe < 0) {
     if (args.default_input)
       std::printf("\n\n\n\n\nNo argument given and can not open a \"tavelin.in\" file. Aborting.\n\n\n");
     else
@@ -39,7 +40,7 @@ void startup(int argc, char **argv) {
     print_usage(program);
     fail(nullptr);
   }
-  std::fclose(probe);
+  close(probe);
   PATT_STUPID = args.patt_stupid;
   TWO_PATT = args.two_patt;
 

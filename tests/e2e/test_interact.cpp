@@ -234,12 +234,15 @@ TEST(InteractRun, ContourCountGridAndPs) {
   EXPECT_NE(contour_pixels("c38.png"), contour_pixels("c39.png"));
   EXPECT_EQ(contour_pixels("c2.png"), contour_pixels("c2b.png"));
   EXPECT_NE(contour_pixels("c3.png"), contour_pixels("c2.png"));
-  // A coarser grid at DETAIL 4 plans and draws anew; here every DETAIL gives the smallest grid.
-  EXPECT_EQ(count_lines(r.lines, "Grid for FFT will be 64 64 along h and k."), 4);
+  // DETAIL 5 and 4 plan and draw anew (here every DETAIL gives the smallest grid); a third step down
+  // is refused and the map stays.
+  EXPECT_EQ(count_lines(r.lines, "Grid for FFT will be 64 64 along h and k."), 3);
+  EXPECT_EQ(count_lines(r.lines, "No coarser grid: 4 points per index is the least."), 1);
   EXPECT_EQ(contour_pixels("grid4.png"), contour_pixels("c2b.png"));
   Lines got = after_startup(r);
-  ASSERT_GE(got.size(), 2u);
-  EXPECT_EQ(Lines(got.end() - 2, got.end()), (Lines{"Writing out postscript and current phase set", "Done."}));
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(Lines(got.end() - 3, got.end()), (Lines{"Writing out postscript and current phase set",
+                                                     "Wrote phased.out_1, MAXENT_1.in, tavelin.ps_1.", "Done."}));
 }
 
 TEST(InteractRun, HelpPagesTurnWithSpace) {

@@ -460,6 +460,26 @@ TEST_F(Superposition, VectorIsTakenModuloTheCell) {
   for (size_t n = 0; n < first.size(); ++n) ASSERT_EQ((&Synth[1][1][1])[n], first[n]) << "element " << n;
 }
 
+// A vector that is not a number takes no row or column from it: the map is that of the null vector.
+TEST_F(Superposition, VectorThatIsNotANumberCountsAsTheOrigin) {
+  SUM_SUPER = 1;
+  SUPERPOS_X = SUPERPOS_Y = 0.0f;
+  calc_plot_map();
+  std::vector<float> origin(&Synth[1][1][1], &Synth[1][1][1] + 4 * grid_x * grid_y);
+  const float bad[][2] = {{NAN, 0.2f}, {0.3f, INFINITY}, {-INFINITY, NAN}};
+  for (const auto &v : bad) {
+    SUPERPOS_X = v[0];
+    SUPERPOS_Y = v[1];
+    calc_plot_map();
+    const float expect_x = std::isfinite(v[0]) ? 19.2f : 0.0f, expect_y = std::isfinite(v[1]) ? 12.8f : 0.0f;
+    EXPECT_NEAR(SUPERPOS_X, expect_x, 1e-4);
+    EXPECT_NEAR(SUPERPOS_Y, expect_y, 1e-4);
+    if (!std::isfinite(v[0]) && !std::isfinite(v[1])) {
+      for (size_t n = 0; n < origin.size(); ++n) ASSERT_EQ((&Synth[1][1][1])[n], origin[n]) << "element " << n;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- panel geometry
 
 struct GeometryCase {
