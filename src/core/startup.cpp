@@ -10,11 +10,14 @@
 #include "core/geometry.h"       // for compute_geometry
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
 #include "core/state.h"          // for the program-wide variables
-#include "display/lattice.h"     // for draw_lattice_panel
+#include "display/lattice.h"     // for draw_lattice_panel, draw_circles
 #include "display/screen.h"      // for open_window, showline, fatal
 #include "fourier/grid.h"        // for index_maxima, plan_fft
 #include "fourier/synthesis.h"   // for calc_plot_map
 #include "interact/event_loop.h" // for event_loop
+#include "interact/keys_file.h"  // for name_keys_file, load_keys_file
+#include "interact/phase_set.h"  // for read_phase_set
+#include "interact/undo.h"       // for undo_reset, undo_record
 #include "mtz/mtz.h"             // for do_mtz
 
 namespace {
@@ -55,6 +58,17 @@ Arguments parse_arguments(int argc, const char *const *argv) {
     }
     args.input = "from_mtz.in";
     return args;
+  }
+  // A phase list after the reflection file: only in the forms that would otherwise be refused,
+  // so every form above keeps its meaning.
+  const bool word = n >= 1 && (argv[1][0] == 'P' || argv[1][0] == 'p' || argv[1][0] == '2');
+  if ((n == 2 && !word) || (n == 3 && word)) {
+    if (is_mtz_name(argv[n - 1])) {
+      args.usage = true;
+      return args;
+    }
+    args.phases = argv[n];
+    --argc;
   }
   if (argc > 3) {
     args.usage = true;
@@ -171,6 +185,15 @@ void startup(int argc, char **argv) {
     std::exit(1);
   }
   std::fclose(probe);
+  if (!args.phases.empty()) {
+    probe = open_input(args.phases.c_str());
+    if (!probe) {
+      std::printf("\n\n\n\n\nCan not open a file \"%s\" for reading. Aborting.\n\n\n", args.phases.c_str());
+      print_usage(program);
+      std::exit(1);
+    }
+    std::fclose(probe);
+  }
   PATT_STUPID = args.patt_stupid;
   TWO_PATT = args.two_patt;
 
@@ -194,7 +217,17 @@ void startup(int argc, char **argv) {
   index_maxima();
   plan_fft();
   compute_geometry();
+  name_keys_file(args.input.c_str());
+  load_keys_file();
+  undo_reset();
+  if (!args.phases.empty() && !read_phase_set(args.phases.c_str())) fatal(line);
   draw_lattice_panel();
+  if (known_phases()) {
+    draw_circles();
+    char what[UNDO_WHAT_SIZE];
+    std::snprintf(what, sizeof what, "reading %.50s", args.phases.c_str());
+    undo_record(what);
+  }
   calc_plot_map();
   event_loop();
 }

@@ -7,6 +7,7 @@
 #include "display/lattice.h"      // for draw_symmetry_set, CircleColours
 #include "display/screen.h"       // for showline
 #include "fourier/synthesis.h"    // for calc_plot_map
+#include "interact/undo.h"        // for undo_record
 #include "permute/permute.h"      // for collect_for_permutation
 
 // The sign (+1 or -1) of the shift code of operator q (1-based) of the current plane group.
@@ -15,8 +16,7 @@ static int shift_sign(int q) {
   return c / std::abs(c);
 }
 
-// First record 0 .. nof_refl (F(000) last) whose centre lies within the click radius of (x, y), or -1.
-static int hit_record(int x, int y) {
+int hit_record(int x, int y) {
   for (int i = 0; i <= nof_refl; ++i) {
     float cx = Xtrans + scale_trans * refl[i].x_star;
     float cy = refl[i].y_star * scale_trans + Ytrans;
@@ -39,41 +39,46 @@ static void step_f000(int action) {
   showline(line);
 }
 
-// Formats the click message of record i ending in the given state, e.g. "(+)".
-static void format_click(int i, const char *state) {
+void format_click(int i, const char *state) {
   const Reflection &r = refl[i];
   float c2 = COSBH * COSBH;
   float terms = r.y_star * r.y_star / c2 + r.x_star * r.x_star / c2;
   float d = static_cast<float>(1.0 / std::sqrt(static_cast<double>(terms)));
-  std::snprintf(line, sizeof line, "% 4d % 4d, |F|=% 10.2f, d=% 5.1fA made %s.", static_cast<int>(r.h),
+  std::snprintf(line, sizeof line, "% 4d % 4d, |F|=% 10.2f, d=% 5.1fA %s.", static_cast<int>(r.h),
                 static_cast<int>(r.k), std::fabs(r.F), d, state);
 }
 
 void lattice_press(int action, int x, int y) {
   int i = hit_record(x, y);
   if (i < 0) return;
+  char what[UNDO_WHAT_SIZE];
+  const char *state = action == LEFTMOUSE ? "(+)" : action == RIGHTMOUSE ? "(-)" : "(?)";
+  std::snprintf(what, sizeof what, "% 4d % 4d made %s", static_cast<int>(refl[i].h), static_cast<int>(refl[i].k),
+                state);
   if (i == nof_refl) {
     step_f000(action);
+    std::snprintf(what, sizeof what, "F(000) set to %+.2f", refl[nof_refl].F);
   } else if (action == LEFTMOUSE) {
-    format_click(i, "(+)");
+    format_click(i, "made (+)");
     showline(line);
     assign_sign(i, +1);
   } else if (action == RIGHTMOUSE) {
-    format_click(i, "(-)");
+    format_click(i, "made (-)");
     showline(line);
     assign_sign(i, -1);
   } else if (COLLECTING_PERM == 1) {
     collect_for_permutation(i);
     unphase_reflection(i);
   } else {
-    format_click(i, "(?)");
+    format_click(i, "made (?)");
     showline(line);
     unphase_reflection(i);
   }
+  undo_record(what);
   calc_plot_map();
 }
 
-void assign_sign(int i, int s) {
+void set_sign(int i, int s) {
   int n = nof_refl_unique;
   int nops = group[plane_group][0];
   int u = i;
@@ -89,7 +94,11 @@ void assign_sign(int i, int s) {
     copy.phased = 1.0f;
     copy.F = refl[u].F * (copy.sym_sign * static_cast<float>(shift_sign(j)));
   }
-  draw_symmetry_set(u, i, CircleColours::BySign);
+}
+
+void assign_sign(int i, int s) {
+  set_sign(i, s);
+  draw_symmetry_set(i % nof_refl_unique, i, CircleColours::BySign);
 }
 
 void unphase_reflection(int i) {

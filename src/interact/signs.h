@@ -3,6 +3,12 @@
 
 // A press inside the reciprocal-lattice panel: action code (103, 102, 101) and window position.
 void lattice_press(int action, int x, int y);
+// First record 0 .. nof_refl (F(000) last) whose centre lies within the click radius of (x, y), or -1.
+int hit_record(int x, int y);
+// Formats into line the click message of record i ending in the given state, e.g. "made (+)".
+void format_click(int i, const char *state);
+// Gives record i and its whole symmetry set the sign s (+1, -1) in the table only.
+void set_sign(int i, int s);
 // Gives record i and its whole symmetry set the sign s (+1, -1) and redraws their circles.
 void assign_sign(int i, int s);
 // Takes the sign away from record i's whole symmetry set and redraws their circles.

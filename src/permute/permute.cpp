@@ -8,6 +8,7 @@
 #include "fourier/synthesis.h"   // for calc_plot_map
 #include "interact/signs.h"      // for assign_sign, unphase_reflection
 #include "interact/stored.h"     // for store_combination
+#include "interact/undo.h"       // for undo_record
 
 static bool down(int device) { return getbutton(device) != 0; }
 
@@ -43,6 +44,7 @@ void toggle_permutation() {
     return;
   }
   show_perm();
+  undo_record("permutation run");
 }
 
 // Sign (+1, -1) of chosen reflection i in combination k: bit i set gives -.
