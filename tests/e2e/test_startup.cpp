@@ -50,8 +50,10 @@ TEST(StartupCommandLine, UsageAndMissingFiles) {
       {{"missing.in"}, "\n\n\n\n\nCan not open a file \"missing.in\" for reading. Aborting.\n\n\n" + usage_text()},
       {{long_name}, "\n\n\n\n\nCan not open a file \"" + long_name + "\" for reading. Aborting.\n\n\n" + usage_text()},
       {{"folder"}, "\n\n\n\n\nCan not open a file \"folder\" for reading. Aborting.\n\n\n" + usage_text()},
-      {{"x", "data.in"}, usage_text()},
-      {{"P", "x", "data.in"}, usage_text()},
+      // The second file is a phase list to start from; the data file is tested first.
+      {{"x", "data.in"}, "\n\n\n\n\nCan not open a file \"x\" for reading. Aborting.\n\n\n" + usage_text()},
+      {{"P", "x", "data.in"}, "\n\n\n\n\nCan not open a file \"x\" for reading. Aborting.\n\n\n" + usage_text()},
+      {{"a", "x", "data.in"}, usage_text()},
       {{"1", "6", "2", "crystal.mtz"}, usage_text()},
   };
   for (const Case &c : cases) {
