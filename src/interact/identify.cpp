@@ -4,8 +4,8 @@
 #include "core/state.h"         // for identified, identify_x, identify_y, identify_since, refl, nof_refl, line
 #include "display/gl/gl.h"      // for getvaluator, gl_time_ms, MOUSEX, MOUSEY, COLOUR_AXES, COLOUR_BACKGROUND
 #include "display/lattice.h"    // for draw_symmetry_outline, draw_axes, draw_circles
-#include "display/screen.h"     // for showline
-#include "interact/signs.h"     // for hit_record, format_click
+#include "core/fail.h"        // for showline
+#include "interact/signs.h"     // for hit_record, format_reflection
 
 namespace {
 
@@ -30,7 +30,7 @@ void show(int r) {
     showline(line);
   } else {
     const Reflection &c = refl[r];
-    format_click(r, c.phased != 1.0f ? "is (?)" : c.F < 0 ? "is (-)" : "is (+)");
+    format_reflection(r, c.phased != 1.0f ? "is (?)" : c.F < 0 ? "is (-)" : "is (+)");
     showline(line);
     draw_symmetry_outline(r % nof_refl_unique, r, COLOUR_AXES);
   }

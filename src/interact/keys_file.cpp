@@ -8,7 +8,7 @@
 #include <sys/stat.h>            // for fstat, S_ISREG
 #include <unistd.h>              // for fsync, close
 #include "core/state.h"          // for refl, nof_refl, nof_refl_unique, plane_group, keys_file, PATH_SIZE, line
-#include "display/screen.h"      // for showline
+#include "core/fail.h"         // for showline
 #include "interact/signs.h"      // for set_sign
 #include "interact/stored.h"     // for slot_filled, fill_slot
 

@@ -9,8 +9,8 @@
 #include "core/state.h"           // for refl, nof_refl, MAX_REFL, line
 #include "display/gl/gl.h"        // for getbutton, gl_any_down, gl_wait_until, LKEY
 #include "display/lattice.h"      // for draw_circles
-#include "display/screen.h"       // for showline
-#include "fourier/synthesis.h"    // for calc_plot_map
+#include "core/fail.h"          // for showline
+#include "interact/map.h"         // for calc_plot_map
 #include "interact/signs.h"       // for set_sign
 #include "interact/undo.h"        // for undo_record
 #include "output/phase_list.h"    // for read_phase_list, PhaseList

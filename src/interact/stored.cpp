@@ -1,14 +1,14 @@
 // The twelve stored sign combinations: the first press of a function key stores, later presses restore.
 #include "interact/stored.h"
-#include <cstdio>                  // for snprintf
-#include <cstring>                 // for memcpy
-#include "core/state.h"            // for refl, F_slots, MAX_REFL, line
-#include "display/gl/gl.h"         // for getbutton, gl_wait_until, F1KEY
-#include "display/lattice.h"       // for draw_circles
-#include "display/screen.h"        // for showline
-#include "fourier/synthesis.h"     // for calc_plot_map
-#include "interact/keys_file.h"    // for save_keys_file
-#include "interact/undo.h"         // for undo_record
+#include <cstdio>                // for snprintf
+#include <cstring>               // for memcpy
+#include "core/state.h"          // for refl, F_slots, MAX_REFL, line
+#include "display/gl/gl.h"       // for getbutton, gl_wait_until, F1KEY
+#include "display/lattice.h"     // for draw_circles
+#include "display/screen.h"      // for showline
+#include "interact/keys_file.h"  // for save_keys_file
+#include "interact/map.h"        // for calc_plot_map
+#include "interact/undo.h"       // for undo_record
 
 // Record 3999 is never a reflection; its h marks a slot as filled.
 constexpr int MARK_RECORD = MAX_REFL - 1;

@@ -5,8 +5,8 @@
 #include <cstring>              // for memcmp, strncpy
 #include "core/state.h"         // for refl, nof_refl, undo_states, undo_first, undo_count, undo_at, line
 #include "display/lattice.h"    // for draw_circles
-#include "display/screen.h"     // for showline
-#include "fourier/synthesis.h"  // for calc_plot_map
+#include "core/fail.h"        // for showline
+#include "interact/map.h"       // for calc_plot_map
 
 namespace {
 

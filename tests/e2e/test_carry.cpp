@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string>                   // for std::string
 #include <vector>                   // for std::vector
+#include "display/gl/gl.h"          // for COLOUR_AXES, COLOUR_BACKGROUND
 #include "support/run.h"            // for run_tavelin, read_snapshot, write_file, read_file
 #include "test_interact_helpers.h"  // for Layout, after_startup, expect_lines, PATTERSON
 
