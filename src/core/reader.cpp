@@ -43,6 +43,17 @@ Arguments parse_arguments(int argc, const char *const *argv) {
     args.input = "from_mtz.in";
     return args;
   }
+  // A phase list after the reflection file: only in the forms that would otherwise be refused,
+  // so every form above keeps its meaning.
+  const bool word = n >= 1 && (argv[1][0] == 'P' || argv[1][0] == 'p' || argv[1][0] == '2');
+  if ((n == 2 && !word) || (n == 3 && word)) {
+    if (is_mtz_name(argv[n - 1])) {
+      args.usage = true;
+      return args;
+    }
+    args.phases = argv[n];
+    --argc;
+  }
   if (argc > 3) {
     args.usage = true;
     return args;

@@ -14,6 +14,7 @@ struct Arguments {
   std::string input;           // the reflection file to read
   int patt_stupid = 0;         // WORD beginning with P or p
   int two_patt = 0;            // WORD beginning with 2
+  std::string phases;          // a phase list to start from, after the reflection file; "" for none
 };
 
 // Interprets the argument vector (argv[0] is the program name).

@@ -58,8 +58,10 @@ TEST(StartupCommandLine, UsageAndMissingFiles) {
       // Devices and FIFOs are no input files; the FIFO has no writer, and the open does not wait for one.
       {{"/dev/zero"}, "\n\n\n\n\nCan not open a file \"/dev/zero\" for reading. Aborting.\n\n\n" + usage_text()},
       {{"fifo"}, "\n\n\n\n\nCan not open a file \"fifo\" for reading. Aborting.\n\n\n" + usage_text()},
-      {{"x", "data.in"}, usage_text()},
-      {{"P", "x", "data.in"}, usage_text()},
+      // The second file is a phase list to start from; the data file is tested first.
+      {{"x", "data.in"}, "\n\n\n\n\nCan not open a file \"x\" for reading. Aborting.\n\n\n" + usage_text()},
+      {{"P", "x", "data.in"}, "\n\n\n\n\nCan not open a file \"x\" for reading. Aborting.\n\n\n" + usage_text()},
+      {{"a", "x", "data.in"}, usage_text()},
       {{"1", "6", "2", "crystal.mtz"}, usage_text()},
   };
   for (const Case &c : cases) {
