@@ -3,7 +3,7 @@
 #pragma once
 #include <gtest/gtest.h>          // for ADD_FAILURE
 #include <algorithm>              // for std::min, std::max, std::count
-#include <cmath>                  // for sin, cos, hypot, lround, fabs, M_PI
+#include <cmath>                  // for sin, cos, sqrt, lround, fabs, signbit, M_PI
 #include <fstream>                // for std::ifstream
 #include <iomanip>                // for std::setw, std::setprecision, std::fixed
 #include <sstream>                // for std::ostringstream
@@ -11,7 +11,6 @@
 #include <utility>                // for std::pair
 #include <vector>                 // for std::vector
 #include "core/state.h"           // for Reflection, scale_Fs, scale_Fs_original
-#include "support/fresh_state.h"  // for fresh_headless_state
 #include "support/run.h"          // for data_path, run_tavelin
 
 // A view of the map panel: the zoom and its centre in tile coordinates (0 .. 1 across the tile, 0.5 the
@@ -38,7 +37,6 @@ class Layout {
 
   // file: a name under tests/data, or a path.
   explicit Layout(const std::string &file) {
-    fresh_headless_state();
     std::ifstream in(file.find('/') == std::string::npos ? data_path(file) : file);
     std::string word;
     int group = 0;
@@ -60,7 +58,7 @@ class Layout {
     // Circles: at most half the shortest of the a*, b* and (1, 1) spacings, and never above 30 pixels.
     const double spacing = std::min({a_star_, b_star_, length(1, 1)});
     circle_scale_ = static_cast<float>(std::min(30.0, scale_ * spacing / 2));
-    // Tests that read the circle scale as the program's value after a Layout see this file's.
+    // Tests that read the circle scale from the program's variables after a Layout see this file's.
     scale_Fs = scale_Fs_original = circle_scale_;
 
     const double width = 1280 - COLUMN - 10, height = 1024;
@@ -137,7 +135,7 @@ class Layout {
     const std::pair<double, double> f = fractional(p, v);
     std::ostringstream s;
     s << std::fixed << std::setprecision(4) << head;
-    for (double c : {f.first, f.second}) s << (c < 0 ? " " : "  ") << c;
+    for (double c : {f.first, f.second}) s << (std::signbit(c) ? " " : "  ") << c;
     s << " along " << axes;
     return s.str();
   }
@@ -150,7 +148,8 @@ class Layout {
   // |h a* + k b*|, from the reciprocal metric.
   double length(double h, double k) const {
     const double g_star = M_PI - gamma_ * M_PI / 180;
-    return std::sqrt(h * h * a_star_ * a_star_ + k * k * b_star_ * b_star_ + 2 * h * k * a_star_ * b_star_ * std::cos(g_star));
+    return std::sqrt(h * h * a_star_ * a_star_ + k * k * b_star_ * b_star_ +
+                     2 * h * k * a_star_ * b_star_ * std::cos(g_star));
   }
 
   // Copies of block 0 under the point-group operators (on indices) of p2 (group 2) and p4g (group 12).
