@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <string>            // for std::string
 #include <vector>            // for std::vector
-#include "core/state.h"      // for init_state, text, HEIGHT, transWidth
-#include "display/gl/gl.h"   // for gl_init_headless, gl_record, GlCall
-#include "display/screen.h"  // for open_window, showline, fatal
+#include "core/state.h"      // for text, HEIGHT, transWidth
+#include "display/gl/gl.h"   // for gl_record, GlCall
+#include "display/screen.h"  // for showline, fatal
+#include "support/fresh_state.h"  // for fresh_headless_state
 
 namespace {
 
@@ -14,12 +15,11 @@ const char *const welcome[] = {
     "*************************************************", " "};
 
 // A fresh state and a 1280 x 1024 headless screen with the window open; returns its standard output.
+// calls: where to record the drawing of the window step (the only drawing of the set-up).
 std::string open_screen(std::vector<GlCall> *calls = nullptr) {
-  init_state();
-  gl_init_headless(1280, 1024);
   gl_record(calls);
   testing::internal::CaptureStdout();
-  open_window();
+  fresh_headless_state();
   return testing::internal::GetCapturedStdout();
 }
 

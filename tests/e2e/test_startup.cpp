@@ -6,6 +6,7 @@
 #include <filesystem>     // for create_directory, exists
 #include <string>         // for std::string
 #include <vector>         // for std::vector
+#include "display/gl/gl.h"  // for COLOUR_TEXT
 #include "support/run.h"  // for run_tavelin, write_file, source_path
 
 namespace {
@@ -199,14 +200,14 @@ TEST(StartupRun, ExampleShowsTheStartMessages) {
   const Snapshot s = read_snapshot(r.dir + "/start.png");
   ASSERT_EQ(s.width, 1280);
   ASSERT_EQ(s.height, 1024);
-  EXPECT_GT(s.count(173, 10, 1024 - 20, 170, 1024 - 3), 50);   // title
-  EXPECT_GT(s.count(173, 9, 1024 - 21, 171, 1024 - 21), 150);  // its underline
-  EXPECT_GT(s.count(173, 10, 3, 450, 18), 100);                // control bar
+  EXPECT_GT(s.count(COLOUR_TEXT, 10, 1024 - 20, 170, 1024 - 3), 50);   // title
+  EXPECT_GT(s.count(COLOUR_TEXT, 9, 1024 - 21, 171, 1024 - 21), 150);  // its underline
+  EXPECT_GT(s.count(COLOUR_TEXT, 10, 3, 450, 18), 100);                // control bar
   // The welcome box: two rows of 49 asterisks four rows apart somewhere in the message area.
   std::vector<int> full_rows;
   for (int i = 0; i < 25; ++i) {
     const int y = 1024 - 40 - 15 * i;
-    if (s.count(173, 10, y - 3, 10 + 49 * 9, y + 11) >= 49 * 4) full_rows.push_back(i);
+    if (s.count(COLOUR_TEXT, 10, y - 3, 10 + 49 * 9, y + 11) >= 49 * 4) full_rows.push_back(i);
   }
   bool box = false;
   for (int i : full_rows) box = box || std::find(full_rows.begin(), full_rows.end(), i + 4) != full_rows.end();
