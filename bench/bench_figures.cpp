@@ -2,7 +2,7 @@
 #include <benchmark/benchmark.h>  // for BENCHMARK, benchmark::State, benchmark::DoNotOptimize
 #include "core/state.h"           // for grid_x, nof_triplets, perm_figures, MAX_COMBINATIONS
 #include "fourier/figures.h"      // for compute_map_figures, sigma2_consistency
-#include "fourier/synthesis.h"    // for calc_plot_map
+#include "interact/map.h"        // for calc_plot_map
 #include "permute/ranking.h"      // for rank_combinations
 
 // The figures of the map on the screen: the moments pass over one cell plus the Sigma-2 sums.

@@ -1,16 +1,15 @@
 // The reciprocal-lattice panel: the h and k axes and one filled circle per reflection record.
 #include "display/lattice.h"
+#include <cmath>            // for cos, sin
+#include "core/geometry.h"  // for lattice_to_screen
 #include "core/state.h"     // for refl, nof_refl, nof_refl_unique, group, plane_group, axes, scale_trans, ...
 #include "display/gl/gl.h"  // for color, move2, draw2, cmov2, charstr, circfs, sboxfi
 
-// Screen point of a place (x, y) in reciprocal Angstrom, in single precision.
-static float screen_x(float x) { return x * scale_trans + Xtrans; }
-static float screen_y(float y) { return y * scale_trans + Ytrans; }
-
 // Circle of record i with the radius of record r; centre and radius cut toward zero.
 static void circle(int i, int r) {
-  const Reflection &c = refl[i];
-  circfs((short)(int)screen_x(c.x_star), (short)(int)screen_y(c.y_star), (short)(int)(refl[r].rel_F * scale_Fs));
+  float x, y;
+  lattice_to_screen(refl[i].x_star, refl[i].y_star, &x, &y);
+  circfs((short)(int)x, (short)(int)y, (short)(int)(refl[r].rel_F * scale_Fs));
 }
 
 int circle_color(int i) {
@@ -19,14 +18,16 @@ int circle_color(int i) {
 }
 
 void draw_axes() {
+  float x[4], y[4];  // the ends of the h axis, then of the k axis
+  for (int e = 0; e < 4; ++e) lattice_to_screen(axes[2 * e], axes[2 * e + 1], &x[e], &y[e]);
   color(COLOUR_AXES);
-  move2(screen_x(axes[0]), screen_y(axes[1]));
-  draw2(screen_x(axes[2]), screen_y(axes[3]));
-  cmov2(screen_x(axes[2]) + 2, screen_y(axes[3]));
+  move2(x[0], y[0]);
+  draw2(x[1], y[1]);
+  cmov2(x[1] + 2, y[1]);
   charstr("h");
-  move2(screen_x(axes[4]), screen_y(axes[5]));
-  draw2(screen_x(axes[6]), screen_y(axes[7]));
-  cmov2(screen_x(axes[6]), screen_y(axes[7]) + 2);
+  move2(x[2], y[2]);
+  draw2(x[3], y[3]);
+  cmov2(x[3], y[3] + 2);
   charstr("k");
 }
 
@@ -46,6 +47,28 @@ void draw_symmetry_set(int u, int r, CircleColours rule) {
     else
       color(COLOUR_TEXT);
     circle(i, r);
+  }
+}
+
+// A ring drawn 3 pixels outside each circle of the set, so that the circles themselves stay as they are.
+void draw_symmetry_outline(int u, int r, int colour) {
+  constexpr int SEGMENTS = 32;
+  constexpr double TURN = 6.283185307179586;
+  const int ops = group[plane_group][0];
+  const float radius = static_cast<float>(static_cast<int>(refl[r].rel_F * scale_Fs) + 3);
+  color(colour);
+  for (int j = 0; j <= ops; j++) {
+    const Reflection &c = refl[u + j * nof_refl_unique];
+    float sx, sy;
+    lattice_to_screen(c.x_star, c.y_star, &sx, &sy);
+    // The centre of the drawn circle, cut toward zero like it.
+    const float x = static_cast<float>(static_cast<int>(sx));
+    const float y = static_cast<float>(static_cast<int>(sy));
+    move2(x + radius, y);
+    for (int s = 1; s <= SEGMENTS; s++) {
+      const double a = TURN * s / SEGMENTS;
+      draw2(x + radius * static_cast<float>(std::cos(a)), y + radius * static_cast<float>(std::sin(a)));
+    }
   }
 }
 

@@ -5,11 +5,13 @@
 #include "core/state.h"          // for COLLECTING_PERM, NOF_PERMUTED, permuted, perm, MOVIE, WAIT, refl, line
 #include "display/gl/gl.h"       // for getbutton, gl_poll, gl_pause, gl_wait_until, key codes
 #include "display/screen.h"      // for showline, showhelp
-#include "fourier/synthesis.h"   // for calc_plot_map
-#include "interact/signs.h"      // for assign_sign, set_sign, unphase_reflection
 #include "display/figures_line.h"  // for format_figures
 #include "fourier/figures.h"     // for compute_map_figures
+#include "fourier/synthesis.h"   // for choose_and_load_map, transform_map, scale_and_tile
+#include "interact/map.h"        // for calc_plot_map
+#include "interact/signs.h"      // for assign_sign, set_sign, unphase_reflection, hit_record
 #include "interact/stored.h"     // for store_combination
+#include "interact/undo.h"       // for undo_record
 #include "permute/ranking.h"     // for rank_combinations, report_ranking
 
 static bool down(int device) { return getbutton(device) != 0; }
@@ -23,6 +25,19 @@ void collect_for_permutation(int i) {
                 static_cast<int>(refl[i].k));
   showline(line);
   permuted[NOF_PERMUTED++] = i;
+}
+
+void collect_press(int x, int y) {
+  const int i = hit_record(x, y);
+  if (i < 0) return;
+  if (i < nof_refl) {
+    collect_for_permutation(i);
+    unphase_reflection(i);
+    char what[UNDO_WHAT_SIZE];
+    std::snprintf(what, sizeof what, "% 4d % 4d made (?)", static_cast<int>(refl[i].h), static_cast<int>(refl[i].k));
+    undo_record(what);
+  }
+  calc_plot_map();
 }
 
 void toggle_permutation() {
@@ -46,6 +61,7 @@ void toggle_permutation() {
     return;
   }
   show_perm();
+  undo_record("permutation run");
 }
 
 // Sign (+1, -1) of chosen reflection i in combination k: bit i set gives -.

@@ -14,7 +14,7 @@ const char *const LIMIT_ROWS = "5 0 0 10 1\n10 0 0 20 2\n30 0 0 30 3\n0 0 20 40 
 
 // A P21 file with the cell 40 50 60 90 90 90.
 void make_p21(const std::string &path, const char *rows = LIMIT_ROWS) {
-  const std::string command = std::string(TAVELIN_BINARY_DIR) + "/mtz_fixture '" + path +
+  const std::string command = std::string(TAVELIN_MTZ_FIXTURE) + " '" + path +
                               "' 4 40 50 60 90 90 90 >/dev/null";
   FILE *tool = popen(command.c_str(), "w");
   ASSERT_NE(tool, nullptr);
@@ -97,8 +97,8 @@ TEST(MtzStartup, TheConvertedFileStartsTheProgram) {
   options.args = {"crystal.mtz"};
   const RunResult r = run_tavelin(options);
   ASSERT_FALSE(r.timed_out);
-  if (r.out.find("No more windows available") != std::string::npos)
-    GTEST_SKIP() << "the graphics layer is not in place yet";
+  // The headless screen always opens: a missing window is a fault of the start, not a reason to skip.
+  ASSERT_EQ(r.out.find("No more windows available"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Input file is present.  Reading ...\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Plane group  2, a= 40.00, b= 60.00, gamma= 90.00\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("2 reflections read in.\n"), std::string::npos) << r.out;

@@ -6,8 +6,16 @@
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
 #include "core/state.h"          // for refl, E_norm, triplets, map_figures, FIGURES_VALID
 #include "fourier/figures.h"     // for epsilon_factor, normalise_amplitudes, sigma2_consistency, ...
-#include "fourier/synthesis.h"   // for calc_plot_map
+#include "fourier/synthesis.h"   // for choose_and_load_map, transform_map, scale_and_tile
 #include "map_fixture.h"         // for MapTest, P2_OPS
+
+// The map of the table and its figures, as every map is made (without the drawing).
+static void make_map() {
+  choose_and_load_map();
+  transform_map();
+  scale_and_tile();
+  compute_map_figures();
+}
 
 struct EpsilonCase {
   const char *group;
@@ -128,7 +136,7 @@ TEST(Sigma2, PairsOfAReflectionAndCochransProbability) {
 TEST_F(MapTest, SkewnessKurtosisAndMinimumOfTwoWaves) {
   build_table({{1, 0, 1, true}, {2, 0, 1, true}, {10, 10, 1, false}}, P2_OPS);
   plan();
-  calc_plot_map();
+  make_map();
   ASSERT_EQ(FIGURES_VALID, 1);
   EXPECT_NEAR(map_figures.skewness, 0.75, 1e-4);
   EXPECT_NEAR(map_figures.kurtosis, 2.25, 1e-4);
@@ -149,7 +157,7 @@ TEST_F(MapTest, OneWaveHasNoSkewAndHalfItsSquareBelowZero) {
   // 2 cos 2 pi x: mean cos^3 = 0, min/max = -1, kurtosis (3/8) / (1/2)^2 = 1.5.
   build_table({{1, 0, 1, true}, {10, 10, 1, false}}, P2_OPS);
   plan();
-  calc_plot_map();
+  make_map();
   ASSERT_EQ(FIGURES_VALID, 1);
   EXPECT_NEAR(map_figures.skewness, 0, 1e-4);
   EXPECT_NEAR(map_figures.min_ratio, -1, 1e-4);
@@ -160,10 +168,10 @@ TEST_F(MapTest, OneWaveHasNoSkewAndHalfItsSquareBelowZero) {
 TEST_F(MapTest, PattersonAndEmptyMapsHaveNoFigures) {
   build_table({{1, 0, 1, false}, {10, 10, 1, false}}, P2_OPS);
   plan();
-  calc_plot_map();
+  make_map();
   EXPECT_EQ(FIGURES_VALID, 0);
   refl[0].phased = 1;
   refl[0].F = 0;  // a Fourier map of zeros has no maximum to scale by
-  calc_plot_map();
+  make_map();
   EXPECT_EQ(FIGURES_VALID, 0);
 }

@@ -1,0 +1,131 @@
+// The command line and the reflection file with its checks.
+#include "core/reader.h"
+#include <cerrno>                // for errno, EINTR
+#include <cmath>                 // for isfinite
+#include <cstdio>                // for printf, sscanf, snprintf
+#include <cstring>               // for strlen
+#include <strings.h>             // for strcasecmp
+#include <utility>               // for swap
+#include <fcntl.h>               // for open, O_RDONLY, O_NONBLOCK
+#include <sys/stat.h>            // for fstat, S_ISREG
+#include <unistd.h>              // for read, close
+#include "core/fail.h"           // for showline, fatal
+#include "core/reflection_file.h" // for parse_reflection_file
+#include "core/state.h"          // for the program-wide variables
+
+namespace {
+
+// A resolution limit from the command line; a word that is not a finite number leaves the default.
+void read_limit(const char *word, float *limit) {
+  float value;
+  if (std::sscanf(word, "%f", &value) == 1 && std::isfinite(value)) *limit = value;
+}
+
+}  // namespace
+
+bool is_mtz_name(const char *arg) {
+  const size_t length = std::strlen(arg);
+  return length >= 4 && strcasecmp(arg + length - 4, ".mtz") == 0;
+}
+
+Arguments parse_arguments(int argc, const char *const *argv) {
+  Arguments args;
+  const int n = argc - 1;
+  if (n >= 1 && is_mtz_name(argv[n]) && n <= 3) {
+    args.convert_mtz = true;
+    args.mtz_file = argv[n];
+    if (n == 2) read_limit(argv[1], &args.res_high);
+    if (n == 3) {
+      read_limit(argv[1], &args.res_low);
+      read_limit(argv[2], &args.res_high);
+      if (args.res_low < args.res_high) std::swap(args.res_low, args.res_high);
+    }
+    args.input = "from_mtz.in";
+    return args;
+  }
+  // A phase list after the reflection file: only in the forms that would otherwise be refused,
+  // so every form above keeps its meaning.
+  const bool word = n >= 1 && (argv[1][0] == 'P' || argv[1][0] == 'p' || argv[1][0] == '2');
+  if ((n == 2 && !word) || (n == 3 && word)) {
+    if (is_mtz_name(argv[n - 1])) {
+      args.usage = true;
+      return args;
+    }
+    args.phases = argv[n];
+    --argc;
+  }
+  if (argc > 3) {
+    args.usage = true;
+    return args;
+  }
+  if (argc == 3) {
+    const char first = argv[1][0];
+    if (first == 'P' || first == 'p')
+      args.patt_stupid = 1;
+    else if (first == '2')
+      args.two_patt = 1;
+    else
+      args.usage = true;
+  }
+  args.default_input = argc <= 1;
+  args.input = args.default_input ? "tavelin.in" : argv[argc - 1];
+  return args;
+}
+
+void print_usage(const char *program) {
+  std::printf("Usage : %s [[Patterson]  | [2]] <ASCII file>   ,or\n", program);
+  std::printf("        %s [low res] [high res]  <mtz file>\n", program);
+}
+
+// Only a regular file is read: a directory, a device such as /dev/zero or a FIFO would give no data
+// or none ever. The open does not wait for a FIFO's writer.
+int open_input(const char *name) {
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The rest of the open file in content; false when reading fails or the file is larger than MAX_INPUT_BYTES.
+static bool read_all(int fd, std::string *content) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || content->size() + static_cast<size_t>(n) > MAX_INPUT_BYTES) return false;
+    content->append(buffer, static_cast<size_t>(n));
+  }
+}
+
+void read_reflection_file(const char *name, bool default_name) {
+  const int fd = open_input(name);
+  if (fd < 0) fatal(default_name ? "Can't open the tavelin.in file. Aborting." : "Can't open the input file. Aborting.");
+  showline(default_name ? "File tavelin.in is present. Reading ..." : "Input file is present.  Reading ...");
+  std::string content;
+  const bool read_ok = read_all(fd, &content);
+  close(fd);
+  if (!read_ok) fatal("The input file cannot be read or is larger than 16 MB. Aborting.");
+
+  const ReflectionFileResult result = parse_reflection_file(content.data(), content.size());
+  for (const std::string &note : result.notes) showline(note.c_str());
+  if (!result.ok) {
+    if (result.line > 0) {
+      std::snprintf(line, sizeof line, "Line %d: %s", result.line, result.text.c_str());
+      showline(line);
+    }
+    fatal(result.message.c_str());
+  }
+
+  std::snprintf(line, sizeof line, "Plane group %2d, a=% 6.2f, b=% 6.2f, gamma=% 6.2f", plane_group, a_real, b_real,
+                gamma_real);
+  showline(line);
+  std::snprintf(line, sizeof line, "%d reflections read in.", nof_refl);
+  showline(line);
+  std::snprintf(line, sizeof line, "<|F|>=% 7.2f, max(|F|)=% 7.2f", average_Fo, max_Fo);
+  showline(line);
+}
