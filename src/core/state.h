@@ -12,7 +12,7 @@ constexpr int TEXT_ROWS = 25;         // rows of the message area
 constexpr int TEXT_COLS = 51;         // bytes per message-area row, NUL included
 constexpr int LINE_SIZE = 232;        // bytes of the message format buffer
 constexpr int NOF_GOOD_NUMBERS = 51;  // allowed FFT grid sizes
-constexpr int MAX_TRIPLETS = 200000;  // Sigma-2 triplets among the strong reflections
+constexpr int MAX_TRIPLETS = 30000;   // Sigma-2 triplets kept, those of the strongest reflections first
 
 // One record of the reflection table: ten single-precision fields, in this order.
 struct Reflection {

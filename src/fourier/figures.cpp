@@ -108,7 +108,7 @@ static void collect_triplets() {
       const int h1 = strong_points[p].key / 4096 - 2048, k1 = strong_points[p].key % 4096 - 2048;
       const int q = find_point(h - h1, k - k1);
       if (q < p) continue;  // none, or the pair (h - h', h') already taken, counted twice below
-      if (nof_triplets == MAX_TRIPLETS) return;  // the weakest reflections go without
+      if (nof_triplets == MAX_TRIPLETS) return;  // the weakest go without: the sums stay cheap per map
       const StrongPoint &a = strong_points[p], &b = strong_points[q];
       const float twice = q == p ? 1.0f : 2.0f;  // both orders of the pair, as the sum over h' has them
       triplets[nof_triplets++] = {static_cast<short>(u), a.u, b.u, static_cast<short>(a.f * b.f),
