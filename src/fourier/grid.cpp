@@ -32,11 +32,14 @@ void index_maxima() {
   if (max_k_axis == 0) max_k_axis = max_k;
 }
 
+// True when get_grid has a size for x points (x rounded to float, as there).
+static bool grid_exists(double x) { return static_cast<float>(x) <= 1024; }
+
 int get_grid(double x) {
   const float xf = static_cast<float>(x);
   if (xf < 0) fail("Negative number for grid size determination? Panic.\n\n");
   if (xf < 1) return 1;
-  if (xf > 1024) fail("\n\n\nGrid size greater than 1024 ??? Abort.\n\n");
+  if (!grid_exists(x)) fail("\n\n\nGrid size greater than 1024 ??? Abort.\n\n");
   for (int n : good_numbers)
     if (static_cast<float>(n) >= xf) return n;
   return good_numbers[NOF_GOOD_NUMBERS - 1];
@@ -327,11 +330,21 @@ void wait_for_plan() {
   }
 }
 
-void change_grid(int step) {
+bool change_grid(int step) {
+  const float detail = static_cast<float>(static_cast<double>(DETAIL) + step);
+  // A refused step leaves the arrays, the plan, the map and every sign as they are.
+  if (step < 0 && DETAIL <= 4.0f) {
+    showline("No coarser grid: 4 points per index is the least.");
+    return false;
+  }
+  if (!grid_exists(static_cast<double>(max_h * detail)) || !grid_exists(static_cast<double>(max_k * detail))) {
+    showline("No finer grid: it would exceed 1024 points.");
+    return false;
+  }
   free_f3tensor(Fobs_1, 1, 1, 1, grid_y, 1, grid_x + 2);
   free_f3tensor(Synth, 1, 1, 1, 2 * grid_y, 1, 2 * grid_x);
   Fobs_1 = Synth = nullptr;
-  DETAIL = static_cast<float>(static_cast<double>(DETAIL) + step);
-  if (DETAIL < 4.0f) DETAIL = 4.0f;
+  DETAIL = detail < 4.0f ? 4.0f : detail;
   plan_fft();
+  return true;
 }

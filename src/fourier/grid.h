@@ -14,5 +14,6 @@ void plan_fft();
 bool plan_being_learnt();
 // Waits until the measured plan is in place.
 void wait_for_plan();
-// One step of DETAIL (+1 or -1): a new grid, map arrays and plan (the caller redraws the map).
-void change_grid(int step);
+// One step of DETAIL (+1 or -1): a new grid, map arrays and plan (the caller redraws the map). A step
+// past grid 1024 or below DETAIL 4 is refused with a message and changes nothing; false then.
+bool change_grid(int step);

@@ -7,7 +7,8 @@
 #include <vector>         // for std::vector
 #include "core/state.h"         // for Synth, grid_x, grid_y, contours, nof_contours, Zoom, ...
 #include "display/contour.h"    // for contour, walk_contours, cell_frame, tile_to_screen, ContourSink
-#include "display/gl/gl.h"      // for gl_init_headless, gl_record, GlCall, GlOp
+#include "display/gl/gl.h"      // for gl_record, GlCall, GlOp, COLOUR_*
+#include "support/fresh_state.h"  // for fresh_headless_state
 
 namespace {
 
@@ -27,9 +28,9 @@ struct Tile {
   float &at(int i, int j) { return rows[i][j]; }
 };
 
-// State of a map panel 400 x 300 pixels at (100, 50), gamma 90, zoom 1.
+// Start-up's state with a map panel of round numbers: 400 x 300 pixels at (100, 50), gamma 90, zoom 1.
 void plain_panel(const std::vector<float> &levels) {
-  init_state();
+  fresh_headless_state();
   synthXstart = 100;
   synthYstart = 50;
   Xscale = 400;
@@ -37,7 +38,6 @@ void plain_panel(const std::vector<float> &levels) {
   TANBH = 0;
   nof_contours = (int)levels.size();
   for (size_t k = 0; k < levels.size(); k++) contours[k] = levels[k];
-  gl_init_headless(1280, 1024);
 }
 
 std::vector<GlCall> record_contour() {
@@ -109,20 +109,24 @@ struct CellCase {
 
 TEST(Contour, SingleCellCases) {
   const std::vector<CellCase> cases = {
-      {"left then upper", 0, 1, 1, 1, {0.5f}, 1, {col(217), mv(0.5, 0.75), dr(0.75, 1)}},
+      {"left then upper", 0, 1, 1, 1, {0.5f}, 1, {col(COLOUR_LOW_CONTOUR), mv(0.5, 0.75), dr(0.75, 1)}},
       {"saddle gives four dots", 1, 0, 0, 1, {0.5f}, 1,
-       {col(217), pt(0.5, 0.75), pt(0.75, 0.5), pt(1, 0.75), pt(0.75, 1)}},
-      {"corner touch is a zero-length segment", 0.5f, 1, 1, 1, {0.5f}, 1, {col(217), mv(0.5, 1), dr(0.5, 1)}},
-      {"three points are dots", 0.5f, 1, 0, 1, {0.5f}, 1, {col(217), pt(0.5, 1), pt(0.75, 0.5), pt(0.5, 1)}},
+       {col(COLOUR_LOW_CONTOUR), pt(0.5, 0.75), pt(0.75, 0.5), pt(1, 0.75), pt(0.75, 1)}},
+      {"corner touch is a zero-length segment", 0.5f, 1, 1, 1, {0.5f}, 1,
+       {col(COLOUR_LOW_CONTOUR), mv(0.5, 1), dr(0.5, 1)}},
+      {"three points are dots", 0.5f, 1, 0, 1, {0.5f}, 1,
+       {col(COLOUR_LOW_CONTOUR), pt(0.5, 1), pt(0.75, 0.5), pt(0.5, 1)}},
       {"edge on the level takes its first corner", 2, 2, 2, 2, {2}, 1,
-       {col(173), pt(0.5, 1), pt(0.5, 0.5), pt(1, 1), pt(0.5, 1)}},
+       {col(COLOUR_TEXT), pt(0.5, 1), pt(0.5, 0.5), pt(1, 1), pt(0.5, 1)}},
       {"left then lower, level colours", 0, 0, 2, 0, {0.999f, 1, 1.5f}, 1,
-       {col(217), mv(0.5, 0.5 + 0.5 * (1 - 0.999f / 2)), dr(0.5 + 0.5 * (2 - 0.999f) / 2, 0.5), col(173),
-        mv(0.5, 0.75), dr(0.75, 0.5), col(173), mv(0.5, 0.5 + 0.5 * 0.25), dr(0.5 + 0.5 * 0.25, 0.5)}},
-      {"levels that cross nothing keep their colour", 0, 0, 0, 0, {5, 6}, 1, {col(173), col(173)}},
+       {col(COLOUR_LOW_CONTOUR), mv(0.5, 0.5 + 0.5 * (1 - 0.999f / 2)), dr(0.5 + 0.5 * (2 - 0.999f) / 2, 0.5),
+        col(COLOUR_TEXT), mv(0.5, 0.75), dr(0.75, 0.5), col(COLOUR_TEXT), mv(0.5, 0.5 + 0.5 * 0.25),
+        dr(0.5 + 0.5 * 0.25, 0.5)}},
+      {"levels that cross nothing keep their colour", 0, 0, 0, 0, {5, 6}, 1, {col(COLOUR_TEXT), col(COLOUR_TEXT)}},
       // Zoom 2 about the centre: the cell's visible part is p, q in [0.5, 0.75].
-      {"zoom keeps a cell on the window edge", 0, 0, 1, 0, {0.5f}, 2, {col(217), mv(0.5, 1), dr(1, 0.5)}},
-      {"zoom drops a cell with one point outside", 0, 1, 1, 1, {0.5f}, 2, {col(217)}},
+      {"zoom keeps a cell on the window edge", 0, 0, 1, 0, {0.5f}, 2,
+       {col(COLOUR_LOW_CONTOUR), mv(0.5, 1), dr(1, 0.5)}},
+      {"zoom drops a cell with one point outside", 0, 1, 1, 1, {0.5f}, 2, {col(COLOUR_LOW_CONTOUR)}},
   };
   for (const CellCase &c : cases) {
     plain_panel(c.levels);
@@ -140,7 +144,7 @@ TEST(Contour, SingleCellCases) {
 struct FrameCase {
   const char *name;
   float zoom, p_centre, q_centre;
-  std::vector<Want> want;  // after color(88)
+  std::vector<Want> want;  // after color(COLOUR_AXES)
 };
 
 TEST(Contour, FrameRulesByZoom) {
@@ -168,7 +172,7 @@ TEST(Contour, FrameRulesByZoom) {
     std::vector<GlCall> calls = record_contour();
     ASSERT_GE(calls.size(), 1u) << c.name;
     EXPECT_EQ(calls[0].op, GlOp::Color) << c.name;
-    EXPECT_EQ(calls[0].colour, 88) << c.name;
+    EXPECT_EQ(calls[0].colour, COLOUR_AXES) << c.name;
     if (c.want.empty()) {
       EXPECT_EQ(calls.size(), 1u) << c.name;
       continue;
@@ -188,7 +192,7 @@ TEST(Contour, FrameRulesByZoom) {
       EXPECT_FLOAT_EQ(m.y, 50 + 300 * z(labels[i].q, zm, qc) + labels[i].oy) << c.name;
       EXPECT_EQ(t.op, GlOp::Text) << c.name;
       EXPECT_EQ(t.text, labels[i].text) << c.name;
-      EXPECT_EQ(t.colour, 88) << c.name;
+      EXPECT_EQ(t.colour, COLOUR_AXES) << c.name;
     }
   }
 }
@@ -268,7 +272,7 @@ std::vector<GlCall> calls_from_events(const std::vector<Event> &events) {
     if (e.kind == 'L') {
       GlCall c;
       c.op = GlOp::Color;
-      c.colour = contours[e.level] < 1 ? 217 : 173;
+      c.colour = contours[e.level] < 1 ? COLOUR_LOW_CONTOUR : COLOUR_TEXT;
       out.push_back(c);
     } else {
       for (size_t i = 0; i < e.xy.size(); i += 2) {

@@ -36,6 +36,7 @@ std::vector<GlCall> *recorder = nullptr;
 
 gl_detail::Devices devices;
 bool something_down = false;
+long headless_polls = 0;  // poll points passed, the clock of a headless run
 
 constexpr int MAX_SCREEN = 8192;
 
@@ -110,6 +111,7 @@ void reset_drawing_state() {
   pos_x = pos_y = text_x = text_y = 0;
   std::memset(&devices, 0, sizeof devices);
   something_down = false;
+  headless_polls = 0;
   window_opened = false;
   origin_x = origin_y = 0;
   pref_width = pref_height = pref_x = pref_y = 0;
@@ -513,6 +515,20 @@ void gl_poll() {
     gl_detail::window_poll(nullptr, fb_height, 0);
   }
   if (face == Face::Headless || gl_detail::script_active()) gl_detail::script_step(devices);
+  ++headless_polls;
+}
+
+bool gl_any_down() {
+  ensure_started();
+  for (unsigned char d : devices.down)
+    if (d) return true;
+  return false;
+}
+
+long gl_time_ms() {
+  ensure_started();
+  if (face == Face::Window) return static_cast<long>(gl_detail::window_ticks());
+  return 10 * headless_polls;
 }
 
 void gl_pause(unsigned seconds) {

@@ -29,6 +29,12 @@ constexpr int RKEY = 24;
 constexpr int GKEY = 26;
 constexpr int BKEY = 36;
 constexpr int MKEY = 44;
+constexpr int RIGHTSHIFTKEY = 4;
+constexpr int LEFTSHIFTKEY = 5;
+constexpr int YKEY = 32;
+constexpr int UKEY = 33;
+constexpr int IKEY = 38;
+constexpr int LKEY = 43;
 
 // Colour indices.
 constexpr int COLOUR_BACKGROUND = 96;
@@ -72,6 +78,11 @@ template <class Done>
 void gl_wait_until(Done done) {
   while (!done()) gl_poll();
 }
+// True while any button or key is down.
+bool gl_any_down();
+// Milliseconds since the layer started: real time in a window, 10 per poll point when headless, so
+// that a scripted run rests for a known time.
+long gl_time_ms();
 // A pause of the program: shows the window first; takes no real time in a scripted headless run.
 void gl_pause(unsigned seconds);
 
