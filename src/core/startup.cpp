@@ -2,7 +2,7 @@
 #include "core/startup.h"
 #include <cmath>                 // for fabs, isfinite, trunc
 #include <cstdio>                // for printf, sscanf, fscanf, snprintf, fopen
-#include <cstdlib>               // for exit
+#include <cstdlib>               // for exit, strtof
 #include <cstring>               // for memset, strlen
 #include <strings.h>             // for strcasecmp
 #include <utility>               // for swap
@@ -23,10 +23,13 @@ constexpr double pi = 3.141592653589793;
 // Indices beyond this could overflow the integer arithmetic of the expansion; no grid holds them anyway.
 constexpr double max_index = 100000.0;
 
-// A resolution limit from the command line; a word that is not a finite number leaves the default.
-void read_limit(const char *word, float *limit) {
-  float value;
-  if (std::sscanf(word, "%f", &value) == 1 && std::isfinite(value)) *limit = value;
+// A resolution limit from the command line: a whole word that is a finite positive number, else false.
+bool read_limit(const char *word, float *limit) {
+  char *end = nullptr;
+  const float value = std::strtof(word, &end);
+  if (end == word || *end != '\0' || !std::isfinite(value) || !(value > 0.0f)) return false;
+  *limit = value;
+  return true;
 }
 
 bool is_integer_index(float index) {
@@ -47,11 +50,15 @@ Arguments parse_arguments(int argc, const char *const *argv) {
   if (n >= 1 && is_mtz_name(argv[n]) && n <= 3) {
     args.convert_mtz = true;
     args.mtz_file = argv[n];
-    if (n == 2) read_limit(argv[1], &args.res_high);
+    bool limits_read = true;
+    if (n == 2) limits_read = read_limit(argv[1], &args.res_high);
     if (n == 3) {
-      read_limit(argv[1], &args.res_low);
-      read_limit(argv[2], &args.res_high);
+      limits_read = read_limit(argv[1], &args.res_low) && read_limit(argv[2], &args.res_high);
       if (args.res_low < args.res_high) std::swap(args.res_low, args.res_high);
+    }
+    if (!limits_read) {
+      args.convert_mtz = false;
+      args.usage = true;
     }
     args.input = "from_mtz.in";
     return args;
