@@ -1,8 +1,9 @@
 // MTZ import: zone conversion, resolution limits, the zone question and every refused file.
 #include <gtest/gtest.h>
 #include "core/state.h"    // for init_state, RES_LOW, RES_HIGH
-#include "mtz/mtz.h"       // for do_mtz
+#include "mtz/mtz.h"       // for do_mtz, convert_mtz
 #include "support/run.h"   // for make_temp_dir, read_file, write_file
+#include <chrono>          // for steady_clock
 #include <csignal>         // for SIGALRM
 #include <cstdio>          // for popen, fputs, fflush
 #include <cstdlib>         // for setenv, unsetenv, getenv
@@ -433,6 +434,57 @@ TEST(MtzEnvironment, CLIBDIsRequiredAndMustHoldTheSymmetryFile) {
             std::string::npos)
       << c.out;
   EXPECT_FALSE(c.written);
+}
+
+// A symmetry file cut short or spoiled inside the space group's entry: a plain message, not the
+// library's own (an HTML-tagged "Fatal error in ASUSET").
+TEST(MtzEnvironment, ADamagedSymmetryFileIsNamed) {
+  const std::string dir = make_temp_dir("mtz");
+  make_fixture(dir + "/crystal.mtz", 4, "40 50 60 90 105 90", "1 0 2 10 1\n");
+  const std::string whole = read_file("/usr/share/ccp4/syminfo.lib");
+  const size_t entry = whole.find("symbol ccp4 4\n");  // P 1 21 1
+  ASSERT_NE(entry, std::string::npos);
+  const size_t asu = whole.find("hklasu ccp4 '", entry);
+  const std::string cut_before = whole.substr(0, whole.rfind("begin_spacegroup", entry));
+  const std::string cut_inside = whole.substr(0, entry + 14);
+  // The library itself gives up on this one (it calls exit); the entry as such is complete.
+  const std::string spoiled = whole.substr(0, asu) + "hklasu ccp4 'zz'" + whole.substr(whole.find('\n', asu));
+  const struct {
+    const std::string *text;
+    std::string message;
+  } cases[] = {
+      {&cut_before, "Space group 4 is not in the CCP4 symmetry file "},
+      {&cut_inside, "The CCP4 symmetry file "},
+      {&spoiled, "The CCP4 symmetry file "},
+  };
+  for (const auto &c : cases) {
+    const std::string clibd = make_temp_dir("clibd");
+    write_file(clibd + "/syminfo.lib", *c.text);
+    const Conversion r = convert(dir, "crystal.mtz", "", 1.0e10f, 0.0f, {{"CLIBD", clibd}, {"SYMINFO", ""}});
+    EXPECT_EQ(r.status, 1);
+    const std::string tail = c.message == "The CCP4 symmetry file " ? " is damaged or cut short. Abort.\n" : ". Abort.\n";
+    EXPECT_NE(r.out.find("\n\n\n" + c.message + clibd + "/syminfo.lib" + tail), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("ASUSET"), std::string::npos) << r.out;
+    EXPECT_FALSE(r.written);
+  }
+}
+
+// A library that never returns (here: it opens a FIFO that no one writes, which it is given through
+// its logical names) is stopped, and the file counts as damaged.
+TEST(MtzLibraryGuard, ALibraryThatHangsIsStoppedAndNothingIsWritten) {
+  const std::string dir = make_temp_dir("mtz");
+  make_fixture(dir + "/crystal.mtz", 4, "40 50 60 90 105 90", "1 0 2 10 1\n");
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0644), 0);
+  const std::string name = dir + "/crystal.mtz";
+  setenv(name.c_str(), (dir + "/pipe").c_str(), 1);
+  const auto started = std::chrono::steady_clock::now();
+  const std::string message = convert_mtz(name, dir + "/from_mtz.in", nullptr, 1);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  unsetenv(name.c_str());
+  EXPECT_EQ(message, "\n\n\n" + name + " is damaged or cut short: the CCP4 library stopped responding while reading it. "
+                     "Abort.\n");
+  EXPECT_LT(seconds, 10.0);
+  EXPECT_FALSE(fs::exists(dir + "/from_mtz.in"));
 }
 
 TEST(MtzEnvironment, SymopFollowsCLIBDOfAnyLength) {
