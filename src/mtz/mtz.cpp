@@ -752,7 +752,7 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
   if (!problem.empty()) return problem;
 
   LibraryChild library(name, seconds);
-  if (!library.start(layout)) return damaged(name, "the CCP4 library could not be started");
+  if (!library.start(layout)) return "\n\n\nCan not start the CCP4 library for " + name + ". Abort.\n";
   Opened opened;
   if (!library.receive(&opened, sizeof opened)) return library.failure();
   if (opened.ifail == -1) return "\n\nMTZ error (lropen()). Abort.\n\n";
