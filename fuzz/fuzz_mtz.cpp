@@ -21,8 +21,8 @@ bool answer_first_zone(int *zone) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  setenv("CLIBD", "/usr/share/ccp4", 0);
-  setenv("SYMINFO", "/usr/share/ccp4/syminfo.lib", 0);
+  setenv("CLIBD", TAVELIN_CCP4_DATA, 0);
+  setenv("SYMINFO", TAVELIN_CCP4_DATA "/syminfo.lib", 0);
   // A private directory under the working one for the input and the converted file.
   char dir[] = "fuzz_mtz.XXXXXX";
   if (!mkdtemp(dir)) std::abort();

@@ -13,7 +13,6 @@ cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=
       -DTAVELIN_TESTS=OFF -DTAVELIN_BENCH=OFF > /dev/null
 cmake --build build/fuzz -j"$(nproc)" --target fuzzers
 
-export CLIBD="${CLIBD:-/usr/share/ccp4}"
 failed=0
 for source in fuzz/fuzz_*.cpp; do
   name="$(basename "$source" .cpp)"

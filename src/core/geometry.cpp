@@ -2,11 +2,7 @@
 #include "core/geometry.h"
 #include <cmath>               // for cos, sin, tan, sqrt
 #include "core/state.h"        // for refl, a_real, b_real, gamma_real and the geometry globals
-#include "display/screen.h"    // for fatal
-
-namespace {
-constexpr double pi = 3.141592653589793;
-}
+#include "core/fail.h"         // for fatal
 
 void compute_geometry() {
   const float a_star = static_cast<float>(1.0 / a_real);
@@ -67,4 +63,9 @@ void compute_geometry() {
   scale_Fs = static_cast<float>(scale_trans * static_cast<double>(d) * 0.5);
   if (scale_Fs > 30.0f) scale_Fs = 30.0f;
   scale_Fs_original = scale_Fs;
+}
+
+void lattice_to_screen(float u, float v, float *sx, float *sy) {
+  *sx = u * scale_trans + Xtrans;
+  *sy = v * scale_trans + Ytrans;
 }

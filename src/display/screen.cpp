@@ -1,9 +1,8 @@
 // The window, the fixed texts, the scrolling message area and the help pages.
 #include "display/screen.h"
 #include <cstdio>              // for printf, fflush
-#include <cstdlib>             // for exit
 #include <cstring>             // for memcpy, memmove, memset, strlen
-#include "core/state.h"        // for WIDTH, HEIGHT, transWidth, Xtrans, Ytrans, text, COLLECTING_PERM
+#include "core/state.h"        // for WIDTH, HEIGHT, transWidth, Xtrans, Ytrans, SCALE_PS, text, COLLECTING_PERM
 #include "display/gl/gl.h"     // for the window and drawing calls
 
 namespace {
@@ -85,55 +84,8 @@ const char *const help_page_2[] = {
     " ",
 };
 
-template <size_t N>
-void show_lines(const char *const (&lines)[N]) {
-  for (const char *l : lines) showline(l);
-}
-
-}  // namespace
-
-void open_window() {
-  WIDTH = static_cast<int>(getgdesc(GD_XPMAX));
-  HEIGHT = static_cast<int>(getgdesc(GD_YPMAX));
-  transWidth = static_cast<float>(WIDTH / 2.8);
-  Xtrans = transWidth * 0.5f;
-  Ytrans = Xtrans + 100;
-
-  foreground();
-  noborder();
-  prefsize(WIDTH, HEIGHT);
-  prefposition(0, WIDTH, 0, HEIGHT);
-  const long window = winopen("Tavelin's Machine");
-  if (window == -1) {
-    std::printf("No more windows available ? Aborting.\n");
-    std::exit(1);
-  }
-  winset(window);
-  short left = 0, right = 0, bottom = 0, top = 0;
-  getviewport(&left, &right, &bottom, &top);
-  getorigin(&window_origin_x, &window_origin_y);
-  if (left != 0 || right != WIDTH || bottom != 0 || top != HEIGHT) {
-    std::printf("Can't open a screen-wide window. Aborting.\n");
-    std::exit(1);
-  }
-
-  gsync();
-  color(COLOUR_BACKGROUND);
-  clear();
-  viewport(left, right, bottom, top);
-
-  color(COLOUR_TEXT);
-  cmov2(10, HEIGHT - 17);
-  charstr("Tavelin's machine");
-  cmov2(10, 5);
-  charstr("++REFL--  ++MAP--  ++CONT--  ++GRID--  PS  CLEAR");
-  move2(9, HEIGHT - 21);
-  draw2(171, HEIGHT - 21);
-
-  show_lines(welcome_box);
-}
-
-void showline(const char *message) {
+// The message area's side of showline.
+void show_in_message_area(const char *message) {
   color(COLOUR_BACKGROUND);
   sboxfi(0, HEIGHT - 415, static_cast<long>(transWidth), HEIGHT - 22);
   color(COLOUR_TEXT);
@@ -155,6 +107,50 @@ void showline(const char *message) {
   }
 }
 
+template <size_t N>
+void show_lines(const char *const (&lines)[N]) {
+  for (const char *l : lines) showline(l);
+}
+
+}  // namespace
+
+void open_window() {
+  WIDTH = static_cast<int>(getgdesc(GD_XPMAX));
+  HEIGHT = static_cast<int>(getgdesc(GD_YPMAX));
+  transWidth = static_cast<float>(WIDTH / 2.8);
+  Xtrans = transWidth * 0.5f;
+  Ytrans = Xtrans + 100;
+  SCALE_PS = static_cast<float>(535.0 / HEIGHT);  // the page is as tall as the screen is high
+
+  foreground();
+  noborder();
+  prefsize(WIDTH, HEIGHT);
+  prefposition(0, WIDTH, 0, HEIGHT);
+  const long window = winopen("Tavelin's Machine");
+  if (window == -1) fail("No more windows available ? Aborting.\n");
+  winset(window);
+  short left = 0, right = 0, bottom = 0, top = 0;
+  getviewport(&left, &right, &bottom, &top);
+  getorigin(&window_origin_x, &window_origin_y);
+  if (left != 0 || right != WIDTH || bottom != 0 || top != HEIGHT) fail("Can't open a screen-wide window. Aborting.\n");
+
+  gsync();
+  color(COLOUR_BACKGROUND);
+  clear();
+  viewport(left, right, bottom, top);
+  connect_screen({show_in_message_area, gl_pause});
+
+  color(COLOUR_TEXT);
+  cmov2(10, HEIGHT - 17);
+  charstr("Tavelin's machine");
+  cmov2(10, 5);
+  charstr("++REFL--  ++MAP--  ++CONT--  ++GRID--  PS  CLEAR");
+  move2(9, HEIGHT - 21);
+  draw2(171, HEIGHT - 21);
+
+  show_lines(welcome_box);
+}
+
 void showhelp() {
   if (COLLECTING_PERM) {
     show_lines(permutation_page);
@@ -164,10 +160,4 @@ void showhelp() {
   gl_wait_until([] { return getbutton(SPACEKEY) != 0; });
   gl_wait_until([] { return getbutton(SPACEKEY) == 0; });
   show_lines(help_page_2);
-}
-
-void fatal(const char *message) {
-  showline(message);
-  gl_pause(3);
-  std::exit(1);
 }

@@ -6,7 +6,7 @@
 #include "display/gl/gl.h"       // for getbutton, gl_wait_until, F1KEY
 #include "display/lattice.h"     // for draw_circles
 #include "display/screen.h"      // for showline
-#include "fourier/synthesis.h"   // for calc_plot_map
+#include "interact/map.h"        // for calc_plot_map
 
 // Record 3999 is never a reflection; its h marks a slot as filled.
 constexpr int MARK_RECORD = MAX_REFL - 1;

@@ -6,6 +6,7 @@
 // or a long silence of the child becomes a message, and the program's state and files stay untouched:
 // the converted file is written under a temporary name and renamed to its place only when complete.
 #include "mtz/mtz.h"
+#include "core/fail.h"   // for fail
 #include "core/state.h"  // for nof_refl, RES_LOW, RES_HIGH
 #include <cctype>        // for toupper
 #include <cerrno>        // for errno, EINTR
@@ -14,7 +15,7 @@
 #include <cstddef>       // for size_t
 #include <cstdint>       // for uint32_t, int32_t, uint8_t
 #include <cstdio>        // for FILE, fopen, fread, printf, fflush, scanf, rename, remove
-#include <cstdlib>       // for getenv, setenv, exit, atexit, strtod
+#include <cstdlib>       // for getenv, setenv, atexit, strtod
 #include <cstring>       // for memcmp, memset, strncmp
 #include <fcntl.h>       // for open, O_RDONLY, O_NONBLOCK
 #include <map>           // for std::map
@@ -834,9 +835,5 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
 void do_mtz(const char *name) {
   say("\n\n\n\nMTZ file defined on input. Attempting to interpret as such ...\n\n");
   const std::string problem = convert_mtz(name, "from_mtz.in", read_zone_from_stdin, LIBRARY_SILENCE);
-  if (!problem.empty()) {
-    std::fputs(problem.c_str(), stdout);
-    std::fflush(stdout);
-    std::exit(1);
-  }
+  if (!problem.empty()) fail(problem.c_str());
 }

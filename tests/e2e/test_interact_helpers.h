@@ -14,7 +14,7 @@
 #include "core/planegroups.h"     // for fill_group_table, expand_to_p1
 #include "core/state.h"           // for refl, nof_refl, WIDTH, transWidth, synthXstart, ...
 #include "display/contour.h"      // for tile_to_screen
-#include "display/gl/gl.h"        // for gl_init_headless
+#include "support/fresh_state.h"  // for fresh_headless_state
 #include "support/run.h"          // for data_path, run_tavelin
 
 // The layout of the 1280 x 1024 test screen for one reflection file, computed in this process by the
@@ -23,13 +23,7 @@ class Layout {
  public:
   // file: a name under tests/data, or a path.
   explicit Layout(const std::string &file) {
-    init_state();
-    WIDTH = 1280;
-    HEIGHT = 1024;
-    gl_init_headless(WIDTH, HEIGHT);
-    transWidth = static_cast<float>(WIDTH / 2.8);
-    Xtrans = static_cast<float>(transWidth * 0.5);
-    Ytrans = Xtrans + 100;
+    fresh_headless_state();
     fill_group_table();
     std::ifstream in(file.find('/') == std::string::npos ? data_path(file) : file);
     std::string word;

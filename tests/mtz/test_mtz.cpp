@@ -27,7 +27,7 @@ using Env = std::vector<std::pair<std::string, std::string>>;  // value "" unset
 // columns is their number (H K L F SIGF X6 ...) or the list LABEL:TYPE,... of those after H K L.
 void make_fixture(const std::string &path, int spacegroup, const std::string &cell, const std::string &rows,
                   const std::string &columns = "5") {
-  const std::string command = std::string(TAVELIN_BINARY_DIR) + "/mtz_fixture '" + path + "' " +
+  const std::string command = std::string(TAVELIN_MTZ_FIXTURE) + " '" + path + "' " +
                               std::to_string(spacegroup) + " " + cell + " " + columns + " >/dev/null";
   FILE *tool = popen(command.c_str(), "w");
   ASSERT_NE(tool, nullptr);
@@ -417,7 +417,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"sort_beyond_columns",
                     "\n\n\ncrystal.mtz is damaged or cut short: its SORT record is garbled. Abort.\n"},
         RefusedCase{"spacegroup_9999",
-                    "\n\n\nSpace group 9999 is not in the CCP4 symmetry file /usr/share/ccp4/syminfo.lib. Abort.\n"}),
+                    "\n\n\nSpace group 9999 is not in the CCP4 symmetry file " TAVELIN_CCP4_DATA "/syminfo.lib. Abort.\n"}),
     [](const ::testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.label); });
 
 TEST(MtzEnvironment, CLIBDIsRequiredAndMustHoldTheSymmetryFile) {
@@ -441,7 +441,7 @@ TEST(MtzEnvironment, CLIBDIsRequiredAndMustHoldTheSymmetryFile) {
 TEST(MtzEnvironment, ADamagedSymmetryFileIsNamed) {
   const std::string dir = make_temp_dir("mtz");
   make_fixture(dir + "/crystal.mtz", 4, "40 50 60 90 105 90", "1 0 2 10 1\n");
-  const std::string whole = read_file("/usr/share/ccp4/syminfo.lib");
+  const std::string whole = read_file(TAVELIN_CCP4_DATA "/syminfo.lib");
   const size_t entry = whole.find("symbol ccp4 4\n");  // P 1 21 1
   ASSERT_NE(entry, std::string::npos);
   const size_t asu = whole.find("hklasu ccp4 '", entry);
@@ -493,7 +493,7 @@ TEST(MtzEnvironment, SymopFollowsCLIBDOfAnyLength) {
   std::string clibd = make_temp_dir("clibd");
   while (clibd.size() < 400) clibd += "/a_rather_long_directory_name";
   fs::create_directories(clibd);
-  fs::create_symlink("/usr/share/ccp4/syminfo.lib", clibd + "/syminfo.lib");
+  fs::create_symlink(TAVELIN_CCP4_DATA "/syminfo.lib", clibd + "/syminfo.lib");
   const Conversion c = convert(dir, "crystal.mtz", "", 1.0e10f, 0.0f, {{"CLIBD", clibd}, {"SYMINFO", ""}});
   ASSERT_EQ(c.status, 0) << c.out;
   EXPECT_NE(c.out.find("SYMOP=" + clibd + "/symop.lib\n"), std::string::npos) << c.out;

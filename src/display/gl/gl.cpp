@@ -1,11 +1,11 @@
 // The graphics layer's framebuffer, drawing operations, recorder, device state and faces (window or headless).
 #include "display/gl/gl.h"
 #include <cmath>                     // for std::floor, std::isfinite, std::sqrt
-#include <cstdio>                    // for std::printf, std::fflush
-#include <cstdlib>                   // for std::exit, std::getenv, std::strtol
+#include <cstdlib>                   // for std::getenv, std::strtol
 #include <cstring>                   // for std::memset, std::strcmp
 #include <unistd.h>                  // for sleep
 #include <utility>                   // for std::swap
+#include "core/fail.h"               // for fail
 #include "display/gl/gl_internal.h"  // for Devices, script_*, window_*, glyph_rows
 
 namespace {
@@ -203,11 +203,7 @@ void fill_rect(long x1, long y1, long x2, long y2) {
 
 namespace gl_detail {
 
-void fatal(const std::string &message) {
-  std::printf("%s\n", message.c_str());
-  std::fflush(stdout);
-  std::exit(1);
-}
+void fatal(const std::string &message) { fail((message + "\n").c_str()); }
 
 void present(bool force) {
   if (face != Face::Window || !window_opened || !(dirty || force)) return;

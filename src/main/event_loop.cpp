@@ -1,5 +1,5 @@
 // The polling event loop: function keys, permutation switch, help, panning, and the mouse by region.
-#include "interact/event_loop.h"
+#include "main/event_loop.h"
 #include <cmath>                 // for fabs
 #include <cstdlib>               // for exit
 #include "core/state.h"          // for Zoom, XFourier, YFourier, transWidth, Xtrans, Ytrans, window_origin_x
@@ -7,12 +7,12 @@
 #include "display/lattice.h"     // for grow_circles, shrink_circles, draw_circles
 #include "display/screen.h"      // for showline, showhelp
 #include "fourier/grid.h"        // for change_grid
-#include "fourier/synthesis.h"   // for calc_plot_map
+#include "interact/map.h"        // for calc_plot_map
 #include "interact/probe.h"      // for map_press
 #include "interact/signs.h"      // for lattice_press
 #include "interact/stored.h"     // for function_key
 #include "output/output.h"       // for write_out
-#include "permute/permute.h"     // for toggle_permutation
+#include "permute/permute.h"     // for toggle_permutation, collect_press
 
 constexpr int NO_ACTION = 13457883;
 constexpr double PAN_STEP = 0.05;
@@ -74,8 +74,10 @@ static void control_bar(int x) {
     contours_by(-1);
   } else if (in(319, 343)) {
     change_grid(-1);
+    calc_plot_map();
   } else if (in(267, 294)) {
     change_grid(+1);
+    calc_plot_map();
   } else if (in(351, 389)) {
     showline("Writing out postscript and current phase set");
     write_out();
@@ -106,7 +108,11 @@ static void mouse_press(int action) {
   if (y < 18 && x <= transWidth) {
     control_bar(x);
   } else if (x <= Xtrans + half && Ytrans - half < y && y < Ytrans + half) {
-    lattice_press(action, x, y);
+    // While reflections are chosen for permutation, the middle button chooses instead of unsigning.
+    if (COLLECTING_PERM == 1 && action == MIDDLEMOUSE)
+      collect_press(x, y);
+    else
+      lattice_press(action, x, y);
   } else if (x > Xtrans + half) {
     map_press(action, x, y);
   }
