@@ -3,18 +3,19 @@
 # runs each fuzz/fuzz_*.cpp target for a fixed time on a copy of its seed corpus fuzz/corpus/<name>/,
 # with fuzz/<name>.dict as its dictionary where there is one. Fails when any target finds a crash,
 # a leak, a sanitizer report or a time-out; the finding is left in build/fuzz/run/<name>/.
-# FUZZ_SECONDS sets the time per target (default 60).
+# FUZZ_SECONDS sets the time per target (default 60, less when more than four targets share 240 s).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top="$PWD"
-seconds="${FUZZ_SECONDS:-60}"
+targets=(fuzz/fuzz_*.cpp)
+seconds="${FUZZ_SECONDS:-$(( ${#targets[@]} > 4 ? 240 / ${#targets[@]} : 60 ))}"
 
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTAVELIN_FUZZ=ON \
       -DTAVELIN_TESTS=OFF -DTAVELIN_BENCH=OFF > /dev/null
 cmake --build build/fuzz -j"$(nproc)" --target fuzzers
 
 failed=0
-for source in fuzz/fuzz_*.cpp; do
+for source in "${targets[@]}"; do
   name="$(basename "$source" .cpp)"
   work="$top/build/fuzz/run/$name"
   rm -rf "$work" && mkdir -p "$work/corpus"

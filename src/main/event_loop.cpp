@@ -1,4 +1,4 @@
-// The polling event loop: function keys, permutation switch, help, panning, and the mouse by region.
+// The polling event loop: function keys, permutation switch, help, undo, panning, and the mouse by region.
 #include "main/event_loop.h"
 #include <cmath>                 // for fabs
 #include <cstdlib>               // for exit
@@ -6,11 +6,14 @@
 #include "display/gl/gl.h"       // for getbutton, getvaluator, gl_poll, gl_wait_until, device codes
 #include "display/lattice.h"     // for grow_circles, shrink_circles, draw_circles
 #include "display/screen.h"      // for showline, showhelp
-#include "fourier/grid.h"        // for change_grid
+#include "fourier/grid.h"        // for change_grid, plan_being_learnt
+#include "interact/identify.h"   // for identify_idle, identify_clear, identify_key
 #include "interact/map.h"        // for calc_plot_map
+#include "interact/phase_set.h"  // for phase_set_key
 #include "interact/probe.h"      // for map_press
 #include "interact/signs.h"      // for lattice_press
-#include "interact/stored.h"     // for function_key
+#include "interact/stored.h"     // for function_key, replace_combination
+#include "interact/undo.h"       // for undo_record, undo, redo
 #include "output/output.h"       // for write_out
 #include "permute/permute.h"     // for toggle_permutation, collect_press
 
@@ -22,8 +25,9 @@ static bool down(int device) { return getbutton(device) != 0; }
 
 // The watched devices, in the order they are tested while waiting.
 static bool any_watched_down() {
-  static const int watched[] = {LEFTMOUSE,    MIDDLEMOUSE,   RIGHTMOUSE, ESCKEY,  HKEY,
-                                LEFTARROWKEY, DOWNARROWKEY, RIGHTARROWKEY, UPARROWKEY, SPACEKEY};
+  static const int watched[] = {LEFTMOUSE,    MIDDLEMOUSE,  RIGHTMOUSE,    ESCKEY,     HKEY,
+                                LEFTARROWKEY, DOWNARROWKEY, RIGHTARROWKEY, UPARROWKEY, SPACEKEY,
+                                UKEY,         YKEY,         LKEY,          IKEY};
   for (int device : watched)
     if (down(device)) return true;
   for (int key = F1KEY; key <= F12KEY; ++key)
@@ -37,6 +41,7 @@ static void clear_signs() {
     refl[i].F = std::fabs(refl[i].F);
   }
   draw_circles();  // every circle now takes the unsigned colour
+  undo_record("CLEAR");
   calc_plot_map();
 }
 
@@ -73,15 +78,12 @@ static void control_bar(int x) {
   } else if (in(232, 255)) {
     contours_by(-1);
   } else if (in(319, 343)) {
-    change_grid(-1);
-    calc_plot_map();
+    if (change_grid(-1)) calc_plot_map();
   } else if (in(267, 294)) {
-    change_grid(+1);
-    calc_plot_map();
+    if (change_grid(+1)) calc_plot_map();
   } else if (in(351, 389)) {
     showline("Writing out postscript and current phase set");
-    write_out();
-    showline("Done.");
+    if (write_out()) showline("Done.");
   }
 }
 
@@ -118,10 +120,21 @@ static void mouse_press(int action) {
   }
 }
 
+// Keys that act once per press: the action, then the wait for the release.
+static void once(int key, void (*action)()) {
+  if (!down(key)) return;
+  action();
+  gl_wait_until([key] { return !down(key); });
+}
+
 void event_loop() {
   for (;;) {
-    do gl_poll();
-    while (!any_watched_down());
+    do {
+      gl_poll();
+      plan_being_learnt();  // a measured plan learnt in the background takes over between presses
+      identify_idle();
+    } while (!any_watched_down());
+    identify_clear();
 
     int action = NO_ACTION;
     if (down(LEFTMOUSE)) action = LEFTMOUSE;
@@ -130,9 +143,13 @@ void event_loop() {
 
     if (down(ESCKEY)) std::exit(1);
 
+    const bool shift = down(LEFTSHIFTKEY) || down(RIGHTSHIFTKEY);
     for (int n = 1; n <= 12; ++n) {
       if (down(F1KEY + n - 1)) {
-        function_key(n);
+        if (shift)
+          replace_combination(n);
+        else
+          function_key(n);
         break;
       }
     }
@@ -143,6 +160,10 @@ void event_loop() {
     }
 
     if (down(HKEY)) showhelp();
+    once(UKEY, undo);
+    once(YKEY, redo);
+    if (down(LKEY)) phase_set_key();
+    once(IKEY, identify_key);
 
     if (down(LEFTARROWKEY)) action = LEFTARROWKEY;
     if (down(DOWNARROWKEY)) action = DOWNARROWKEY;

@@ -29,6 +29,12 @@ constexpr int RKEY = 24;
 constexpr int GKEY = 26;
 constexpr int BKEY = 36;
 constexpr int MKEY = 44;
+constexpr int RIGHTSHIFTKEY = 4;
+constexpr int LEFTSHIFTKEY = 5;
+constexpr int YKEY = 32;
+constexpr int UKEY = 33;
+constexpr int IKEY = 38;
+constexpr int LKEY = 43;
 
 // Colour indices.
 constexpr int COLOUR_BACKGROUND = 96;
@@ -72,8 +78,29 @@ template <class Done>
 void gl_wait_until(Done done) {
   while (!done()) gl_poll();
 }
+// True while any button or key is down.
+bool gl_any_down();
+// Milliseconds since the layer started: real time in a window, 10 per poll point when headless, so
+// that a scripted run rests for a known time.
+long gl_time_ms();
 // A pause of the program: shows the window first; takes no real time in a scripted headless run.
 void gl_pause(unsigned seconds);
+
+// --- Drawing by strips of columns, several threads at once ---
+// Each thread draws into its own strip of pixel columns [x_begin, x_end) with its own colour;
+// a line or point sets exactly the pixels that move2/draw2 or pnt2 would set, less those
+// outside the strip. Strips that do not overlap may be drawn at the same time; nothing is recorded.
+struct GlStrip {
+  int x_begin, x_end;
+  unsigned char colour;
+};
+void gl_strip_color(GlStrip *strip, int index);
+void gl_strip_line(const GlStrip &strip, float x0, float y0, float x1, float y1);
+void gl_strip_point(const GlStrip &strip, float x, float y);
+// Marks the picture as changed after drawing by strips.
+void gl_strips_drawn();
+// Whether drawing calls are being recorded (then they must go through the ordinary calls).
+bool gl_recording();
 
 // --- Framebuffer access, for snapshots and tests ---
 int gl_width();

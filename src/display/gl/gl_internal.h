@@ -45,5 +45,6 @@ void window_show(const unsigned char *framebuffer, int width, int height);
 // first event when wait_ms > 0.
 void window_poll(Devices *devices, int height, int wait_ms);
 void window_pause(unsigned seconds);
+unsigned long long window_ticks();  // milliseconds since the window system started
 
 }  // namespace gl_detail

@@ -48,7 +48,9 @@ const struct {
     {"F6KEY", F1KEY + 5},           {"F7KEY", F1KEY + 6},           {"F8KEY", F1KEY + 7},
     {"F9KEY", F1KEY + 8},           {"F10KEY", F1KEY + 9},          {"F11KEY", F1KEY + 10},
     {"F12KEY", F12KEY},             {"RKEY", RKEY},                 {"GKEY", GKEY},
-    {"BKEY", BKEY},                 {"MKEY", MKEY},
+    {"BKEY", BKEY},                 {"MKEY", MKEY},                 {"LEFTSHIFTKEY", LEFTSHIFTKEY},
+    {"RIGHTSHIFTKEY", RIGHTSHIFTKEY}, {"UKEY", UKEY},               {"YKEY", YKEY},
+    {"LKEY", LKEY},                 {"IKEY", IKEY},
 };
 
 struct LineError {

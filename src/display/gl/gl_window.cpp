@@ -26,6 +26,8 @@ const struct {
     {F1KEY + 4, SDL_SCANCODE_F5},       {F1KEY + 5, SDL_SCANCODE_F6},     {F1KEY + 6, SDL_SCANCODE_F7},
     {F1KEY + 7, SDL_SCANCODE_F8},       {F1KEY + 8, SDL_SCANCODE_F9},     {F1KEY + 9, SDL_SCANCODE_F10},
     {F1KEY + 10, SDL_SCANCODE_F11},     {F12KEY, SDL_SCANCODE_F12},
+    {LEFTSHIFTKEY, SDL_SCANCODE_LSHIFT}, {RIGHTSHIFTKEY, SDL_SCANCODE_RSHIFT}, {UKEY, SDL_SCANCODE_U},
+    {YKEY, SDL_SCANCODE_Y},             {LKEY, SDL_SCANCODE_L},           {IKEY, SDL_SCANCODE_I},
 };
 
 void handle(const SDL_Event &e) {
@@ -135,6 +137,8 @@ void window_poll(Devices *devices, int height, int wait_ms) {
   devices->x = x;
   devices->y = height - 1 - y;
 }
+
+unsigned long long window_ticks() { return SDL_GetTicks64(); }
 
 void window_pause(unsigned seconds) {
   const Uint64 end = SDL_GetTicks64() + seconds * 1000ull;
