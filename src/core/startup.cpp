@@ -182,7 +182,6 @@ void startup(int argc, char **argv) {
   Zoom = 1.0f;
   Default_nof_contours = 7;
   DETAIL = 6.0f;
-  SCALE_PS = static_cast<float>(535.0 / HEIGHT);
   XFourier = YFourier = 0.5f;
   COLLECTING_PERM = 0;
   MOVIE = 0;

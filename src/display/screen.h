@@ -5,6 +5,11 @@
 // Ends the program with its message on standard output when no suitable window can be had.
 void open_window();
 
+// Lays the screen out for a window of width x height pixels: the layout fields of the state, a
+// framebuffer of that size, the title, control bar and message area drawn anew (the lattice panel and
+// the map are the caller's to draw).
+void lay_out(int width, int height);
+
 // Appends one line to the message area, redraws the area, and echoes the line to standard output.
 void showline(const char *message);
 

@@ -9,6 +9,7 @@
 #include "display/contour.h"  // for contour
 #include "display/gl/gl.h"    // for color, sboxfi, cmov2, charstr
 #include "display/screen.h"   // for showline
+#include "display/status.h"   // for draw_status_line
 
 // The fixed Patterson contour set: 1.5^1 .. 1.5^17.
 static const float patterson_levels[17] = {
@@ -196,13 +197,15 @@ void set_contour_levels() {
 }
 
 void draw_map_panel() {
+  const int s = text_scale;
+  map_shown = SUM_SUPER ? MAP_SUM : MIN_SUPER ? MAP_MINIMUM : known_phases() ? MAP_FOURIER : MAP_PATTERSON;
   color(96);
   sboxfi(static_cast<long>(WIDTH - synthWidth), 0, WIDTH, static_cast<long>(synthHeight));
   color(138);
-  cmov2(WIDTH - 133, HEIGHT - 17);
+  cmov2(WIDTH - 133 * s, HEIGHT - 17 * s);
   charstr("Tavelin's map.");
   color(138);
-  cmov2(WIDTH - 223, HEIGHT - 32);
+  cmov2(WIDTH - 223 * s, HEIGHT - 32 * s);
   time(&tloc);
   // asctime ends in a newline, which is no character to draw.
   const char *stamp = asctime(localtime(&tloc));
@@ -210,6 +213,7 @@ void draw_map_panel() {
   std::snprintf(date, sizeof date, "%.*s", static_cast<int>(std::strcspn(stamp, "\n")), stamp);
   charstr(date);
   contour();
+  draw_status_line();
 }
 
 void calc_plot_map() {

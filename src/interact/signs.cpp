@@ -16,7 +16,7 @@ static int shift_sign(int q) {
 }
 
 // First record 0 .. nof_refl (F(000) last) whose centre lies within the click radius of (x, y), or -1.
-static int hit_record(int x, int y) {
+int lattice_hit(int x, int y) {
   for (int i = 0; i <= nof_refl; ++i) {
     float cx = Xtrans + scale_trans * refl[i].x_star;
     float cy = refl[i].y_star * scale_trans + Ytrans;
@@ -50,7 +50,7 @@ static void format_click(int i, const char *state) {
 }
 
 void lattice_press(int action, int x, int y) {
-  int i = hit_record(x, y);
+  int i = lattice_hit(x, y);
   if (i < 0) return;
   if (i == nof_refl) {
     step_f000(action);

@@ -6,6 +6,7 @@
 #include "display/gl/gl.h"       // for getbutton, gl_wait_until, F1KEY
 #include "display/lattice.h"     // for draw_circles
 #include "display/screen.h"      // for showline
+#include "display/status.h"      // for draw_status_line
 #include "fourier/synthesis.h"   // for calc_plot_map
 
 // Record 3999 is never a reflection; its h marks a slot as filled.
@@ -18,6 +19,7 @@ void store_combination(int n) {
   std::snprintf(line, sizeof line, "Combination stored in F%d key.", n);
   showline(line);
   slot[MARK_RECORD].h = MARK_FILLED;
+  draw_status_line();
 }
 
 void function_key(int n) {

@@ -162,6 +162,8 @@ TEST(Lattice, ShrinkingClearsThePanelFirst) {
   panel({{0.1f, 0, 1, 300, 300, 14}});
   transWidth = 1280 / 2.8f;
   HEIGHT = 1024;
+  lattice_bottom = 20;  // the 1280 x 1024 layout's panel
+  lattice_top = HEIGHT - 425;
   refl[0].phased = 1;
   const std::vector<GlCall> calls = record(shrink_circles);
   ASSERT_EQ(calls.size(), 2u + 9 + 1 + 2);
