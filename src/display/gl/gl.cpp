@@ -369,6 +369,7 @@ void present(bool force) {
 }  // namespace gl_detail
 
 void gl_start() {
+  if (face == Face::Window && window_opened) gl_detail::window_close();
   started = true;
   reset_drawing_state();
   gl_detail::script_clear();
@@ -386,6 +387,7 @@ void gl_start() {
 }
 
 void gl_init_headless(int width, int height) {
+  if (face == Face::Window && window_opened) gl_detail::window_close();
   started = true;
   face = Face::Headless;
   reset_drawing_state();
