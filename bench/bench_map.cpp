@@ -3,7 +3,9 @@
 #include "bench_setup.h"          // for count_walk
 #include "core/state.h"           // for contours, nof_contours, grid_x, MAX_CONTOURS
 #include "display/contour.h"      // for contour
-#include "fourier/synthesis.h"    // for calc_plot_map and its steps
+#include "display/map_panel.h"     // for draw_map_panel
+#include "fourier/synthesis.h"    // for the steps of the map
+#include "interact/map.h"         // for calc_plot_map
 
 // What the map of the set-up state draws, as counters of a benchmark.
 static void count_drawing(benchmark::State &state) {

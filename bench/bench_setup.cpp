@@ -6,14 +6,14 @@
 #include <fstream>  // for std::ifstream
 #include "core/geometry.h"     // for compute_geometry
 #include "core/planegroups.h"  // for fill_group_table, expand_to_p1
-#include "core/startup.h"      // for read_reflection_file
+#include "core/reader.h"      // for read_reflection_file
 #include "core/state.h"        // for init_state, refl, nof_refl, nof_refl_unique, DETAIL, ...
 #include "display/contour.h"   // for walk_contours, ContourSink
 #include "display/gl/gl.h"     // for gl_init_headless, gl_start
 #include "display/lattice.h"   // for draw_lattice_panel
 #include "display/screen.h"    // for open_window
 #include "fourier/grid.h"      // for index_maxima, plan_fft
-#include "fourier/synthesis.h" // for calc_plot_map
+#include "interact/map.h"      // for calc_plot_map
 #include "fourier/tensor.h"    // for free_f3tensor
 #include "interact/signs.h"    // for assign_sign
 

@@ -8,11 +8,11 @@ jobs=$(nproc)
 top="$PWD"
 home="$PWD/build/test-home"
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_TEST_HOME="$home" > /dev/null
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_WERROR=ON -DTAVELIN_TEST_HOME="$home" > /dev/null
 cmake --build build/release -j"$jobs"
 (cd build/release && ctest --output-on-failure -j"$jobs")
 
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTAVELIN_SANITIZE=ON -DTAVELIN_BENCH=OFF \
+cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTAVELIN_SANITIZE=ON -DTAVELIN_BENCH=OFF -DTAVELIN_WERROR=ON \
       -DTAVELIN_TEST_HOME="$home" > /dev/null
 cmake --build build/asan -j"$jobs"
 # A sanitizer report ends a process with status 23, which no test expects (the program's own is 1).

@@ -5,12 +5,12 @@
 #include <cstdio>              // for FILE, fopen, fprintf, printf
 #include <string>              // for std::string
 #include <vector>              // for std::vector
+#include "core/geometry.h"     // for pi
 #include "core/planegroups.h"  // for fill_group_table
 #include "core/state.h"        // for group
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 constexpr int max_index = 10;  // keeps the start-up grid at 64 x 64
 
 struct Atom {

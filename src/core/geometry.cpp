@@ -3,11 +3,7 @@
 #include <algorithm>           // for std::min
 #include <cmath>               // for cos, sin, tan, sqrt, fabs
 #include "core/state.h"        // for refl, a_real, b_real, gamma_real and the geometry globals
-#include "display/screen.h"    // for fatal
-
-namespace {
-constexpr double pi = 3.141592653589793;
-}
+#include "core/fail.h"         // for fatal
 
 void compute_geometry() {
   const float a_star = static_cast<float>(1.0 / a_real);
@@ -109,4 +105,9 @@ void fit_lattice() {
   const float original = std::min(max_radius, static_cast<float>(scale_trans * static_cast<double>(lattice_spacing) * 0.5));
   scale_Fs = scale_Fs_original > 0 ? scale_Fs * (original / scale_Fs_original) : original;
   scale_Fs_original = original;
+}
+
+void lattice_to_screen(float u, float v, float *sx, float *sy) {
+  *sx = u * scale_trans + Xtrans;
+  *sy = v * scale_trans + Ytrans;
 }

@@ -2,7 +2,7 @@
 #include "core/planegroups.h"
 #include <cstring>             // for memcpy, memset
 #include "core/state.h"        // for refl, group, plane_group, nof_refl
-#include "display/screen.h"    // for showline, fatal
+#include "core/fail.h"         // for showline, fatal
 
 const char *origin_note[18] = {
     nullptr,

@@ -1,16 +1,14 @@
 // The reciprocal-lattice panel: the h and k axes and one filled circle per reflection record.
 #include "display/lattice.h"
+#include "core/geometry.h"  // for lattice_to_screen
 #include "core/state.h"     // for refl, nof_refl, nof_refl_unique, group, plane_group, axes, scale_trans, ...
 #include "display/gl/gl.h"  // for color, move2, draw2, cmov2, charstr, circfs, sboxfi
 
-// Screen point of a place (x, y) in reciprocal Angstrom, in single precision.
-static float screen_x(float x) { return x * scale_trans + Xtrans; }
-static float screen_y(float y) { return y * scale_trans + Ytrans; }
-
 // Circle of record i with the radius of record r; centre and radius cut toward zero.
 static void circle(int i, int r) {
-  const Reflection &c = refl[i];
-  circfs((short)(int)screen_x(c.x_star), (short)(int)screen_y(c.y_star), (short)(int)(refl[r].rel_F * scale_Fs));
+  float x, y;
+  lattice_to_screen(refl[i].x_star, refl[i].y_star, &x, &y);
+  circfs((short)(int)x, (short)(int)y, (short)(int)(refl[r].rel_F * scale_Fs));
 }
 
 int circle_color(int i) {
@@ -19,14 +17,16 @@ int circle_color(int i) {
 }
 
 void draw_axes() {
+  float x[4], y[4];  // the ends of the h axis, then of the k axis
+  for (int e = 0; e < 4; ++e) lattice_to_screen(axes[2 * e], axes[2 * e + 1], &x[e], &y[e]);
   color(COLOUR_AXES);
-  move2(screen_x(axes[0]), screen_y(axes[1]));
-  draw2(screen_x(axes[2]), screen_y(axes[3]));
-  cmov2(screen_x(axes[2]) + 2, screen_y(axes[3]));
+  move2(x[0], y[0]);
+  draw2(x[1], y[1]);
+  cmov2(x[1] + 2, y[1]);
   charstr("h");
-  move2(screen_x(axes[4]), screen_y(axes[5]));
-  draw2(screen_x(axes[6]), screen_y(axes[7]));
-  cmov2(screen_x(axes[6]), screen_y(axes[7]) + 2);
+  move2(x[2], y[2]);
+  draw2(x[3], y[3]);
+  cmov2(x[3], y[3] + 2);
   charstr("k");
 }
 

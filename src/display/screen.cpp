@@ -2,9 +2,8 @@
 #include "display/screen.h"
 #include <algorithm>           // for std::max, std::min
 #include <cstdio>              // for printf, fflush
-#include <cstdlib>             // for exit
 #include <cstring>             // for memcpy, memmove, memset, strlen
-#include "core/state.h"        // for WIDTH, HEIGHT, transWidth, Xtrans, Ytrans, text_scale, text, COLLECTING_PERM
+#include "core/state.h"        // for WIDTH, HEIGHT, transWidth, Xtrans, Ytrans, text_scale, SCALE_PS, text, ...
 #include "display/gl/gl.h"     // for the window and drawing calls
 
 namespace {
@@ -86,21 +85,41 @@ const char *const help_page_2[] = {
     " ",
 };
 
-template <size_t N>
-void show_lines(const char *const (&lines)[N]) {
-  for (const char *l : lines) showline(l);
-}
-
-}  // namespace
-
 // The message area's rows, newest at the bottom.
-static void draw_message_rows() {
+void draw_message_rows() {
   const int s = text_scale;
   for (int i = 0; i < TEXT_ROWS; ++i) {
     cmov2(10 * s, HEIGHT - 40 * s - 15 * s * i);
     charstr(text[i]);
   }
 }
+
+// The message area's side of showline.
+void show_in_message_area(const char *message) {
+  const int s = text_scale;
+  color(COLOUR_BACKGROUND);
+  sboxfi(0, HEIGHT - 415 * s, static_cast<long>(transWidth), HEIGHT - 22 * s);
+  color(COLOUR_TEXT);
+
+  std::printf("%s\n", message);
+  std::fflush(stdout);
+
+  std::memmove(text[0], text[1], sizeof text[0] * (TEXT_ROWS - 1));
+  char *newest = text[TEXT_ROWS - 1];
+  std::memset(newest, 0, TEXT_COLS);
+  // The area shows at most the first 50 characters of a message.
+  const size_t length = std::strlen(message);
+  std::memcpy(newest, message, length < TEXT_COLS ? length : TEXT_COLS);
+  newest[TEXT_COLS - 1] = '\0';
+  draw_message_rows();
+}
+
+template <size_t N>
+void show_lines(const char *const (&lines)[N]) {
+  for (const char *l : lines) showline(l);
+}
+
+}  // namespace
 
 void lay_out(int width, int height) {
   WIDTH = width;
@@ -121,7 +140,8 @@ void lay_out(int width, int height) {
     Ytrans = Xtrans + 100;
   else
     Ytrans = (lattice_bottom + lattice_top) * 0.5f;
-  // The page shows the screen turned a quarter turn: its height across the page, its width along it.
+  // The page shows the screen turned a quarter turn: as tall as the screen is high, unless a wide
+  // screen would then run off the page's length.
   SCALE_PS = static_cast<float>(std::min(535.0 / HEIGHT, 780.0 / WIDTH));
 
   gl_set_scale(s);
@@ -139,49 +159,25 @@ void lay_out(int width, int height) {
 }
 
 void open_window() {
-  const int screen_width = static_cast<int>(getgdesc(GD_XPMAX));
-  const int screen_height = static_cast<int>(getgdesc(GD_YPMAX));
+  const long screen_width = getgdesc(GD_XPMAX), screen_height = getgdesc(GD_YPMAX);
   foreground();
   noborder();
   prefsize(screen_width, screen_height);
   prefposition(0, screen_width, 0, screen_height);
   const long window = winopen("Tavelin's Machine");
-  if (window == -1) {
-    std::printf("No more windows available ? Aborting.\n");
-    std::exit(1);
-  }
+  if (window == -1) fail("No more windows available ? Aborting.\n");
   winset(window);
   short left = 0, right = 0, bottom = 0, top = 0;
   getviewport(&left, &right, &bottom, &top);
   getorigin(&window_origin_x, &window_origin_y);
-  if (right - left < 1 || top - bottom < 1) {
-    std::printf("Can't open a screen-wide window. Aborting.\n");
-    std::exit(1);
-  }
+  if (right - left < 1 || top - bottom < 1) fail("Can't open a screen-wide window. Aborting.\n");
+
   // Laid out in the window's own pixels, whatever size the window system gave it.
   gsync();
   lay_out(right - left, top - bottom);
   viewport(0, static_cast<short>(WIDTH), 0, static_cast<short>(HEIGHT));
+  connect_screen({show_in_message_area, gl_pause});
   show_lines(welcome_box);
-}
-
-void showline(const char *message) {
-  const int s = text_scale;
-  color(COLOUR_BACKGROUND);
-  sboxfi(0, HEIGHT - 415 * s, static_cast<long>(transWidth), HEIGHT - 22 * s);
-  color(COLOUR_TEXT);
-
-  std::printf("%s\n", message);
-  std::fflush(stdout);
-
-  std::memmove(text[0], text[1], sizeof text[0] * (TEXT_ROWS - 1));
-  char *newest = text[TEXT_ROWS - 1];
-  std::memset(newest, 0, TEXT_COLS);
-  // The area shows at most the first 50 characters of a message.
-  const size_t length = std::strlen(message);
-  std::memcpy(newest, message, length < TEXT_COLS ? length : TEXT_COLS);
-  newest[TEXT_COLS - 1] = '\0';
-  draw_message_rows();
 }
 
 void showhelp() {
@@ -193,10 +189,4 @@ void showhelp() {
   gl_wait_press({SPACEKEY});
   gl_wait_until([] { return getbutton(SPACEKEY) == 0; });
   show_lines(help_page_2);
-}
-
-void fatal(const char *message) {
-  showline(message);
-  gl_pause(3);
-  std::exit(1);
 }

@@ -1,7 +1,9 @@
 // The window, the fixed texts, the scrolling message area and the help pages.
 #pragma once
+#include "core/fail.h"  // for showline and fatal, which reach the message area once the window is open
 
-// Opens the screen-wide window, draws title, control bar and rule, and shows the welcome box.
+// Opens the screen-wide window, connects it as the screen of showline and fatal, draws title, control
+// bar and rule, and shows the welcome box.
 // Ends the program with its message on standard output when no suitable window can be had.
 void open_window();
 
@@ -10,11 +12,5 @@ void open_window();
 // the map are the caller's to draw).
 void lay_out(int width, int height);
 
-// Appends one line to the message area, redraws the area, and echoes the line to standard output.
-void showline(const char *message);
-
 // Shows the help page set that fits the current mode.
 void showhelp();
-
-// Shows message in the message area, pauses three seconds and ends the program with status 1.
-[[noreturn]] void fatal(const char *message);

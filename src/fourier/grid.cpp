@@ -2,12 +2,11 @@
 #include "fourier/grid.h"
 #include <cmath>                  // for fabs, trunc
 #include <cstdio>                 // for printf, snprintf, fopen, fclose, fflush
-#include <cstdlib>                // for getenv, exit
+#include <cstdlib>                // for getenv
 #include <string>                 // for std::string
 #include <srfftw.h>               // for rfftw3d_create_plan, rfftwnd_destroy_plan, wisdom import/export
 #include "core/state.h"           // for refl, nof_refl, max_h, max_k, DETAIL, grid_x, grid_y, pinv, Fobs_1, Synth
-#include "display/screen.h"       // for showline
-#include "fourier/synthesis.h"    // for calc_plot_map
+#include "core/fail.h"            // for showline, fail
 #include "fourier/tensor.h"       // for f3tensor, free_f3tensor
 
 void index_maxima() {
@@ -26,17 +25,9 @@ void index_maxima() {
 
 int get_grid(double x) {
   const float xf = static_cast<float>(x);
-  if (xf < 0) {
-    std::printf("Negative number for grid size determination? Panic.\n\n");
-    std::fflush(stdout);
-    std::exit(1);
-  }
+  if (xf < 0) fail("Negative number for grid size determination? Panic.\n\n");
   if (xf < 1) return 1;
-  if (xf > 1024) {
-    std::printf("\n\n\nGrid size greater than 1024 ??? Abort.\n\n");
-    std::fflush(stdout);
-    std::exit(1);
-  }
+  if (xf > 1024) fail("\n\n\nGrid size greater than 1024 ??? Abort.\n\n");
   for (int n : good_numbers)
     if (static_cast<float>(n) >= xf) return n;
   return good_numbers[NOF_GOOD_NUMBERS - 1];
@@ -109,5 +100,4 @@ void change_grid(int step) {
   DETAIL = static_cast<float>(static_cast<double>(DETAIL) + step);
   if (DETAIL < 4.0f) DETAIL = 4.0f;
   plan_fft();
-  calc_plot_map();
 }

@@ -7,5 +7,5 @@ void index_maxima();
 int get_grid(double x);
 // Chooses the grid, allocates Fobs_1 and Synth, and plans the transform with the wisdom file.
 void plan_fft();
-// One step of DETAIL (+1 or -1), a new grid and plan, and a new map.
+// One step of DETAIL (+1 or -1): a new grid, map arrays and plan (the caller redraws the map).
 void change_grid(int step);

@@ -1,15 +1,10 @@
-// Map synthesis: coefficients, transform, scaled tile, panel geometry, contour levels, drawing.
+// Map synthesis: coefficients, transform, scaled tile, panel geometry and contour levels.
 #include "fourier/synthesis.h"
 #include <cmath>              // for fmod, trunc, isfinite
-#include <cstdio>             // for snprintf
-#include <cstring>            // for memset, memcpy, strcspn
-#include <ctime>              // for time, localtime, asctime
+#include <cstring>            // for memset, memcpy
 #include <srfftw.h>           // for rfftwnd_one_complex_to_real, fftw_complex
+#include "core/fail.h"        // for showline
 #include "core/state.h"       // for refl, Fobs_1, Synth, grid_x, grid_y, pinv and the map globals
-#include "display/contour.h"  // for contour
-#include "display/gl/gl.h"    // for color, sboxfi, cmov2, charstr
-#include "display/screen.h"   // for showline
-#include "display/status.h"   // for draw_status_line
 
 // The fixed Patterson contour set: 1.5^1 .. 1.5^17.
 static const float patterson_levels[17] = {
@@ -194,33 +189,4 @@ void set_contour_levels() {
     append_levels(0.001f, 20, 400);
   else
     append_levels(0.001f, 40, 999);
-}
-
-void draw_map_panel() {
-  const int s = text_scale;
-  map_shown = SUM_SUPER ? MAP_SUM : MIN_SUPER ? MAP_MINIMUM : known_phases() ? MAP_FOURIER : MAP_PATTERSON;
-  color(96);
-  sboxfi(static_cast<long>(WIDTH - synthWidth), 0, WIDTH, static_cast<long>(synthHeight));
-  color(138);
-  cmov2(WIDTH - 133 * s, HEIGHT - 17 * s);
-  charstr("Tavelin's map.");
-  color(138);
-  cmov2(WIDTH - 223 * s, HEIGHT - 32 * s);
-  time(&tloc);
-  // asctime ends in a newline, which is no character to draw.
-  const char *stamp = asctime(localtime(&tloc));
-  char date[32];
-  std::snprintf(date, sizeof date, "%.*s", static_cast<int>(std::strcspn(stamp, "\n")), stamp);
-  charstr(date);
-  contour();
-  draw_status_line();
-}
-
-void calc_plot_map() {
-  choose_and_load_map();
-  transform_map();
-  scale_and_tile();
-  set_panel_geometry();
-  set_contour_levels();
-  draw_map_panel();
 }

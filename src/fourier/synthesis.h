@@ -1,12 +1,10 @@
-// Map synthesis: coefficients, transform, scaled tile, panel geometry, contour levels, drawing.
+// Map synthesis: coefficients, transform, scaled tile, panel geometry and contour levels.
 #pragma once
 
 // Fills Fobs_1 with the Patterson (mode 1) or Fourier (any other mode) coefficients.
 void load(int mode);
-// Recomputes and redraws the whole map from the reflection table.
-void calc_plot_map();
 
-// The steps of calc_plot_map, in the order it runs them (exposed so that each can be timed).
+// The computing steps of calc_plot_map, in the order it runs them (exposed so that each can be timed).
 // Fourier map when any reflection has a sign, else the Patterson message and Patterson coefficients.
 void choose_and_load_map();
 // One in-place complex-to-real transform of Fobs_1.
@@ -17,5 +15,3 @@ void scale_and_tile();
 void set_panel_geometry();
 // Contour levels of the current map kind.
 void set_contour_levels();
-// Clears the map panel, draws the label and the time, and contours the tile.
-void draw_map_panel();

@@ -1,8 +1,8 @@
 // Three-dimensional float arrays with 1-based index ranges over one contiguous element block.
 #include "fourier/tensor.h"
 #include <cstddef>  // for size_t
-#include <cstdio>   // for printf, fflush
-#include <cstdlib>  // for malloc, free, exit
+#include <cstdlib>  // for malloc, free
+#include "core/fail.h"  // for fail
 
 // One spare slot at the front of each allocation keeps the 1-based views inside their blocks.
 constexpr size_t NR_END = 1;
@@ -43,8 +43,4 @@ void free_f3tensor(float ***t, int nrl, int, int ncl, int, int ndl, int) {
   std::free(t + nrl - NR_END);
 }
 
-void nrerror(const char *error_text) {
-  std::printf("%s", error_text);
-  std::fflush(stdout);
-  std::exit(1);
-}
+void nrerror(const char *error_text) { fail(error_text); }

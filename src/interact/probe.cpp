@@ -4,7 +4,7 @@
 #include "core/state.h"          // for synthXstart, Xscale, Zoom, SUM_SUPER, SUPERPOS_X, line
 #include "display/gl/gl.h"       // for getbutton, gl_wait_until, LEFTMOUSE
 #include "display/screen.h"      // for showline
-#include "fourier/synthesis.h"   // for calc_plot_map
+#include "interact/map.h"        // for calc_plot_map
 
 void screen_to_fractional(int x, int y, float *fx, float *fy) {
   float pz = (static_cast<float>(x) - synthXstart) / Xscale;

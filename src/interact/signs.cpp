@@ -2,12 +2,12 @@
 #include "interact/signs.h"
 #include <cmath>                  // for sqrt, fabs, trunc, abs
 #include <cstdio>                 // for snprintf
-#include "core/state.h"           // for refl, nof_refl, nof_refl_unique, group, line, scale_trans
+#include "core/fail.h"            // for showline
+#include "core/geometry.h"        // for lattice_to_screen
+#include "core/state.h"           // for refl, nof_refl, nof_refl_unique, group, scale_Fs_original
 #include "display/gl/gl.h"        // for LEFTMOUSE, MIDDLEMOUSE, RIGHTMOUSE
 #include "display/lattice.h"      // for draw_symmetry_set, CircleColours
-#include "display/screen.h"       // for showline
-#include "fourier/synthesis.h"    // for calc_plot_map
-#include "permute/permute.h"      // for collect_for_permutation
+#include "interact/map.h"         // for calc_plot_map
 
 // The sign (+1 or -1) of the shift code of operator q (1-based) of the current plane group.
 static int shift_sign(int q) {
@@ -15,11 +15,10 @@ static int shift_sign(int q) {
   return c / std::abs(c);
 }
 
-// First record 0 .. nof_refl (F(000) last) whose centre lies within the click radius of (x, y), or -1.
-int lattice_hit(int x, int y) {
+int hit_record(int x, int y) {
   for (int i = 0; i <= nof_refl; ++i) {
-    float cx = Xtrans + scale_trans * refl[i].x_star;
-    float cy = refl[i].y_star * scale_trans + Ytrans;
+    float cx, cy;
+    lattice_to_screen(refl[i].x_star, refl[i].y_star, &cx, &cy);
     float dx = cx - static_cast<float>(x);
     float dy = cy - static_cast<float>(y);
     float sum = dy * dy + dx * dx;
@@ -39,35 +38,30 @@ static void step_f000(int action) {
   showline(line);
 }
 
-// Formats the click message of record i ending in the given state, e.g. "(+)".
-static void format_click(int i, const char *state) {
+// Shows the click message of record i ending in the given state, e.g. "(+)".
+static void show_click(int i, const char *state) {
   const Reflection &r = refl[i];
   float c2 = COSBH * COSBH;
   float terms = r.y_star * r.y_star / c2 + r.x_star * r.x_star / c2;
   float d = static_cast<float>(1.0 / std::sqrt(static_cast<double>(terms)));
   std::snprintf(line, sizeof line, "% 4d % 4d, |F|=% 10.2f, d=% 5.1fA made %s.", static_cast<int>(r.h),
                 static_cast<int>(r.k), std::fabs(r.F), d, state);
+  showline(line);
 }
 
 void lattice_press(int action, int x, int y) {
-  int i = lattice_hit(x, y);
+  int i = hit_record(x, y);
   if (i < 0) return;
   if (i == nof_refl) {
     step_f000(action);
   } else if (action == LEFTMOUSE) {
-    format_click(i, "(+)");
-    showline(line);
+    show_click(i, "(+)");
     assign_sign(i, +1);
   } else if (action == RIGHTMOUSE) {
-    format_click(i, "(-)");
-    showline(line);
+    show_click(i, "(-)");
     assign_sign(i, -1);
-  } else if (COLLECTING_PERM == 1) {
-    collect_for_permutation(i);
-    unphase_reflection(i);
   } else {
-    format_click(i, "(?)");
-    showline(line);
+    show_click(i, "(?)");
     unphase_reflection(i);
   }
   calc_plot_map();

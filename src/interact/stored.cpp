@@ -7,7 +7,7 @@
 #include "display/lattice.h"     // for draw_circles
 #include "display/screen.h"      // for showline
 #include "display/status.h"      // for draw_status_line
-#include "fourier/synthesis.h"   // for calc_plot_map
+#include "interact/map.h"        // for calc_plot_map
 
 // Record 3999 is never a reflection; its h marks a slot as filled.
 constexpr int MARK_RECORD = MAX_REFL - 1;

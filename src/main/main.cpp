@@ -1,4 +1,4 @@
 // Entry point of Tavelin's Machine: the start-up runs into the event loop and never returns.
-#include "core/startup.h"  // for startup
+#include "main/startup.h"  // for startup
 
 int main(int argc, char **argv) { startup(argc, argv); }

@@ -1,5 +1,6 @@
 // MTZ import: converts one centric zone of an MTZ file into the ASCII reflection file "from_mtz.in".
 #include "mtz/mtz.h"
+#include "core/fail.h"   // for fail
 #include "core/state.h"  // for nof_refl, RES_LOW, RES_HIGH
 #include <cctype>        // for toupper
 #include <cmath>         // for sqrt, isfinite
@@ -39,11 +40,7 @@ constexpr int BATCH_INTEGERS = 29;    // the library's batch-header buffer: inte
 constexpr int BATCH_REALS = 156;      // and real part
 constexpr int NAME_LENGTH = 10;       // space-group and point-group name fields
 
-[[noreturn]] void fail(const std::string &message) {
-  std::fputs(message.c_str(), stdout);
-  std::fflush(stdout);
-  std::exit(1);
-}
+[[noreturn]] void fail(const std::string &message) { ::fail(message.c_str()); }
 
 void say(const char *message) {
   std::fputs(message, stdout);

@@ -3,7 +3,9 @@
 #include <algorithm>  // for std::max
 #include <cmath>      // for std::fabs, std::lround
 #include <cstdio>     // for FILE, fopen, fprintf, fputs, ferror, fclose, snprintf
+#include "core/geometry.h"    // for pi, lattice_to_screen
 #include "core/state.h"       // for refl, nof_refl, cell, geometry, map and page state, FILE_COUNT
+#include "display/gl/gl.h"    // for the COLOUR_ indices
 #include "display/contour.h"  // for cell_frame, tile_to_screen, walk_contours, ContourSink
 #include "display/lattice.h"  // for circle_color
 #include "display/screen.h"   // for showline
@@ -33,15 +35,32 @@ void page_point(double sx, double sy, double *px, double *py) {
   *py = y + 30.0;
 }
 
-// Screen point of a reciprocal-lattice point (u, v) in 1/Angstrom.
-void lattice_to_screen(float u, float v, float *sx, float *sy) {
-  *sx = u * scale_trans + Xtrans;
-  *sy = v * scale_trans + Ytrans;
-}
-
 // Contour pens follow the grid, the zoom and the number of levels, so the page looks like the screen.
 double contour_pen_width() {
   return static_cast<float>(64.0 / std::max(grid_x, grid_y) * 0.7 * Zoom * (7.0 / Default_nof_contours));
+}
+
+// The page's colours by screen colour index: the pen of a line (colorps) and the ink of a disc (circfps).
+// A line width of 0 means the contour pen, which follows the map.
+struct PageColour {
+  int index;
+  const char *line;   // setrgbcolor of a line, or nullptr
+  float line_width;   // fixed pen, or 0 for the contour pen
+  const char *disc;   // setrgbcolor of a disc, or nullptr
+};
+constexpr PageColour page_palette[] = {
+    {COLOUR_PAGE_AXES, " 0.5 0.0 0.125 setrgbcolor\n", 0.5f, nullptr},
+    {COLOUR_AXES, " 0.0 0.0 0.5 setrgbcolor\n", 1.5f, nullptr},
+    {COLOUR_LOW_CONTOUR, " 0.5 0.0 0.125 setrgbcolor\n", 0.0f, nullptr},
+    {COLOUR_TEXT, " 0.25 0.5 0.5 setrgbcolor\n", 0.0f, " 0.8039 0.7176 0.6196 setrgbcolor\n"},
+    {COLOUR_PLUS, nullptr, 0.0f, " 1.0 0.1 0.1 setrgbcolor\n"},
+    {COLOUR_MINUS, nullptr, 0.0f, " 0.0 0.0 1.0 setrgbcolor\n"},
+};
+
+const PageColour *page_colour(int index) {
+  for (const PageColour &c : page_palette)
+    if (c.index == index) return &c;
+  return nullptr;
 }
 
 double phase_of(const Reflection &r) { return r.F < 0 ? 180.0 : 0.0; }
@@ -63,7 +82,7 @@ bool write_maxent(const char *name) {
   FILE *f = std::fopen(name, "w");
   if (!f) return false;
   std::fprintf(f, "AUTO %f 10 %f 90.0 %f 90.0  1\n", static_cast<double>(a_real),
-               static_cast<double>(b_real), static_cast<double>(gamma_real) * 180 / 3.141592653589793);
+               static_cast<double>(b_real), static_cast<double>(gamma_real) * 180 / pi);
   for (int i = 0; i < nof_refl; ++i) {
     const Reflection &r = refl[i];
     if (r.phased != 1.0f) continue;
@@ -79,7 +98,7 @@ bool write_maxent(const char *name) {
 struct PageContours : ContourSink {
   FILE *f;
   explicit PageContours(FILE *file) : f(file) {}
-  void level(int i) override { colorps(f, contours[i] < 1.0f ? 217 : 173); }
+  void level(int i) override { colorps(f, contours[i] < 1.0f ? COLOUR_LOW_CONTOUR : COLOUR_TEXT); }
   void segment(float x1, float y1, float x2, float y2) override {
     moveps(f, x1, y1);
     drawps(f, x2, y2);
@@ -123,7 +142,7 @@ void write_signed_list(FILE *f) {
 }
 
 void write_axes(FILE *f) {
-  colorps(f, 1);
+  colorps(f, COLOUR_PAGE_AXES);
   for (int a = 0; a < 8; a += 4) {
     float x1, y1, x2, y2;
     lattice_to_screen(axes[a], axes[a + 1], &x1, &y1);
@@ -143,7 +162,7 @@ void write_discs(FILE *f) {
 }
 
 void write_frame(FILE *f) {
-  colorps(f, 88);
+  colorps(f, COLOUR_AXES);
   float lines[4][4];
   int n = cell_frame(lines);
   for (int i = 0; i < n; ++i) {
@@ -170,40 +189,18 @@ void drawps(FILE *f, double sx, double sy) {
 }
 
 void colorps(FILE *f, int index) {
-  switch (index) {
-    case 1:
-      std::fputs(" 0.5 0.0 0.125 setrgbcolor\n 0.5 setlinewidth\n", f);
-      break;
-    case 88:
-      std::fputs(" 0.0 0.0 0.5 setrgbcolor\n 1.5 setlinewidth\n", f);
-      break;
-    case 217:
-      std::fputs(" 0.5 0.0 0.125 setrgbcolor\n", f);
-      std::fprintf(f, " % 8.6f setlinewidth\n", contour_pen_width());
-      break;
-    case 173:
-      std::fputs(" 0.25 0.5 0.5 setrgbcolor\n", f);
-      std::fprintf(f, " % 8.6f setlinewidth\n", contour_pen_width());
-      break;
-    default:
-      break;
-  }
+  const PageColour *c = page_colour(index);
+  if (!c || !c->line) return;
+  std::fputs(c->line, f);
+  if (c->line_width > 0)
+    std::fprintf(f, " %.1f setlinewidth\n", c->line_width);
+  else
+    std::fprintf(f, " % 8.6f setlinewidth\n", contour_pen_width());
 }
 
 void circfps(FILE *f, double sx, double sy, double r, int index) {
-  switch (index) {
-    case 90:
-      std::fputs(" 1.0 0.1 0.1 setrgbcolor\n", f);
-      break;
-    case 227:
-      std::fputs(" 0.0 0.0 1.0 setrgbcolor\n", f);
-      break;
-    case 173:
-      std::fputs(" 0.8039 0.7176 0.6196 setrgbcolor\n", f);
-      break;
-    default:
-      break;
-  }
+  const PageColour *c = page_colour(index);
+  if (c && c->disc) std::fputs(c->disc, f);
   std::fprintf(f, "% 8.4f setlinewidth\n", 2 * r * SCALE_PS);
   double px, py;
   page_point(sx, sy + r, &px, &py);

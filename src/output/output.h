@@ -2,6 +2,9 @@
 #pragma once
 #include <cstdio>  // for FILE
 
+// The pen of the lattice axes on the page; it has no screen colour.
+constexpr int COLOUR_PAGE_AXES = 1;
+
 // Writes phased.out_N, MAXENT_N.in and tavelin.ps_N with N = FILE_COUNT, then advances FILE_COUNT.
 void write_out();
 

@@ -5,8 +5,8 @@
 #include "core/state.h"          // for COLLECTING_PERM, NOF_PERMUTED, permuted, perm, MOVIE, WAIT, refl, line
 #include "display/gl/gl.h"       // for getbutton, gl_poll, gl_pause, gl_wait_press, gl_take_press, key codes
 #include "display/screen.h"      // for showline, showhelp
-#include "fourier/synthesis.h"   // for calc_plot_map
-#include "interact/signs.h"      // for assign_sign, unphase_reflection
+#include "interact/map.h"        // for calc_plot_map
+#include "interact/signs.h"      // for assign_sign, unphase_reflection, hit_record
 #include "interact/stored.h"     // for store_combination
 
 static bool down(int device) { return getbutton(device) != 0; }
@@ -20,6 +20,16 @@ void collect_for_permutation(int i) {
                 static_cast<int>(refl[i].k));
   showline(line);
   permuted[NOF_PERMUTED++] = i;
+}
+
+void collect_press(int x, int y) {
+  const int i = hit_record(x, y);
+  if (i < 0) return;
+  if (i < nof_refl) {
+    collect_for_permutation(i);
+    unphase_reflection(i);
+  }
+  calc_plot_map();
 }
 
 void toggle_permutation() {

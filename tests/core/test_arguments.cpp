@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <string>          // for std::string
 #include <vector>          // for std::vector
-#include "core/startup.h"  // for parse_arguments, is_mtz_name, print_usage
+#include "core/reader.h"  // for parse_arguments, is_mtz_name, print_usage
 
 namespace {
 

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-
 void cell(float a, float b, float gamma, float max_f = 100.0f) {
   fresh_headless_state();
   a_real = a;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <string>              // for std::string
 #include "core/planegroups.h"  // for fill_group_table
-#include "core/startup.h"      // for read_reflection_file, open_input
+#include "core/reader.h"      // for read_reflection_file, open_input
 #include "core/state.h"        // for init_state, refl and the statistics
 #include "support/run.h"       // for make_temp_dir, write_file, split_lines
 #include "core_fixture.h"  // for fresh_headless_state

@@ -4,6 +4,7 @@
 #include <cstdio>                     // for snprintf
 #include <string>                     // for std::string
 #include <vector>                     // for std::vector
+#include "display/gl/gl.h"            // for COLOUR_TEXT
 #include "interact/probe.h"           // for screen_to_fractional
 #include "support/run.h"              // for run_tavelin, read_snapshot
 #include "test_interact_helpers.h"    // for Layout, after_startup, PATTERSON

@@ -14,22 +14,17 @@
 #include "core/planegroups.h"     // for fill_group_table, expand_to_p1
 #include "core/state.h"           // for refl, nof_refl, WIDTH, transWidth, synthXstart, ...
 #include "display/contour.h"      // for tile_to_screen
-#include "display/gl/gl.h"        // for gl_init_headless
+#include "fourier/grid.h"         // for index_maxima
+#include "support/fresh_state.h"  // for fresh_headless_state
 #include "support/run.h"          // for data_path, run_tavelin
 
-// The layout of the 1280 x 1024 test screen for one reflection file, computed in this process by the
-// program's own expansion and geometry, so that a script can click where the program draws.
+// The layout of a test screen (1280 x 1024 unless given) for one reflection file, computed in this
+// process by the program's own expansion and geometry, so that a script can click where the program draws.
 class Layout {
  public:
   // file: a name under tests/data, or a path.
-  explicit Layout(const std::string &file) {
-    init_state();
-    WIDTH = 1280;
-    HEIGHT = 1024;
-    gl_init_headless(WIDTH, HEIGHT);
-    transWidth = static_cast<float>(WIDTH / 2.8);
-    Xtrans = static_cast<float>(transWidth * 0.5);
-    Ytrans = Xtrans + 100;
+  explicit Layout(const std::string &file, int width = 1280, int height = 1024) {
+    fresh_headless_state(width, height);
     fill_group_table();
     std::ifstream in(file.find('/') == std::string::npos ? data_path(file) : file);
     std::string word;
@@ -42,6 +37,7 @@ class Layout {
     }
     nof_refl_unique = nof_refl;
     expand_to_p1();
+    index_maxima();
     compute_geometry();
     // The map panel's drawing box, as every map places it.
     float synth_width = WIDTH - transWidth - 10;

@@ -14,7 +14,7 @@ const char *const LIMIT_ROWS = "5 0 0 10 1\n10 0 0 20 2\n30 0 0 30 3\n0 0 20 40 
 
 // A P21 file with the cell 40 50 60 90 90 90.
 void make_p21(const std::string &path, const char *rows = LIMIT_ROWS) {
-  const std::string command = std::string(TAVELIN_BINARY_DIR) + "/mtz_fixture '" + path +
+  const std::string command = std::string(TAVELIN_MTZ_FIXTURE) + " '" + path +
                               "' 4 40 50 60 90 90 90 >/dev/null";
   FILE *tool = popen(command.c_str(), "w");
   ASSERT_NE(tool, nullptr);

@@ -7,9 +7,10 @@
 #include <utility>             // for std::pair
 #include <vector>              // for std::vector
 #include "core/state.h"        // for refl, nof_refl, grid_x, grid_y, Fobs_1, Synth, pinv
-#include "display/gl/gl.h"     // for gl_init_headless
 #include "fourier/grid.h"      // for index_maxima, plan_fft
+#include "display/gl/gl.h"     // for gl_record, GlCall
 #include "fourier/tensor.h"    // for free_f3tensor
+#include "support/fresh_state.h"  // for fresh_headless_state
 #include "support/run.h"       // for make_test_home
 
 // One reflection as given to the table builder.
@@ -31,12 +32,8 @@ const std::vector<IndexOp> PMM_OPS = {{-1, 0, 0, -1, 1}, {-1, 0, 0, 1, 1}, {1, 0
 class MapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    init_state();
+    fresh_headless_state();
     setenv("HOME", make_test_home().c_str(), 1);
-    gl_init_headless(1280, 1024);
-    WIDTH = 1280;
-    HEIGHT = 1024;
-    transWidth = WIDTH / 2.8f;
     set_cell(10.0f, 12.5f, 90.0);
   }
 

@@ -3,7 +3,6 @@
 #include <cstring>                // for strcmp
 #include <unistd.h>               // for dup2
 #include "fourier/grid.h"         // for get_grid, index_maxima, plan_fft, change_grid
-#include "fourier/synthesis.h"    // for calc_plot_map
 #include "map_fixture.h"          // for MapTest
 
 struct GridCase {
@@ -97,7 +96,6 @@ TEST_F(MapTest, ChangeGridStepsDetailNotBelowFour) {
     EXPECT_EQ(grid_x, 64);
     EXPECT_EQ(grid_y, 64);
     ASSERT_NE(Fobs_1, nullptr);
-    EXPECT_EQ(nof_contours, 25);  // the map was made again (Patterson)
   }
   change_grid(+1);
   EXPECT_EQ(DETAIL, 5);

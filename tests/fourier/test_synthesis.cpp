@@ -9,7 +9,9 @@
 #include <map>                    // for std::map
 #include <sstream>                // for std::istringstream
 #include <string>                 // for std::string, std::getline
-#include "fourier/synthesis.h"    // for calc_plot_map, load and the steps
+#include "display/map_panel.h"     // for draw_map_panel
+#include "fourier/synthesis.h"    // for load and the steps of the map
+#include "interact/map.h"         // for calc_plot_map
 #include "map_fixture.h"          // for MapTest, build_table, direct_grid
 
 // ---------------------------------------------------------------- Fourier maps against direct sums

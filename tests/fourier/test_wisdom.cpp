@@ -8,6 +8,7 @@
 #include "core/state.h"          // for max_h, max_k, grid_x, grid_y
 #include "fourier/grid.h"        // for plan_fft
 #include "fourier/tensor.h"      // for free_f3tensor
+#include "support/fresh_state.h" // for fresh_headless_state
 #include "support/run.h"         // for make_temp_dir, read_file, write_file
 
 namespace fs = std::filesystem;
@@ -15,7 +16,7 @@ namespace fs = std::filesystem;
 class Wisdom : public ::testing::Test {
  protected:
   void SetUp() override {
-    init_state();
+    fresh_headless_state();
     max_h = max_k = 10;  // grid 64 x 64
     home = make_temp_dir("wisdom-home");
     setenv("HOME", home.c_str(), 1);

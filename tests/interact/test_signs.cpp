@@ -5,13 +5,12 @@
 #include <vector>                // for std::vector
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
 #include "core/state.h"          // for refl, nof_refl, nof_refl_unique, plane_group, init_state
-#include "display/gl/gl.h"       // for gl_init_headless
+#include "support/fresh_state.h" // for fresh_headless_state
 #include "interact/signs.h"      // for assign_sign, unphase_reflection
 
 // Fills the table with the given reflections (h, k) of amplitude 10, 20, ... and expands it.
 static void make_table(int pg, const std::vector<std::pair<int, int>> &hk) {
-  init_state();
-  gl_init_headless(1280, 1024);
+  fresh_headless_state();
   fill_group_table();
   plane_group = pg;
   nof_refl_unique = nof_refl = static_cast<int>(hk.size());

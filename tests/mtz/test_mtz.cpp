@@ -24,7 +24,7 @@ using Env = std::vector<std::pair<std::string, std::string>>;  // value "" unset
 // Writes an MTZ file with the fixture tool; rows are reflection lines, "nan" for a missing value.
 void make_fixture(const std::string &path, int spacegroup, const std::string &cell, const std::string &rows,
                   int ncol = 5) {
-  const std::string command = std::string(TAVELIN_BINARY_DIR) + "/mtz_fixture '" + path + "' " +
+  const std::string command = std::string(TAVELIN_MTZ_FIXTURE) + " '" + path + "' " +
                               std::to_string(spacegroup) + " " + cell + " " + std::to_string(ncol) + " >/dev/null";
   FILE *tool = popen(command.c_str(), "w");
   ASSERT_NE(tool, nullptr);
@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"four_columns", "crystal.mtz has 4 columns; H, K, L, F and sigma(F) need at least five. Abort.\n"},
         RefusedCase{"spacegroup_0", "\n\nNo space group information in .mtz ? Abort.\n"},
         RefusedCase{"spacegroup_9999",
-                    "\n\n\nSpace group 9999 is not in the CCP4 symmetry file /usr/share/ccp4/syminfo.lib. Abort.\n"}),
+                    "\n\n\nSpace group 9999 is not in the CCP4 symmetry file " TAVELIN_CCP4_DATA "/syminfo.lib. Abort.\n"}),
     [](const ::testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.label); });
 
 TEST(MtzEnvironment, CLIBDIsRequiredAndMustHoldTheSymmetryFile) {
@@ -320,7 +320,7 @@ TEST(MtzEnvironment, SymopFollowsCLIBDOfAnyLength) {
   std::string clibd = make_temp_dir("clibd");
   while (clibd.size() < 400) clibd += "/a_rather_long_directory_name";
   fs::create_directories(clibd);
-  fs::create_symlink("/usr/share/ccp4/syminfo.lib", clibd + "/syminfo.lib");
+  fs::create_symlink(TAVELIN_CCP4_DATA "/syminfo.lib", clibd + "/syminfo.lib");
   const Conversion c = convert(dir, "crystal.mtz", "", 1.0e10f, 0.0f, {{"CLIBD", clibd}, {"SYMINFO", ""}});
   ASSERT_EQ(c.status, 0) << c.out;
   EXPECT_NE(c.out.find("SYMOP=" + clibd + "/symop.lib\n"), std::string::npos) << c.out;

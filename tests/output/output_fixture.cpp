@@ -6,28 +6,19 @@
 #include <cmath>       // for std::cos, M_PI
 #include <cstdio>      // for popen, pclose, fgets
 #include <filesystem>  // for std::filesystem::directory_iterator, exists
-#include "core/state.h"      // for init_state and the program-wide variables
-#include "display/gl/gl.h"    // for gl_init_headless
+#include "core/state.h"      // for the program-wide variables
+#include "support/fresh_state.h"  // for fresh_headless_state
 #include "support/run.h"      // for make_temp_dir, read_file, split_lines
 
 namespace fs = std::filesystem;
 
 void OutputTest::SetUp() {
-  init_state();
+  fresh_headless_state();
   char cwd[4096];
   ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
   home_ = cwd;
   dir_ = make_temp_dir("output");
   ASSERT_EQ(chdir(dir_.c_str()), 0);
-
-  // A 1280 x 1024 screen, laid out as at start-up; messages go to a headless framebuffer.
-  gl_init_headless(1280, 1024);
-  WIDTH = 1280;
-  HEIGHT = 1024;
-  SCALE_PS = static_cast<float>(535.0 / HEIGHT);
-  transWidth = WIDTH / 2.8f;
-  Xtrans = transWidth / 2;
-  Ytrans = Xtrans + 100;
 
   // A rectangular cell and lattice panel scales.
   a_real = 10.0f;

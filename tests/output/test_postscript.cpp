@@ -11,9 +11,9 @@
 #include "output/output.h"     // for write_out, write_postscript, moveps, drawps, colorps, circfps
 #include "core/geometry.h"     // for compute_geometry
 #include "core/planegroups.h"  // for fill_group_table, expand_to_p1
-#include "core/startup.h"      // for read_reflection_file
+#include "core/reader.h"      // for read_reflection_file
 #include "fourier/grid.h"      // for index_maxima, plan_fft
-#include "fourier/synthesis.h" // for calc_plot_map
+#include "interact/map.h"      // for calc_plot_map
 #include "fourier/tensor.h"    // for free_f3tensor
 #include "interact/signs.h"    // for assign_sign
 #include "output_fixture.h"    // for OutputTest, TestReflection, render

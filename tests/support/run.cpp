@@ -80,8 +80,8 @@ RunResult run_tavelin(const RunOptions &o) {
 
   // Environment: ours, with the test settings on top.
   std::vector<std::pair<std::string, std::string>> env = {
-      {"HOME", home}, {"TAVELIN_SCREEN", o.screen}, {"CLIBD", "/usr/share/ccp4"},
-      {"SYMINFO", "/usr/share/ccp4/syminfo.lib"}};
+      {"HOME", home}, {"TAVELIN_SCREEN", o.screen}, {"CLIBD", TAVELIN_CCP4_DATA},
+      {"SYMINFO", TAVELIN_CCP4_DATA "/syminfo.lib"}};
   env.emplace_back("TAVELIN_HEADLESS", o.headless ? "1" : "");
   env.emplace_back("TAVELIN_SCRIPT", o.no_script ? "" : script_path);
   for (const auto &kv : o.env) env.push_back(kv);
@@ -177,29 +177,33 @@ int Snapshot::count(int colour, int x1, int y1, int x2, int y2) const {
   return n;
 }
 
-Snapshot read_snapshot(const std::string &path) {
-  Snapshot s;
-  FILE *const f = std::fopen(path.c_str(), "rb");
-  if (!f) return s;
+// Reads the palette indices of an 8-bit palette PNG from f into s; false on any other picture.
+static bool read_palette_png(FILE *f, Snapshot &s) {
   png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
   png_infop info = png_create_info_struct(png);
   if (setjmp(png_jmpbuf(png))) {
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return Snapshot{};
+    return false;
   }
   png_init_io(png, f);
   png_read_info(png, info);
   if (png_get_color_type(png, info) != PNG_COLOR_TYPE_PALETTE || png_get_bit_depth(png, info) != 8) {
     png_destroy_read_struct(&png, &info, nullptr);
-    std::fclose(f);
-    return s;
+    return false;
   }
   s.width = static_cast<int>(png_get_image_width(png, info));
   s.height = static_cast<int>(png_get_image_height(png, info));
   s.index.resize(static_cast<size_t>(s.width) * s.height);
   for (int y = 0; y < s.height; ++y) png_read_row(png, s.index.data() + static_cast<size_t>(y) * s.width, nullptr);
   png_destroy_read_struct(&png, &info, nullptr);
+  return true;
+}
+
+Snapshot read_snapshot(const std::string &path) {
+  Snapshot s;
+  FILE *const f = std::fopen(path.c_str(), "rb");
+  if (!f) return s;
+  const bool ok = read_palette_png(f, s);
   std::fclose(f);
-  return s;
+  return ok ? s : Snapshot{};
 }

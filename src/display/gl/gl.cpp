@@ -2,11 +2,11 @@
 #include "display/gl/gl.h"
 #include <csignal>                   // for std::sig_atomic_t, sigaction, SIGINT, SIGTERM
 #include <cmath>                     // for std::floor, std::isfinite, std::sqrt
-#include <cstdio>                    // for std::printf, std::fflush
-#include <cstdlib>                   // for std::exit, std::getenv, std::strtol
+#include <cstdlib>                   // for std::getenv, std::strtol
 #include <cstring>                   // for std::memset, std::strcmp
 #include <unistd.h>                  // for sleep
 #include <utility>                   // for std::swap
+#include "core/fail.h"               // for fail
 #include "display/gl/gl_internal.h"  // for Devices, script_*, window_*, glyph_rows
 
 namespace {
@@ -338,11 +338,7 @@ void fill_rect(long x1, long y1, long x2, long y2) {
 
 namespace gl_detail {
 
-void fatal(const std::string &message) {
-  std::printf("%s\n", message.c_str());
-  std::fflush(stdout);
-  std::exit(1);
-}
+void fatal(const std::string &message) { fail((message + "\n").c_str()); }
 
 void press(Devices &d, int device) {
   d.down[device] = 1;

@@ -1,6 +1,6 @@
 // The event loop: each press acts once (function keys, permutation switch, help, panning, the mouse by
 // region, the wheel); holding repeats only the stepping targets, like a keyboard's auto-repeat.
-#include "interact/event_loop.h"
+#include "main/event_loop.h"
 #include <cmath>                 // for fabs
 #include <cstdlib>               // for exit
 #include "core/geometry.h"       // for fit_lattice
@@ -9,19 +9,18 @@
 #include "display/lattice.h"     // for grow_circles, shrink_circles, draw_circles, draw_axes
 #include "display/screen.h"      // for showline, showhelp, lay_out
 #include "fourier/grid.h"        // for change_grid
-#include "fourier/synthesis.h"   // for calc_plot_map
+#include "interact/map.h"        // for calc_plot_map
 #include "interact/probe.h"      // for map_press
-#include "interact/signs.h"      // for lattice_press
+#include "interact/signs.h"      // for lattice_press, hit_record
 #include "interact/stored.h"     // for function_key
 #include "output/output.h"       // for write_out
-#include "permute/permute.h"     // for toggle_permutation
+#include "permute/permute.h"     // for toggle_permutation, collect_press
 
 constexpr double PAN_STEP = 0.05;
 constexpr double ZOOM_STEP = 0.1;
 constexpr long REPEAT_DELAY_MS = 400;     // a held stepping target first repeats after this
 constexpr long REPEAT_INTERVAL_MS = 100;  // and then at most this often
 
-static bool down(int device) { return getbutton(device) != 0; }
 
 static void clear_signs() {
   for (int i = 0; i < nof_refl; ++i) {
@@ -51,8 +50,14 @@ static void zoom_in() { zoom_by(ZOOM_STEP); }
 static void zoom_out() { zoom_by(-ZOOM_STEP); }
 static void contours_up() { contours_by(+1); }
 static void contours_down() { contours_by(-1); }
-static void grid_coarser() { change_grid(-1); }
-static void grid_finer() { change_grid(+1); }
+static void grid_coarser() {
+  change_grid(-1);
+  calc_plot_map();
+}
+static void grid_finer() {
+  change_grid(+1);
+  calc_plot_map();
+}
 static void write_files() {
   showline("Writing out postscript and current phase set");
   write_out();
@@ -144,7 +149,12 @@ static Target mouse_press(int button, int x, int y) {
       return t.repeats ? t : Target{};
     }
     case Region::Lattice: {
-      const bool origin = lattice_hit(x, y) == nof_refl;
+      // While reflections are chosen for permutation, the middle button chooses instead of unsigning.
+      if (COLLECTING_PERM == 1 && button == MIDDLEMOUSE) {
+        collect_press(x, y);
+        return {};
+      }
+      const bool origin = hit_record(x, y) == nof_refl;
       lattice_press(button, x, y);
       if (!origin || button == MIDDLEMOUSE) return {};
       f000_button = button;
@@ -196,7 +206,7 @@ static bool still_on(const GlPress &p, const Target &t) {
   if (p.device != LEFTMOUSE && p.device != MIDDLEMOUSE && p.device != RIGHTMOUSE) return true;
   const int x = static_cast<int>(getvaluator(MOUSEX) - window_origin_x);
   const int y = static_cast<int>(getvaluator(MOUSEY) - window_origin_y);
-  if (t.action == step_f000_again) return region_at(x, y) == Region::Lattice && lattice_hit(x, y) == nof_refl;
+  if (t.action == step_f000_again) return region_at(x, y) == Region::Lattice && hit_record(x, y) == nof_refl;
   return region_at(x, y) == Region::ControlBar && control_bar(x).action == t.action;
 }
 

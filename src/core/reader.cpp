@@ -1,25 +1,17 @@
-// Start-up: the command line, the reflection file with its checks, and the order of all start-up steps.
-#include "core/startup.h"
+// The command line and the reflection file with its checks.
+#include "core/reader.h"
 #include <cmath>                 // for fabs, isfinite, trunc
 #include <cstdio>                // for printf, sscanf, fscanf, snprintf, fopen
-#include <cstdlib>               // for exit
 #include <cstring>               // for memset, strlen
 #include <strings.h>             // for strcasecmp
 #include <utility>               // for swap
 #include <sys/stat.h>            // for fstat, S_ISDIR
-#include "core/geometry.h"       // for compute_geometry
-#include "core/planegroups.h"    // for fill_group_table, expand_to_p1
+#include "core/fail.h"           // for showline, fatal
+#include "core/geometry.h"       // for pi
 #include "core/state.h"          // for the program-wide variables
-#include "display/lattice.h"     // for draw_lattice_panel
-#include "display/screen.h"      // for open_window, showline, fatal
-#include "fourier/grid.h"        // for index_maxima, plan_fft
-#include "fourier/synthesis.h"   // for calc_plot_map
-#include "interact/event_loop.h" // for event_loop
-#include "mtz/mtz.h"             // for do_mtz
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 // Indices beyond this could overflow the integer arithmetic of the expansion; no grid holds them anyway.
 constexpr double max_index = 100000.0;
 
@@ -142,58 +134,4 @@ void read_reflection_file(const char *name, bool default_name) {
   showline(line);
   std::snprintf(line, sizeof line, "<|F|>=% 7.2f, max(|F|)=% 7.2f", average_Fo, max_Fo);
   showline(line);
-}
-
-void startup(int argc, char **argv) {
-  init_state();
-  const char *program = argc > 0 ? argv[0] : "tavelin";
-  const Arguments args = parse_arguments(argc, argv);
-
-  if (args.convert_mtz) {
-    RES_LOW = args.res_low;
-    RES_HIGH = args.res_high;
-    do_mtz(args.mtz_file.c_str());
-    std::printf("\n\nA Tavelin-friendly ASCII file with the name \"from_mtz.in\" has been prepared.\n");
-    std::printf("This will be used for all subsequent calculations ...\n\n\n\n");
-  }
-  if (args.usage) {
-    print_usage(program);
-    std::exit(1);
-  }
-
-  FILE *probe = open_input(args.input.c_str());
-  if (!probe) {
-    if (args.default_input)
-      std::printf("\n\n\n\n\nNo argument given and can not open a \"tavelin.in\" file. Aborting.\n\n\n");
-    else
-      std::printf("\n\n\n\n\nCan not open a file \"%s\" for reading. Aborting.\n\n\n", args.input.c_str());
-    print_usage(program);
-    std::exit(1);
-  }
-  std::fclose(probe);
-  PATT_STUPID = args.patt_stupid;
-  TWO_PATT = args.two_patt;
-
-  fill_group_table();
-  std::memset(text, 0, sizeof text);
-  std::fflush(stdout);
-  open_window();
-
-  Zoom = 1.0f;
-  Default_nof_contours = 7;
-  DETAIL = 6.0f;
-  XFourier = YFourier = 0.5f;
-  COLLECTING_PERM = 0;
-  MOVIE = 0;
-  FILE_COUNT = 1;
-  SUM_SUPER = MIN_SUPER = 0;
-
-  read_reflection_file(args.input.c_str(), args.default_input);
-  expand_to_p1();
-  index_maxima();
-  plan_fft();
-  compute_geometry();
-  draw_lattice_panel();
-  calc_plot_map();
-  event_loop();
 }

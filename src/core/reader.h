@@ -1,4 +1,4 @@
-// Start-up from the command line to the event loop, and the reading of the reflection file.
+// The command line and the reading of the reflection file.
 #pragma once
 #include <cstdio>  // for FILE
 #include <string>  // for std::string
@@ -31,6 +31,3 @@ FILE *open_input(const char *name);
 // Reads and checks the reflection file into the table and shows the statistics; every
 // failure is fatal. default_name selects the wording for "tavelin.in" taken by default.
 void read_reflection_file(const char *name, bool default_name);
-
-// Runs the whole start-up with the program's arguments; never returns.
-[[noreturn]] void startup(int argc, char **argv);

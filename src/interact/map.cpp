@@ -1,0 +1,13 @@
+// The map of the current signs: computed and drawn again after every change.
+#include "interact/map.h"
+#include "display/map_panel.h"  // for draw_map_panel
+#include "fourier/synthesis.h"  // for choose_and_load_map, transform_map, scale_and_tile, ...
+
+void calc_plot_map() {
+  choose_and_load_map();
+  transform_map();
+  scale_and_tile();
+  set_panel_geometry();
+  set_contour_levels();
+  draw_map_panel();
+}

@@ -1,0 +1,58 @@
+// Start-up: every step from the command line to the event loop, in order.
+#include "main/startup.h"
+#include <cstdio>                // for printf, fclose, fflush
+#include "core/fail.h"           // for fail
+#include "core/geometry.h"       // for compute_geometry
+#include "core/planegroups.h"    // for fill_group_table, expand_to_p1
+#include "core/reader.h"         // for parse_arguments, print_usage, open_input, read_reflection_file
+#include "core/state.h"          // for init_state, RES_LOW, RES_HIGH, PATT_STUPID, TWO_PATT
+#include "display/lattice.h"     // for draw_lattice_panel
+#include "display/screen.h"      // for open_window
+#include "fourier/grid.h"        // for index_maxima, plan_fft
+#include "interact/map.h"        // for calc_plot_map
+#include "main/event_loop.h"     // for event_loop
+#include "mtz/mtz.h"             // for do_mtz
+
+void startup(int argc, char **argv) {
+  init_state();
+  const char *program = argc > 0 ? argv[0] : "tavelin";
+  const Arguments args = parse_arguments(argc, argv);
+
+  if (args.convert_mtz) {
+    RES_LOW = args.res_low;
+    RES_HIGH = args.res_high;
+    do_mtz(args.mtz_file.c_str());
+    std::printf("\n\nA Tavelin-friendly ASCII file with the name \"from_mtz.in\" has been prepared.\n");
+    std::printf("This will be used for all subsequent calculations ...\n\n\n\n");
+  }
+  if (args.usage) {
+    print_usage(program);
+    fail(nullptr);
+  }
+
+  FILE *probe = open_input(args.input.c_str());
+  if (!probe) {
+    if (args.default_input)
+      std::printf("\n\n\n\n\nNo argument given and can not open a \"tavelin.in\" file. Aborting.\n\n\n");
+    else
+      std::printf("\n\n\n\n\nCan not open a file \"%s\" for reading. Aborting.\n\n\n", args.input.c_str());
+    print_usage(program);
+    fail(nullptr);
+  }
+  std::fclose(probe);
+  PATT_STUPID = args.patt_stupid;
+  TWO_PATT = args.two_patt;
+
+  fill_group_table();
+  std::fflush(stdout);
+  open_window();
+
+  read_reflection_file(args.input.c_str(), args.default_input);
+  expand_to_p1();
+  index_maxima();
+  plan_fft();
+  compute_geometry();
+  draw_lattice_panel();
+  calc_plot_map();
+  event_loop();
+}
