@@ -51,7 +51,7 @@ long script_time = 0;           // headless clock, milliseconds
 long last_present = -1000;      // clock at the last showing of the picture
 long present_cost = 0;          // milliseconds the last showing took
 constexpr long FRAME_MS = 16;   // about the display's rate
-constexpr long SHARE = 9;       // a run of maps spends at most one part in SHARE + 1 showing them
+constexpr long SHARE = 19;      // a run of maps spends at most one part in SHARE + 1 showing them
 
 int scale = 1;  // whole-number scale of text, lines and points
 
@@ -206,7 +206,7 @@ void show_if_due() {
 void relayout_if_resized() {
   if (!resize_pending || !on_resize) return;
   resize_pending = false;
-  on_resize(resize_width, resize_height);
+  if (resize_width != fb_width || resize_height != fb_height) on_resize(resize_width, resize_height);
 }
 
 // One change of the script at a poll point: the held device let go when its time is up, nothing more
