@@ -4,6 +4,7 @@
 #include <cstdio>   // for fprintf, sscanf, fflush
 #include <cstdlib>  // for exit
 #include <fstream>  // for std::ifstream
+#include <unistd.h>  // for close
 #include "core/geometry.h"     // for compute_geometry
 #include "core/planegroups.h"  // for fill_group_table, expand_to_p1
 #include "core/reader.h"      // for read_reflection_file
@@ -12,7 +13,7 @@
 #include "display/gl/gl.h"     // for gl_init_headless, gl_start
 #include "display/lattice.h"   // for draw_lattice_panel
 #include "display/screen.h"    // for open_window
-#include "fourier/grid.h"      // for index_maxima, plan_fft
+#include "fourier/grid.h"      // for index_maxima, plan_fft, wait_for_plan
 #include "interact/map.h"      // for calc_plot_map
 #include "fourier/tensor.h"    // for free_f3tensor
 #include "interact/signs.h"    // for assign_sign
@@ -68,9 +69,9 @@ void setup_bench_state(const BenchInput &input, bool in_window) {
     free_f3tensor(Synth, 1, 1, 1, 2 * grid_y, 1, 2 * grid_x);
   }
   init_state();
-  std::FILE *probe = open_input(input.reflections.c_str());
-  if (!probe) bench_fatal("cannot open the reflection file " + input.reflections);
-  std::fclose(probe);
+  const int probe = open_input(input.reflections.c_str());
+  if (probe < 0) bench_fatal("cannot open the reflection file " + input.reflections);
+  close(probe);
   fill_group_table();
   if (in_window)
     gl_start();  // the window face, as TAVELIN_HEADLESS is not set
@@ -83,6 +84,7 @@ void setup_bench_state(const BenchInput &input, bool in_window) {
   expand_to_p1();
   index_maxima();
   plan_fft();
+  wait_for_plan();  // the figures are the measured plan's
   compute_geometry();
   draw_lattice_panel();
   if (!input.signs.empty()) apply_signs(input.signs);

@@ -70,6 +70,13 @@ Reflection F1[MAX_REFL], F2[MAX_REFL], F3[MAX_REFL], F4[MAX_REFL], F5[MAX_REFL],
     F7[MAX_REFL], F8[MAX_REFL], F9[MAX_REFL], F10[MAX_REFL], F11[MAX_REFL], F12[MAX_REFL];
 Reflection *const F_slots[12] = {F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12};
 
+SignState undo_states[UNDO_STATES];
+int undo_first, undo_count, undo_at;
+char keys_file[PATH_SIZE];
+int identified;
+int identify_x, identify_y;
+long identify_since;
+
 void init_state() {
   std::memset(refl, 0, sizeof refl);
   nof_refl = nof_refl_unique = plane_group = 0;
@@ -119,6 +126,12 @@ void init_state() {
   MOVIE = WAIT = 0;
   FILE_COUNT = 1;
   for (Reflection *slot : F_slots) std::memset(slot, 0, sizeof(Reflection) * MAX_REFL);
+
+  undo_first = undo_count = undo_at = 0;
+  keys_file[0] = '\0';
+  identified = -1;
+  identify_x = identify_y = -1;
+  identify_since = 0;
 }
 
 int known_phases() {

@@ -107,6 +107,26 @@ extern Reflection F1[MAX_REFL], F2[MAX_REFL], F3[MAX_REFL], F4[MAX_REFL], F5[MAX
     F7[MAX_REFL], F8[MAX_REFL], F9[MAX_REFL], F10[MAX_REFL], F11[MAX_REFL], F12[MAX_REFL];
 extern Reflection *const F_slots[12];      // F1 .. F12 in key order
 
+// --- Carrying work on: undo history, the keys file, the identified reflection ---
+constexpr int UNDO_STATES = 128;     // sign states kept, so 127 steps of undo
+constexpr int UNDO_WHAT_SIZE = 64;   // room for the description of one change
+constexpr int PATH_SIZE = 4096;      // room for a file path
+// The signs of the whole table and F(000) after one change.
+struct SignState {
+  float f000;                      // F(000)
+  unsigned char sign[MAX_REFL];    // per record 0 .. nof_refl-1: bit 0 signed, bit 1 F negative
+  char what[UNDO_WHAT_SIZE];       // the change that led here, shown when it is undone or redone
+};
+extern SignState undo_states[UNDO_STATES];  // ring of states, the oldest at undo_first
+extern int undo_first;             // ring index of the oldest state kept
+extern int undo_count;             // states kept, 0 before the first is recorded
+extern int undo_at;                // position (0 = oldest) of the state the table is in
+extern char keys_file[PATH_SIZE];  // "<data file name>.keys" in the working directory, where the stored
+                                   // combinations are kept; "" for none
+extern int identified;             // record outlined by identify, -1 for none
+extern int identify_x, identify_y; // cursor position where it last came to rest
+extern long identify_since;        // time (ms) the cursor has rested there since
+
 // Zeroes every variable and sets the start values of the display and mode state.
 void init_state();
 

@@ -1,5 +1,6 @@
 // The reciprocal-lattice panel: the h and k axes and one filled circle per reflection record.
 #include "display/lattice.h"
+#include <cmath>            // for cos, sin
 #include "core/geometry.h"  // for lattice_to_screen
 #include "core/state.h"     // for refl, nof_refl, nof_refl_unique, group, plane_group, axes, scale_trans, ...
 #include "display/gl/gl.h"  // for color, move2, draw2, cmov2, charstr, circfs, sboxfi
@@ -46,6 +47,28 @@ void draw_symmetry_set(int u, int r, CircleColours rule) {
     else
       color(COLOUR_TEXT);
     circle(i, r);
+  }
+}
+
+// A ring drawn 3 pixels outside each circle of the set, so that the circles themselves stay as they are.
+void draw_symmetry_outline(int u, int r, int colour) {
+  constexpr int SEGMENTS = 32;
+  constexpr double TURN = 6.283185307179586;
+  const int ops = group[plane_group][0];
+  const float radius = static_cast<float>(static_cast<int>(refl[r].rel_F * scale_Fs) + 3);
+  color(colour);
+  for (int j = 0; j <= ops; j++) {
+    const Reflection &c = refl[u + j * nof_refl_unique];
+    float sx, sy;
+    lattice_to_screen(c.x_star, c.y_star, &sx, &sy);
+    // The centre of the drawn circle, cut toward zero like it.
+    const float x = static_cast<float>(static_cast<int>(sx));
+    const float y = static_cast<float>(static_cast<int>(sy));
+    move2(x + radius, y);
+    for (int s = 1; s <= SEGMENTS; s++) {
+      const double a = TURN * s / SEGMENTS;
+      draw2(x + radius * static_cast<float>(std::cos(a)), y + radius * static_cast<float>(std::sin(a)));
+    }
   }
 }
 

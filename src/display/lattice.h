@@ -8,6 +8,8 @@ void draw_axes();
 void draw_circles();
 // Redraws unique reflection u and its symmetry copies with the radius of record r.
 void draw_symmetry_set(int u, int r, CircleColours rule);
+// Outlines unique reflection u and its symmetry copies (circle size of record r) in the colour.
+void draw_symmetry_outline(int u, int r, int colour);
 void clear_lattice_panel();
 void grow_circles();
 void shrink_circles();

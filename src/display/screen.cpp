@@ -98,7 +98,11 @@ void draw_message_rows() {
 void show_in_message_area(const char *message) {
   const int s = text_scale;
   color(COLOUR_BACKGROUND);
-  sboxfi(0, HEIGHT - 415 * s, static_cast<long>(transWidth), HEIGHT - 22 * s);
+  // A full row of 50 characters of 9 pixels from x 10 ends at x 459, past transWidth on a 1280 screen:
+  // the erase reaches it, short of the map panel.
+  const long row_end = (10 + 9 * (TEXT_COLS - 1)) * s - 1;
+  const long right = std::min(std::max(static_cast<long>(transWidth), row_end), static_cast<long>(transWidth + 10) - 1);
+  sboxfi(0, HEIGHT - 415 * s, right, HEIGHT - 22 * s);
   color(COLOUR_TEXT);
 
   std::printf("%s\n", message);

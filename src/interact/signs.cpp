@@ -8,6 +8,7 @@
 #include "display/gl/gl.h"        // for LEFTMOUSE, MIDDLEMOUSE, RIGHTMOUSE
 #include "display/lattice.h"      // for draw_symmetry_set, CircleColours
 #include "interact/map.h"         // for calc_plot_map
+#include "interact/undo.h"        // for undo_record
 
 // The sign (+1 or -1) of the shift code of operator q (1-based) of the current plane group.
 static int shift_sign(int q) {
@@ -38,36 +39,46 @@ static void step_f000(int action) {
   showline(line);
 }
 
-// Shows the click message of record i ending in the given state, e.g. "(+)".
-static void show_click(int i, const char *state) {
+void format_reflection(int i, const char *state) {
   const Reflection &r = refl[i];
   float c2 = COSBH * COSBH;
   float terms = r.y_star * r.y_star / c2 + r.x_star * r.x_star / c2;
   float d = static_cast<float>(1.0 / std::sqrt(static_cast<double>(terms)));
-  std::snprintf(line, sizeof line, "% 4d % 4d, |F|=% 10.2f, d=% 5.1fA made %s.", static_cast<int>(r.h),
+  std::snprintf(line, sizeof line, "% 4d % 4d, |F|=% 10.2f, d=% 5.1fA %s.", static_cast<int>(r.h),
                 static_cast<int>(r.k), std::fabs(r.F), d, state);
+}
+
+// Shows the click message of record i ending in the given state, e.g. "made (+)".
+static void show_click(int i, const char *state) {
+  format_reflection(i, state);
   showline(line);
 }
 
 void lattice_press(int action, int x, int y) {
   int i = hit_record(x, y);
   if (i < 0) return;
+  char what[UNDO_WHAT_SIZE];
+  const char *state = action == LEFTMOUSE ? "(+)" : action == RIGHTMOUSE ? "(-)" : "(?)";
+  std::snprintf(what, sizeof what, "% 4d % 4d made %s", static_cast<int>(refl[i].h), static_cast<int>(refl[i].k),
+                state);
   if (i == nof_refl) {
     step_f000(action);
+    std::snprintf(what, sizeof what, "F(000) set to %+.2f", refl[nof_refl].F);
   } else if (action == LEFTMOUSE) {
-    show_click(i, "(+)");
+    show_click(i, "made (+)");
     assign_sign(i, +1);
   } else if (action == RIGHTMOUSE) {
-    show_click(i, "(-)");
+    show_click(i, "made (-)");
     assign_sign(i, -1);
   } else {
-    show_click(i, "(?)");
+    show_click(i, "made (?)");
     unphase_reflection(i);
   }
+  undo_record(what);
   calc_plot_map();
 }
 
-void assign_sign(int i, int s) {
+void set_sign(int i, int s) {
   int n = nof_refl_unique;
   int nops = group[plane_group][0];
   int u = i;
@@ -83,7 +94,11 @@ void assign_sign(int i, int s) {
     copy.phased = 1.0f;
     copy.F = refl[u].F * (copy.sym_sign * static_cast<float>(shift_sign(j)));
   }
-  draw_symmetry_set(u, i, CircleColours::BySign);
+}
+
+void assign_sign(int i, int s) {
+  set_sign(i, s);
+  draw_symmetry_set(i % nof_refl_unique, i, CircleColours::BySign);
 }
 
 void unphase_reflection(int i) {

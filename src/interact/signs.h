@@ -6,6 +6,10 @@
 int hit_record(int x, int y);
 // A press inside the reciprocal-lattice panel: action code (103, 102, 101) and window position.
 void lattice_press(int action, int x, int y);
+// Formats into line h, k, |F| and d of record i followed by the state, e.g. "made (+)" or "is (-)".
+void format_reflection(int i, const char *state);
+// Gives record i and its whole symmetry set the sign s (+1, -1) in the table only.
+void set_sign(int i, int s);
 // Gives record i and its whole symmetry set the sign s (+1, -1) and redraws their circles.
 void assign_sign(int i, int s);
 // Takes the sign away from record i's whole symmetry set and redraws their circles.

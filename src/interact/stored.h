@@ -3,5 +3,12 @@
 
 // Press of function key n (1..12) from the event loop: store once, restore afterwards.
 void function_key(int n);
-// Copies the table into slot n (1..12), shows the message and marks the slot filled.
+// Shift with function key n: stores into slot n whether it is filled or not, once per press.
+void replace_combination(int n);
+// Copies the table into slot n (1..12), shows the message, marks the slot filled and keeps the
+// combinations in the keys file.
 void store_combination(int n);
+// True when slot n (1..12) holds a combination.
+bool slot_filled(int n);
+// Copies the table into slot n and marks it filled, without a message.
+void fill_slot(int n);

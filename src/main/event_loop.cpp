@@ -8,11 +8,14 @@
 #include "display/gl/gl.h"       // for getbutton, gl_next_press, gl_wait_input, gl_clock, device codes
 #include "display/lattice.h"     // for grow_circles, shrink_circles, draw_circles, draw_axes
 #include "display/screen.h"      // for showline, showhelp, lay_out
-#include "fourier/grid.h"        // for change_grid
+#include "fourier/grid.h"        // for change_grid, plan_being_learnt
+#include "interact/identify.h"   // for identify_idle, identify_clear, identify_key
 #include "interact/map.h"        // for calc_plot_map
+#include "interact/phase_set.h"  // for phase_set_key
 #include "interact/probe.h"      // for map_press
 #include "interact/signs.h"      // for lattice_press, hit_record
-#include "interact/stored.h"     // for function_key
+#include "interact/stored.h"     // for function_key, replace_combination
+#include "interact/undo.h"       // for undo_record, undo, redo
 #include "output/output.h"       // for write_out
 #include "permute/permute.h"     // for toggle_permutation, collect_press
 
@@ -21,13 +24,13 @@ constexpr double ZOOM_STEP = 0.1;
 constexpr long REPEAT_DELAY_MS = 400;     // a held stepping target first repeats after this
 constexpr long REPEAT_INTERVAL_MS = 100;  // and then at most this often
 
-
 static void clear_signs() {
   for (int i = 0; i < nof_refl; ++i) {
     refl[i].phased = 0.0f;
     refl[i].F = std::fabs(refl[i].F);
   }
   draw_circles();  // every circle now takes the unsigned colour
+  undo_record("CLEAR");
   calc_plot_map();
 }
 
@@ -51,17 +54,14 @@ static void zoom_out() { zoom_by(-ZOOM_STEP); }
 static void contours_up() { contours_by(+1); }
 static void contours_down() { contours_by(-1); }
 static void grid_coarser() {
-  change_grid(-1);
-  calc_plot_map();
+  if (change_grid(-1)) calc_plot_map();
 }
 static void grid_finer() {
-  change_grid(+1);
-  calc_plot_map();
+  if (change_grid(+1)) calc_plot_map();
 }
 static void write_files() {
   showline("Writing out postscript and current phase set");
-  write_out();
-  showline("Done.");
+  if (write_out()) showline("Done.");
 }
 
 // What a press does: the action, and whether holding the device repeats it.
@@ -106,9 +106,13 @@ static void space_key() {
   gl_wait_until([] { return !getbutton(SPACEKEY); });
   toggle_permutation();
 }
+// Fn stores or restores; with Shift held it stores over a filled key.
 template <int N>
 static void function_key_n() {
-  function_key(N);
+  if (getbutton(LEFTSHIFTKEY) || getbutton(RIGHTSHIFTKEY))
+    replace_combination(N);
+  else
+    function_key(N);
 }
 
 // The keys: one line each.
@@ -125,6 +129,8 @@ static const struct {
     {F1KEY + 6, function_key_n<7>, false},   {F1KEY + 7, function_key_n<8>, false},
     {F1KEY + 8, function_key_n<9>, false},   {F1KEY + 9, function_key_n<10>, false},
     {F1KEY + 10, function_key_n<11>, false}, {F12KEY, function_key_n<12>, false},
+    {UKEY, undo, false},             {YKEY, redo, false},               {LKEY, phase_set_key, false},
+    {IKEY, identify_key, false},
 };
 
 // Where a window position lies.
@@ -227,6 +233,7 @@ void event_loop() {
   for (;;) {
     GlPress p;
     if (gl_next_press(&p)) {
+      identify_clear();
       repeat = act(p);
       held = p;
       next = gl_clock() + REPEAT_DELAY_MS;
@@ -243,5 +250,7 @@ void event_loop() {
     }
     repeat = {};
     gl_wait_input(-1);
+    plan_being_learnt();  // a measured plan learnt in the background takes over between presses
+    identify_idle();
   }
 }

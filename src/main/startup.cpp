@@ -1,15 +1,19 @@
 // Start-up: every step from the command line to the event loop, in order.
 #include "main/startup.h"
-#include <cstdio>                // for printf, fclose, fflush
-#include "core/fail.h"           // for fail
+#include <cstdio>                // for printf, fflush, snprintf
+#include <unistd.h>              // for close
+#include "core/fail.h"           // for fail, fatal
 #include "core/geometry.h"       // for compute_geometry
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
 #include "core/reader.h"         // for parse_arguments, print_usage, open_input, read_reflection_file
-#include "core/state.h"          // for init_state, RES_LOW, RES_HIGH, PATT_STUPID, TWO_PATT
-#include "display/lattice.h"     // for draw_lattice_panel
+#include "core/state.h"          // for init_state, known_phases, line, RES_LOW, RES_HIGH, PATT_STUPID, TWO_PATT
+#include "display/lattice.h"     // for draw_lattice_panel, draw_circles
 #include "display/screen.h"      // for open_window
 #include "fourier/grid.h"        // for index_maxima, plan_fft
+#include "interact/keys_file.h"  // for name_keys_file, load_keys_file
 #include "interact/map.h"        // for calc_plot_map
+#include "interact/phase_set.h"  // for read_phase_set
+#include "interact/undo.h"       // for undo_reset, undo_record
 #include "main/event_loop.h"     // for event_loop
 #include "mtz/mtz.h"             // for do_mtz
 
@@ -30,8 +34,8 @@ void startup(int argc, char **argv) {
     fail(nullptr);
   }
 
-  FILE *probe = open_input(args.input.c_str());
-  if (!probe) {
+  const int probe = open_input(args.input.c_str());
+  if (probe < 0) {
     if (args.default_input)
       std::printf("\n\n\n\n\nNo argument given and can not open a \"tavelin.in\" file. Aborting.\n\n\n");
     else
@@ -39,7 +43,16 @@ void startup(int argc, char **argv) {
     print_usage(program);
     fail(nullptr);
   }
-  std::fclose(probe);
+  close(probe);
+  if (!args.phases.empty()) {
+    const int phases = open_input(args.phases.c_str());
+    if (phases < 0) {
+      std::printf("\n\n\n\n\nCan not open a file \"%s\" for reading. Aborting.\n\n\n", args.phases.c_str());
+      print_usage(program);
+      fail(nullptr);
+    }
+    close(phases);
+  }
   PATT_STUPID = args.patt_stupid;
   TWO_PATT = args.two_patt;
 
@@ -52,7 +65,17 @@ void startup(int argc, char **argv) {
   index_maxima();
   plan_fft();
   compute_geometry();
+  name_keys_file(args.input.c_str());
+  load_keys_file();
+  undo_reset();
+  if (!args.phases.empty() && !read_phase_set(args.phases.c_str())) fatal(line);
   draw_lattice_panel();
+  if (known_phases()) {
+    draw_circles();
+    char what[UNDO_WHAT_SIZE];
+    std::snprintf(what, sizeof what, "reading %.50s", args.phases.c_str());
+    undo_record(what);
+  }
   calc_plot_map();
   event_loop();
 }

@@ -8,6 +8,7 @@
 #include "interact/map.h"        // for calc_plot_map
 #include "interact/signs.h"      // for assign_sign, unphase_reflection, hit_record
 #include "interact/stored.h"     // for store_combination
+#include "interact/undo.h"       // for undo_record
 
 static bool down(int device) { return getbutton(device) != 0; }
 
@@ -28,6 +29,9 @@ void collect_press(int x, int y) {
   if (i < nof_refl) {
     collect_for_permutation(i);
     unphase_reflection(i);
+    char what[UNDO_WHAT_SIZE];
+    std::snprintf(what, sizeof what, "% 4d % 4d made (?)", static_cast<int>(refl[i].h), static_cast<int>(refl[i].k));
+    undo_record(what);
   }
   calc_plot_map();
 }
@@ -53,6 +57,7 @@ void toggle_permutation() {
     return;
   }
   show_perm();
+  undo_record("permutation run");
 }
 
 // Sign (+1, -1) of chosen reflection i in combination k: bit i set gives -.

@@ -16,6 +16,7 @@ struct ArgCase {
   bool usage;
   bool mtz;
   std::string input;
+  std::string phases;
   bool default_input;
   int patt_stupid, two_patt;
   float res_low, res_high;
@@ -25,26 +26,31 @@ struct ArgCase {
 
 TEST(Arguments, FormsGiveFlagsLimitsAndInput) {
   const ArgCase cases[] = {
-      {{}, false, false, "tavelin.in", true, 0, 0, 1.0e10f, 0.0f},
-      {{"data.in"}, false, false, "data.in", false, 0, 0, 1.0e10f, 0.0f},
-      {{"P", "data.in"}, false, false, "data.in", false, 1, 0, 1.0e10f, 0.0f},
-      {{"patterson", "data.in"}, false, false, "data.in", false, 1, 0, 1.0e10f, 0.0f},
-      {{"Pat", "data.in"}, false, false, "data.in", false, 1, 0, 1.0e10f, 0.0f},
-      {{"2", "data.in"}, false, false, "data.in", false, 0, 1, 1.0e10f, 0.0f},
-      {{"2percent", "data.in"}, false, false, "data.in", false, 0, 1, 1.0e10f, 0.0f},
-      {{"x", "data.in"}, true, false, "", false, 0, 0, 1.0e10f, 0.0f},
-      {{"a", "b", "data.in"}, true, false, "", false, 0, 0, 1.0e10f, 0.0f},
-      {{"crystal.mtz"}, false, true, "from_mtz.in", false, 0, 0, 1.0e10f, 0.0f},
-      {{"2", "crystal.mtz"}, false, true, "from_mtz.in", false, 0, 0, 1.0e10f, 2.0f},
-      {{"P", "crystal.MTZ"}, false, true, "from_mtz.in", false, 0, 0, 1.0e10f, 0.0f},
-      {{"6", "2", "crystal.Mtz"}, false, true, "from_mtz.in", false, 0, 0, 6.0f, 2.0f},
-      {{"2", "6", "crystal.Mtz"}, false, true, "from_mtz.in", false, 0, 0, 6.0f, 2.0f},
-      {{"low", "2.5", "crystal.mtz"}, false, true, "from_mtz.in", false, 0, 0, 1.0e10f, 2.5f},
-      {{"nan", "inf", "crystal.mtz"}, false, true, "from_mtz.in", false, 0, 0, 1.0e10f, 0.0f},
-      {{"1", "6", "2", "crystal.mtz"}, true, false, "", false, 0, 0, 1.0e10f, 0.0f},
-      {{".mtz"}, false, true, "from_mtz.in", false, 0, 0, 1.0e10f, 0.0f},
-      {{"mtz"}, false, false, "mtz", false, 0, 0, 1.0e10f, 0.0f},
-      {{"crystal.mtz", "data.in"}, true, false, "", false, 0, 0, 1.0e10f, 0.0f},
+      {{}, false, false, "tavelin.in", "", true, 0, 0, 1.0e10f, 0.0f},
+      {{"data.in"}, false, false, "data.in", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"P", "data.in"}, false, false, "data.in", "", false, 1, 0, 1.0e10f, 0.0f},
+      {{"patterson", "data.in"}, false, false, "data.in", "", false, 1, 0, 1.0e10f, 0.0f},
+      {{"Pat", "data.in"}, false, false, "data.in", "", false, 1, 0, 1.0e10f, 0.0f},
+      {{"2", "data.in"}, false, false, "data.in", "", false, 0, 1, 1.0e10f, 0.0f},
+      {{"2percent", "data.in"}, false, false, "data.in", "", false, 0, 1, 1.0e10f, 0.0f},
+      // A phase list after the file: only the forms refused above take that meaning.
+      {{"x", "data.in"}, false, false, "x", "data.in", false, 0, 0, 1.0e10f, 0.0f},
+      {{"data.in", "phased.out_2"}, false, false, "data.in", "phased.out_2", false, 0, 0, 1.0e10f, 0.0f},
+      {{"P", "data.in", "phased.out_2"}, false, false, "data.in", "phased.out_2", false, 1, 0, 1.0e10f, 0.0f},
+      {{"2", "data.in", "phased.out_2"}, false, false, "data.in", "phased.out_2", false, 0, 1, 1.0e10f, 0.0f},
+      {{"p2.in", "phased.out_2"}, false, false, "phased.out_2", "", false, 1, 0, 1.0e10f, 0.0f},
+      {{"crystal.mtz", "phased.out_2"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"a", "b", "data.in"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"crystal.mtz"}, false, true, "from_mtz.in", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"2", "crystal.mtz"}, false, true, "from_mtz.in", "", false, 0, 0, 1.0e10f, 2.0f},
+      {{"P", "crystal.MTZ"}, false, true, "from_mtz.in", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"6", "2", "crystal.Mtz"}, false, true, "from_mtz.in", "", false, 0, 0, 6.0f, 2.0f},
+      {{"2", "6", "crystal.Mtz"}, false, true, "from_mtz.in", "", false, 0, 0, 6.0f, 2.0f},
+      {{"low", "2.5", "crystal.mtz"}, false, true, "from_mtz.in", "", false, 0, 0, 1.0e10f, 2.5f},
+      {{"nan", "inf", "crystal.mtz"}, false, true, "from_mtz.in", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"1", "6", "2", "crystal.mtz"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{".mtz"}, false, true, "from_mtz.in", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"mtz"}, false, false, "mtz", "", false, 0, 0, 1.0e10f, 0.0f},
   };
   for (const ArgCase &c : cases) {
     std::string label;
@@ -55,6 +61,7 @@ TEST(Arguments, FormsGiveFlagsLimitsAndInput) {
     if (c.usage) continue;
     EXPECT_EQ(a.convert_mtz, c.mtz);
     EXPECT_EQ(a.input, c.input);
+    EXPECT_EQ(a.phases, c.phases);
     EXPECT_EQ(a.default_input, c.default_input);
     EXPECT_EQ(a.patt_stupid, c.patt_stupid);
     EXPECT_EQ(a.two_patt, c.two_patt);

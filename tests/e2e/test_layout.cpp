@@ -8,7 +8,8 @@
 #include "core/state.h"             // for transWidth, Xtrans, Ytrans, lattice_bottom, lattice_top, text_scale
 #include "display/gl/gl.h"          // for COLOUR_PLUS
 #include "support/run.h"            // for run_tavelin, read_snapshot, source_path
-#include "test_interact_helpers.h"  // for Layout, after_startup
+#include "screen_layout.h"           // for ScreenLayout
+#include "test_interact_helpers.h"  // for Layout, after_startup, expect_lines
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST(Layout, RegionsKeepApartAndEveryCircleLiesInTheLatticePanel) {
     for (const char *example : EXAMPLES) {
       const int w = size.first, h = size.second;
       const std::string where = std::to_string(w) + "x" + std::to_string(h) + " " + example;
-      Layout layout(source_path(example), w, h);
+      ScreenLayout layout(source_path(example), w, h);
       const int s = text_scale;
       // The message area (its erase box), the lattice panel, the map's drawing box and the control bar's
       // text (49 cells of 9 pixels from x 10, 15 high from y 5 down to 3 below the base line).
@@ -41,7 +42,7 @@ TEST(Layout, RegionsKeepApartAndEveryCircleLiesInTheLatticePanel) {
       EXPECT_LE(bar.x2, transWidth) << where;
       EXPECT_LE((10 + 50 * 9) * s, transWidth + 10) << where << ": message text reaches the map";
       if (w == 1280 && h == 1024) continue;  // the reference screen keeps its places (below)
-      for (int r = 0; r < nof_refl; ++r) {
+      for (int r = 0; r < layout.records(); ++r) {
         const std::pair<int, int> c = layout.pixel(r);
         const int radius = static_cast<int>(layout.record(r).rel_F * scale_Fs);
         ASSERT_GE(c.first - radius, 0) << where << " record " << r;
@@ -54,7 +55,7 @@ TEST(Layout, RegionsKeepApartAndEveryCircleLiesInTheLatticePanel) {
 }
 
 TEST(Layout, TheReferenceScreenKeepsItsPlacesAndLargeScreensScaleTheText) {
-  Layout p2(source_path("examples/p2.in"));
+  ScreenLayout p2(source_path("examples/p2.in"), 1280, 1024);
   // 1280 / 2.8, its half, and 100 above: the places the layout was drawn with.
   EXPECT_FLOAT_EQ(transWidth, 457.142857f);
   EXPECT_FLOAT_EQ(Xtrans, 228.571428f);
@@ -62,21 +63,19 @@ TEST(Layout, TheReferenceScreenKeepsItsPlacesAndLargeScreensScaleTheText) {
   EXPECT_EQ(text_scale, 1);
   EXPECT_FLOAT_EQ(lattice_bottom, 20);
   EXPECT_FLOAT_EQ(lattice_top, 599);
-  Layout big(source_path("examples/p2.in"), 3840, 2160);
+  ScreenLayout big(source_path("examples/p2.in"), 3840, 2160);
   EXPECT_EQ(text_scale, 2);
-  Layout wide(source_path("examples/p2.in"), 2560, 1440);
+  ScreenLayout wide(source_path("examples/p2.in"), 2560, 1440);
   EXPECT_EQ(text_scale, 1);
 }
 
 // A click at the layout's own place for a circle signs it, at another screen size and after a resize.
 TEST(Layout, ClicksFindTheCirclesAtAnySizeAndAfterAResize) {
-  Layout small(source_path("examples/p2.in"), 1366, 768);
+  ScreenLayout small(source_path("examples/p2.in"), 1366, 768);
   const int r = small.find(2, 1);
   ASSERT_GE(r, 0);
   const std::string at_small = small.click("LEFTMOUSE", r);
-  const std::string plus = small.click_message(r, "(+)");
-  const std::string minus = small.click_message(r, "(-)");
-  Layout large(source_path("examples/p2.in"), 1920, 1080);
+  ScreenLayout large(source_path("examples/p2.in"), 1920, 1080);
   const std::string at_large = large.click("RIGHTMOUSE", r);
   const std::pair<int, int> c = large.pixel(r);
 
@@ -87,8 +86,13 @@ TEST(Layout, ClicksFindTheCirclesAtAnySizeAndAfterAResize) {
   RunResult run = run_tavelin(o);
   ASSERT_FALSE(run.timed_out);
   EXPECT_EQ(run.status, 1) << run.err;
-  // The resize draws the map again: one Fourier map, no message.
-  expect_lines(after_startup(run), {plus, minus});
+  // Reflection (2, 1) of examples/p2.in (|F| 16.89) made (+), and after the resize (-); the resize itself
+  // draws the map again without a message.
+  const std::vector<std::string> lines = after_startup(run);
+  ASSERT_EQ(lines.size(), 2u) << run.out;
+  EXPECT_EQ(lines[0].substr(0, 25), "   2    1, |F|=     16.89");
+  EXPECT_EQ(lines[0].substr(lines[0].size() - 9), "made (+).");
+  EXPECT_EQ(lines[1], lines[0].substr(0, lines[0].size() - 9) + "made (-).");
   Snapshot shot = read_snapshot(run.dir + "/large.png");
   ASSERT_EQ(shot.width, 1920);
   ASSERT_EQ(shot.height, 1080);

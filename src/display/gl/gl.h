@@ -33,6 +33,12 @@ constexpr int MKEY = 44;
 // The mouse wheel: one press per notch, at the cursor; never held down.
 constexpr int WHEELUP = 200;    // turned away from the user
 constexpr int WHEELDOWN = 201;  // turned towards the user
+constexpr int RIGHTSHIFTKEY = 4;
+constexpr int LEFTSHIFTKEY = 5;
+constexpr int YKEY = 32;
+constexpr int UKEY = 33;
+constexpr int IKEY = 38;
+constexpr int LKEY = 43;
 
 // Colour indices.
 constexpr int COLOUR_BACKGROUND = 96;
@@ -109,6 +115,29 @@ void gl_on_resize(void (*relayout)(int width, int height));
 void gl_resize(int width, int height);
 // Whole-number scale of text (9 x 15 pixel cells times scale) and of line and point widths.
 void gl_set_scale(int scale);
+// True while any button or key is down.
+bool gl_any_down();
+// Milliseconds for a hover's rest: real time in a window, 10 per poll point when headless, so that a
+// scripted run rests for a known time.
+long gl_time_ms();
+
+// --- Drawing by strips of columns, several threads at once ---
+// Each thread draws into its own strip of pixel columns [x_begin, x_end) with its own colour;
+// a line or point sets exactly the pixels that move2/draw2 or pnt2 would set, less those
+// outside the strip. Strips that do not overlap may be drawn at the same time; nothing is recorded.
+struct GlStrip {
+  int x_begin, x_end;
+  unsigned char colour;
+};
+void gl_strip_color(GlStrip *strip, int index);
+void gl_strip_line(const GlStrip &strip, float x0, float y0, float x1, float y1);
+void gl_strip_point(const GlStrip &strip, float x, float y);
+// Marks the picture as changed after drawing by strips.
+void gl_strips_drawn();
+// Whether drawing calls are being recorded (then they must go through the ordinary calls).
+bool gl_recording();
+// The whole-number scale of lines set by gl_set_scale (strips draw unscaled lines: above 1, draw whole).
+int gl_scale();
 
 // --- Framebuffer access, for snapshots and tests ---
 int gl_width();

@@ -52,7 +52,9 @@ const struct {
     {"F9KEY", F1KEY + 8},           {"F10KEY", F1KEY + 9},          {"F11KEY", F1KEY + 10},
     {"F12KEY", F12KEY},             {"RKEY", RKEY},                 {"GKEY", GKEY},
     {"BKEY", BKEY},                 {"MKEY", MKEY},                 {"WHEELUP", WHEELUP},
-    {"WHEELDOWN", WHEELDOWN},
+    {"WHEELDOWN", WHEELDOWN},       {"LEFTSHIFTKEY", LEFTSHIFTKEY}, {"RIGHTSHIFTKEY", RIGHTSHIFTKEY},
+    {"UKEY", UKEY},                 {"YKEY", YKEY},                 {"LKEY", LKEY},
+    {"IKEY", IKEY},
 };
 
 struct LineError {

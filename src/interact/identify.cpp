@@ -1,0 +1,84 @@
+// Identifying a reflection without signing it: a line with h, k, |F|, d and its sign, and an outline.
+#include "interact/identify.h"
+#include <cstdio>               // for snprintf
+#include "core/state.h"         // for identified, identify_x, identify_y, identify_since, refl, nof_refl, line
+#include "display/gl/gl.h"      // for getvaluator, gl_time_ms, MOUSEX, MOUSEY, COLOUR_AXES, COLOUR_BACKGROUND
+#include "display/lattice.h"    // for draw_symmetry_outline, draw_axes, draw_circles
+#include "core/fail.h"        // for showline
+#include "interact/signs.h"     // for hit_record, format_reflection
+
+namespace {
+
+constexpr long REST_MS = 400;  // how long the cursor rests before the read-out appears
+constexpr long SHOWN = -1;     // identify_since once this rest has been answered
+
+void cursor(int *x, int *y) {
+  *x = static_cast<int>(getvaluator(MOUSEX) - window_origin_x);
+  *y = static_cast<int>(getvaluator(MOUSEY) - window_origin_y);
+}
+
+// The record under (x, y) inside the reciprocal-lattice panel, as a press there would find it; -1 for none.
+int record_under(int x, int y) {
+  const double half = transWidth * 0.5;
+  if (y < 18 || x > Xtrans + half || !(Ytrans - half < y && y < Ytrans + half)) return -1;
+  return hit_record(x, y);
+}
+
+void show(int r) {
+  if (r == nof_refl) {
+    std::snprintf(line, sizeof line, " F(000) is %+10.2f", refl[r].F);
+    showline(line);
+  } else {
+    const Reflection &c = refl[r];
+    format_reflection(r, c.phased != 1.0f ? "is (?)" : c.F < 0 ? "is (-)" : "is (+)");
+    showline(line);
+    draw_symmetry_outline(r % nof_refl_unique, r, COLOUR_AXES);
+  }
+  identified = r;
+}
+
+}  // namespace
+
+void identify_clear() {
+  if (identified < 0) return;
+  if (identified < nof_refl) {
+    // The ring may have crossed the axes and other circles: those are drawn again over it.
+    draw_symmetry_outline(identified % nof_refl_unique, identified, COLOUR_BACKGROUND);
+    draw_axes();
+    draw_circles();
+  }
+  identified = -1;
+}
+
+void identify_idle() {
+  int x, y;
+  cursor(&x, &y);
+  const long now = gl_time_ms();
+  if (x != identify_x || y != identify_y) {
+    identify_x = x;
+    identify_y = y;
+    identify_since = now;
+    if (identified >= 0 && record_under(x, y) != identified) identify_clear();
+    return;
+  }
+  if (identify_since == SHOWN || now - identify_since < REST_MS) return;
+  identify_since = SHOWN;
+  if (identified >= 0) return;
+  const int r = record_under(x, y);
+  if (r >= 0) show(r);
+}
+
+void identify_key() {
+  int x, y;
+  cursor(&x, &y);
+  const int r = record_under(x, y);
+  identify_clear();
+  if (r < 0) {
+    showline("No reflection under the cursor.");
+    return;
+  }
+  show(r);
+  identify_x = x;
+  identify_y = y;
+  identify_since = SHOWN;
+}

@@ -1,0 +1,14 @@
+// A written phase set read back into the table: at start-up from the command line, or on key L.
+#pragma once
+
+// Gives the table the signs of the phase list name, with their symmetry copies, and no others;
+// F(000) stays. A list that does not fit the data changes nothing: false, after a message line that
+// names the file and the line, with the fault left in line for the caller to show.
+bool read_phase_set(const char *name);
+
+// Key L: offers the newest phased.out_N of the working directory, reads it on a second L, records
+// the change for undo and shows its map.
+void phase_set_key();
+
+// Name of the newest phased.out_N in the working directory into name; false when there is none.
+bool newest_phase_list(char *name, int size);
