@@ -4,7 +4,7 @@
 #include <cstdio>   // for fprintf, sscanf, fflush
 #include <cstdlib>  // for exit
 #include <fstream>  // for std::ifstream
-#include <unistd.h>  // for close
+#include <unistd.h> // for close
 #include "core/geometry.h"     // for compute_geometry
 #include "core/planegroups.h"  // for fill_group_table, expand_to_p1
 #include "core/reader.h"      // for read_reflection_file

@@ -32,7 +32,9 @@ void release(Devices &devices, int device);
 void request_quit();
 void request_resize(int width, int height);
 
-// The input script. script_parse fails through fatal() on the first bad line.
+// The input script. script_try_parse gives back the message of the first bad line (and loads nothing);
+// script_parse fails through fatal() with that message.
+bool script_try_parse(const std::string &name, const std::string &text, std::string *error);
 void script_parse(const std::string &name, const std::string &text);
 void script_load(const std::string &path);
 bool script_active();
