@@ -1,7 +1,11 @@
 // Benchmarks of interaction: a sign click on the lattice panel, and non-stop permutation runs.
 #include <benchmark/benchmark.h>  // for BENCHMARK, benchmark::State, benchmark::Counter
 #include <cmath>                  // for fabs
+#include <csignal>                // for kill, SIGTERM
+#include <cstdlib>                // for setenv, unsetenv
 #include <cstring>                // for memcpy
+#include <sys/wait.h>             // for waitpid
+#include <unistd.h>               // for fork, execlp, pipe, read
 #include <string>                 // for std::string
 #include "bench_setup.h"          // for setup_bench_state, bench_input, BenchInput
 #include "core/state.h"           // for refl, nof_refl_unique, NOF_PERMUTED, permuted, MAX_REFL
@@ -72,3 +76,66 @@ static void BM_permutation_run(benchmark::State &state) {
   setup_bench_state(bench_input);
 }
 BENCHMARK(BM_permutation_run)->Arg(10)->Arg(12)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A private X server for the window benchmark: its display name, or "" when Xvfb cannot be started.
+static pid_t xvfb_pid = -1;
+static std::string start_xvfb() {
+  int fds[2];
+  if (pipe(fds) != 0) return "";
+  xvfb_pid = fork();
+  if (xvfb_pid == 0) {
+    dup2(fds[1], 1);
+    close(fds[0]);
+    execlp("Xvfb", "Xvfb", "-displayfd", "1", "-screen", "0", "1280x1024x24", "-nolisten", "tcp", (char *)nullptr);
+    _exit(127);
+  }
+  close(fds[1]);
+  std::string number;
+  char c;
+  while (xvfb_pid > 0 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+  close(fds[0]);
+  return number.empty() ? "" : ":" + number;
+}
+static void stop_xvfb() {
+  if (xvfb_pid <= 0) return;
+  kill(xvfb_pid, SIGTERM);
+  waitpid(xvfb_pid, nullptr, 0);
+  xvfb_pid = -1;
+}
+
+// The same non-stop run in a real window (a 1280 x 1024 Xvfb screen): every map is computed and drawn
+// into the framebuffer, and the window shows it at the display's rate; to be set against
+// BM_permutation_run of the same N.
+static void BM_permutation_run_window(benchmark::State &state) {
+  const std::string display = start_xvfb();
+  if (display.empty()) {
+    stop_xvfb();
+    state.SkipWithError("Xvfb is needed for the window benchmark");
+    return;
+  }
+  setenv("DISPLAY", display.c_str(), 1);
+  unsetenv("TAVELIN_HEADLESS");
+  unsetenv("TAVELIN_SCRIPT");
+  unsetenv("SDL_VIDEODRIVER");
+  int n = static_cast<int>(state.range(0));
+  int combinations = 1 << n;
+  BenchInput example;
+  example.reflections = TAVELIN_SOURCE_DIR "/examples/p2.in";
+  setup_bench_state(example, true);
+  save_table();
+  for (auto _ : state) {
+    state.PauseTiming();
+    restore_table();
+    choose_strongest(n);
+    gl_script_text("key MKEY\nwait " + std::to_string(combinations + 10) + "\n");
+    state.ResumeTiming();
+    show_perm();
+    gl_wait_input(0);  // the last map shown
+  }
+  state.counters["combinations"] = combinations;
+  state.counters["maps_per_second"] =
+      benchmark::Counter(static_cast<double>(combinations), benchmark::Counter::kIsIterationInvariantRate);
+  setup_bench_state(bench_input);  // closes the window
+  stop_xvfb();
+}
+BENCHMARK(BM_permutation_run_window)->Arg(10)->Arg(12)->Iterations(1)->Unit(benchmark::kSecond);

@@ -10,7 +10,7 @@
 #include "core/reader.h"      // for read_reflection_file
 #include "core/state.h"        // for init_state, refl, nof_refl, nof_refl_unique, DETAIL, ...
 #include "display/contour.h"   // for walk_contours, ContourSink
-#include "display/gl/gl.h"     // for gl_init_headless
+#include "display/gl/gl.h"     // for gl_init_headless, gl_start
 #include "display/lattice.h"   // for draw_lattice_panel
 #include "display/screen.h"    // for open_window
 #include "fourier/figures.h"   // for normalise_amplitudes
@@ -61,7 +61,7 @@ static void apply_signs(const std::string &name) {
   }
 }
 
-void setup_bench_state(const BenchInput &input) {
+void setup_bench_state(const BenchInput &input, bool in_window) {
   if (input.levels < 3 || input.levels > MAX_CONTOURS) bench_fatal("the contour count must lie in 3..40");
   if (!(input.detail >= 4.0f)) bench_fatal("the sampling factor must be at least 4");
   // A second set-up (the permutation benchmarks run on their own data set) releases the first's maps.
@@ -74,9 +74,11 @@ void setup_bench_state(const BenchInput &input) {
   if (probe < 0) bench_fatal("cannot open the reflection file " + input.reflections);
   close(probe);
   fill_group_table();
-  gl_init_headless(1280, 1024);
+  if (in_window)
+    gl_start();  // the window face, as TAVELIN_HEADLESS is not set
+  else
+    gl_init_headless(1280, 1024);
   open_window();
-  SCALE_PS = (float)(535.0 / HEIGHT);
   Default_nof_contours = input.levels - 1;
   DETAIL = input.detail;
   read_reflection_file(input.reflections.c_str(), false);

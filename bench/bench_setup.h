@@ -13,10 +13,10 @@ struct BenchInput {
 // The data set of this run, filled by main before any benchmark runs.
 extern BenchInput bench_input;
 
-// Start-up as the program does it, on a headless 1280 x 1024 framebuffer: window, reflection file,
-// plane group, expansion, grid and plan, geometry, lattice panel; then F(000) and the true signs
-// from the signs file, and one map.
-void setup_bench_state(const BenchInput &input);
+// Start-up as the program does it, on a headless 1280 x 1024 framebuffer (or, with in_window, in a
+// window on the display that DISPLAY names): window, reflection file, plane group, expansion, grid and
+// plan, geometry, lattice panel; then F(000) and the true signs from the signs file, and one map.
+void setup_bench_state(const BenchInput &input, bool in_window = false);
 
 // Counts of what the current tile draws: segments and dotted cells over all levels.
 struct WalkCounts {

@@ -18,6 +18,8 @@ PlaneGroupOps group[18];
 int WIDTH, HEIGHT;
 float transWidth;
 float Xtrans, Ytrans;
+int text_scale;
+float lattice_bottom, lattice_top;
 long window_origin_x, window_origin_y;
 char text[TEXT_ROWS][TEXT_COLS];
 char line[LINE_SIZE];
@@ -27,6 +29,7 @@ float axes[8];
 float scale_trans;
 float scale_Fs;
 float scale_Fs_original;
+float lattice_spacing;
 float SCALE_PS;
 
 float max_h, max_k;
@@ -53,6 +56,7 @@ time_t tloc;
 float Zoom;
 float XFourier, YFourier;
 int SUM_SUPER, MIN_SUPER;
+int map_shown;
 float SUPERPOS_X, SUPERPOS_Y;
 
 int COLLECTING_PERM;
@@ -99,13 +103,15 @@ void init_state() {
 
   WIDTH = HEIGHT = 0;
   transWidth = Xtrans = Ytrans = 0;
+  text_scale = 1;
+  lattice_bottom = lattice_top = 0;
   window_origin_x = window_origin_y = 0;
   std::memset(text, 0, sizeof text);
   std::memset(line, 0, sizeof line);
 
   COSBH = SINBH = TANBH = 0;
   std::memset(axes, 0, sizeof axes);
-  scale_trans = scale_Fs = scale_Fs_original = 0;
+  scale_trans = scale_Fs = scale_Fs_original = lattice_spacing = 0;
   SCALE_PS = 0;
 
   max_h = max_k = max_h_axis = max_k_axis = 0;
@@ -124,6 +130,7 @@ void init_state() {
   Zoom = 1.0f;
   XFourier = YFourier = 0.5f;
   SUM_SUPER = MIN_SUPER = 0;
+  map_shown = MAP_PATTERSON;
   SUPERPOS_X = SUPERPOS_Y = 0;
 
   COLLECTING_PERM = 0;

@@ -73,9 +73,14 @@ extern int TWO_PATT;               // 1: Patterson maps are contoured every 2% o
 extern PlaneGroupOps group[18];    // plane-group operators, indexed by plane-group number
 
 // --- Window and layout ---
+constexpr int REFERENCE_WIDTH = 1280;   // the screen the layout was first drawn for:
+constexpr int REFERENCE_HEIGHT = 1024;  // on it everything keeps its place to the pixel
 extern int WIDTH, HEIGHT;          // screen size in pixels
 extern float transWidth;           // width of the left column, WIDTH / 2.8
 extern float Xtrans, Ytrans;       // screen position of the reciprocal-lattice origin
+extern int text_scale;             // whole-number scale of text cells and line widths (1; more on large screens)
+extern float lattice_bottom;       // lowest window y of the reciprocal-lattice panel
+extern float lattice_top;          // highest window y of the reciprocal-lattice panel
 extern long window_origin_x;       // screen x of the window's lower-left corner, read once
 extern long window_origin_y;       // screen y of the window's lower-left corner, read once
 extern char text[TEXT_ROWS][TEXT_COLS];  // the message area, row 0 oldest
@@ -87,6 +92,7 @@ extern float axes[8];              // h axis then k axis, (x1, y1, x2, y2) in 1/
 extern float scale_trans;          // pixels per 1/Angstrom in the lattice panel
 extern float scale_Fs;             // radius in pixels of a circle with rel_F = 1
 extern float scale_Fs_original;    // start value of scale_Fs; click radius and growth bound
+extern float lattice_spacing;      // shortest of the a*, b* and (1,1) spacings, 1/Angstrom
 extern float SCALE_PS;             // PostScript units per screen pixel
 
 // --- Grid and transform ---
@@ -112,6 +118,8 @@ extern time_t tloc;                        // time of the last map
 extern float Zoom;                         // map zoom factor, 0.2 .. 5
 extern float XFourier, YFourier;           // zoom centre in tile coordinates (XFourier along b)
 extern int SUM_SUPER, MIN_SUPER;           // 1 during one Sum / Minimum superposition map
+enum MapKind { MAP_PATTERSON, MAP_FOURIER, MAP_SUM, MAP_MINIMUM };
+extern int map_shown;                      // MapKind of the map on the screen, for the status line
 extern float SUPERPOS_X, SUPERPOS_Y;       // superposition vector: fractional in, grid steps out
 
 // --- Interaction and permutation ---

@@ -708,7 +708,7 @@ void contour() {
   // Small maps and recorded ones in one pass; the split pays from a few dozen columns of cells.
   Walk walk;
   if (!prepare(walk)) return;
-  if (map_threads() == 1 || gl_recording() || walk.ncol < 32 || !(x_of[walk.j0] < x_of[walk.j0 + walk.ncol])) {
+  if (map_threads() == 1 || gl_recording() || gl_scale() != 1 || walk.ncol < 32 || !(x_of[walk.j0] < x_of[walk.j0 + walk.ncol])) {
     ScreenSink screen;
     walk_levels(walk, screen, 0, walk.ncol, 0);
     return;

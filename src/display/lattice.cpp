@@ -74,12 +74,12 @@ void draw_symmetry_outline(int u, int r, int colour) {
 
 void clear_lattice_panel() {
   color(COLOUR_BACKGROUND);
-  sboxfi(0, 20, (long)(transWidth + 10), HEIGHT - 425);
+  sboxfi(0, (long)lattice_bottom, (long)(transWidth + 10), (long)lattice_top);
 }
 
 void grow_circles() {
   scale_Fs = (float)(scale_Fs + scale_Fs * 0.05);
-  if (scale_Fs > 30) scale_Fs = 30;
+  if (scale_Fs > 30 * text_scale) scale_Fs = 30.0f * text_scale;
   if (scale_Fs > 5 * scale_Fs_original) scale_Fs = 5 * scale_Fs_original;
   draw_circles();
 }

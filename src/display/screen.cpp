@@ -1,9 +1,9 @@
 // The window, the fixed texts, the scrolling message area and the help pages.
 #include "display/screen.h"
-#include <algorithm>           // for min, max
+#include <algorithm>           // for std::max, std::min
 #include <cstdio>              // for printf, fflush
 #include <cstring>             // for memcpy, memmove, memset, strlen
-#include "core/state.h"        // for WIDTH, HEIGHT, transWidth, Xtrans, Ytrans, SCALE_PS, text, COLLECTING_PERM
+#include "core/state.h"        // for WIDTH, HEIGHT, transWidth, Xtrans, Ytrans, text_scale, SCALE_PS, text, ...
 #include "display/gl/gl.h"     // for the window and drawing calls
 
 namespace {
@@ -85,14 +85,24 @@ const char *const help_page_2[] = {
     " ",
 };
 
+// The message area's rows, newest at the bottom.
+void draw_message_rows() {
+  const int s = text_scale;
+  for (int i = 0; i < TEXT_ROWS; ++i) {
+    cmov2(10 * s, HEIGHT - 40 * s - 15 * s * i);
+    charstr(text[i]);
+  }
+}
+
 // The message area's side of showline.
 void show_in_message_area(const char *message) {
+  const int s = text_scale;
   color(COLOUR_BACKGROUND);
   // A full row of 50 characters of 9 pixels from x 10 ends at x 459, past transWidth on a 1280 screen:
   // the erase reaches it, short of the map panel.
-  const long row_end = 10 + 9 * (TEXT_COLS - 1) - 1;
+  const long row_end = (10 + 9 * (TEXT_COLS - 1)) * s - 1;
   const long right = std::min(std::max(static_cast<long>(transWidth), row_end), static_cast<long>(transWidth + 10) - 1);
-  sboxfi(0, HEIGHT - 415, right, HEIGHT - 22);
+  sboxfi(0, HEIGHT - 415 * s, right, HEIGHT - 22 * s);
   color(COLOUR_TEXT);
 
   std::printf("%s\n", message);
@@ -105,11 +115,7 @@ void show_in_message_area(const char *message) {
   const size_t length = std::strlen(message);
   std::memcpy(newest, message, length < TEXT_COLS ? length : TEXT_COLS);
   newest[TEXT_COLS - 1] = '\0';
-
-  for (int i = 0; i < TEXT_ROWS; ++i) {
-    cmov2(10, HEIGHT - 40 - 15 * i);
-    charstr(text[i]);
-  }
+  draw_message_rows();
 }
 
 template <size_t N>
@@ -119,40 +125,62 @@ void show_lines(const char *const (&lines)[N]) {
 
 }  // namespace
 
-void open_window() {
-  WIDTH = static_cast<int>(getgdesc(GD_XPMAX));
-  HEIGHT = static_cast<int>(getgdesc(GD_YPMAX));
-  transWidth = static_cast<float>(WIDTH / 2.8);
+void lay_out(int width, int height) {
+  WIDTH = width;
+  HEIGHT = height;
+  // Text and lines grow by a whole number on large screens, so the bitmap font stays crisp.
+  const int by_width = width / REFERENCE_WIDTH, by_height = height / REFERENCE_HEIGHT;
+  text_scale = std::max(1, std::min(by_width, by_height));
+  const int s = text_scale;
+  // The left column is five fourteenths of the width, but never narrower than the message text and
+  // the control bar need.
+  const double column = WIDTH / 2.8, least = REFERENCE_WIDTH / 2.8 * s;
+  transWidth = static_cast<float>(column >= least ? column : least);
+  lattice_bottom = static_cast<float>(20 * s);
+  lattice_top = static_cast<float>(HEIGHT - 425 * s);
+  if (lattice_top < lattice_bottom + 1) lattice_top = lattice_bottom + 1;  // a screen too low for the panel
   Xtrans = transWidth * 0.5f;
-  Ytrans = Xtrans + 100;
-  SCALE_PS = static_cast<float>(535.0 / HEIGHT);  // the page is as tall as the screen is high
+  if (WIDTH == REFERENCE_WIDTH && HEIGHT == REFERENCE_HEIGHT)
+    Ytrans = Xtrans + 100;
+  else
+    Ytrans = (lattice_bottom + lattice_top) * 0.5f;
+  // The page shows the screen turned a quarter turn: as tall as the screen is high, unless a wide
+  // screen would then run off the page's length.
+  SCALE_PS = static_cast<float>(std::min(535.0 / HEIGHT, 780.0 / WIDTH));
 
+  gl_set_scale(s);
+  gl_resize(WIDTH, HEIGHT);
+  color(COLOUR_BACKGROUND);
+  clear();
+  color(COLOUR_TEXT);
+  cmov2(10 * s, HEIGHT - 17 * s);
+  charstr("Tavelin's machine");
+  cmov2(10 * s, 5 * s);
+  charstr("++REFL--  ++MAP--  ++CONT--  ++GRID--  PS  CLEAR");
+  move2(9 * s, HEIGHT - 21 * s);
+  draw2(171 * s, HEIGHT - 21 * s);
+  draw_message_rows();
+}
+
+void open_window() {
+  const long screen_width = getgdesc(GD_XPMAX), screen_height = getgdesc(GD_YPMAX);
   foreground();
   noborder();
-  prefsize(WIDTH, HEIGHT);
-  prefposition(0, WIDTH, 0, HEIGHT);
+  prefsize(screen_width, screen_height);
+  prefposition(0, screen_width, 0, screen_height);
   const long window = winopen("Tavelin's Machine");
   if (window == -1) fail("No more windows available ? Aborting.\n");
   winset(window);
   short left = 0, right = 0, bottom = 0, top = 0;
   getviewport(&left, &right, &bottom, &top);
   getorigin(&window_origin_x, &window_origin_y);
-  if (left != 0 || right != WIDTH || bottom != 0 || top != HEIGHT) fail("Can't open a screen-wide window. Aborting.\n");
+  if (right - left < 1 || top - bottom < 1) fail("Can't open a screen-wide window. Aborting.\n");
 
+  // Laid out in the window's own pixels, whatever size the window system gave it.
   gsync();
-  color(COLOUR_BACKGROUND);
-  clear();
-  viewport(left, right, bottom, top);
+  lay_out(right - left, top - bottom);
+  viewport(0, static_cast<short>(WIDTH), 0, static_cast<short>(HEIGHT));
   connect_screen({show_in_message_area, gl_pause});
-
-  color(COLOUR_TEXT);
-  cmov2(10, HEIGHT - 17);
-  charstr("Tavelin's machine");
-  cmov2(10, 5);
-  charstr("++REFL--  ++MAP--  ++CONT--  ++GRID--  PS  CLEAR");
-  move2(9, HEIGHT - 21);
-  draw2(171, HEIGHT - 21);
-
   show_lines(welcome_box);
 }
 
@@ -162,7 +190,7 @@ void showhelp() {
     return;
   }
   show_lines(help_page_1);
-  gl_wait_until([] { return getbutton(SPACEKEY) != 0; });
+  gl_wait_press({SPACEKEY});
   gl_wait_until([] { return getbutton(SPACEKEY) == 0; });
   show_lines(help_page_2);
 }

@@ -7,5 +7,10 @@
 // Ends the program with its message on standard output when no suitable window can be had.
 void open_window();
 
+// Lays the screen out for a window of width x height pixels: the layout fields of the state, a
+// framebuffer of that size, the title, control bar and message area drawn anew (the lattice panel and
+// the map are the caller's to draw).
+void lay_out(int width, int height);
+
 // Shows the help page set that fits the current mode.
 void showhelp();

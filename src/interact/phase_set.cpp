@@ -7,7 +7,7 @@
 #include <dirent.h>               // for opendir, readdir, closedir
 #include <sys/stat.h>             // for stat
 #include "core/state.h"           // for refl, nof_refl, MAX_REFL, line
-#include "display/gl/gl.h"        // for getbutton, gl_any_down, gl_wait_until, LKEY
+#include "display/gl/gl.h"        // for getbutton, gl_any_down, gl_wait_until, gl_next_press, LKEY
 #include "display/lattice.h"      // for draw_circles
 #include "core/fail.h"          // for showline
 #include "interact/map.h"         // for calc_plot_map
@@ -134,8 +134,10 @@ void phase_set_key() {
   std::snprintf(line, sizeof line, "Read the phase set %s ?", name);
   showline(line);
   showline("Press L again to read it, any other key not to.");
-  gl_wait_until(gl_any_down);
-  const bool yes = getbutton(LKEY) != 0;
+  // The next press of any key or button answers; it goes no further.
+  GlPress answer;
+  while (!gl_next_press(&answer)) gl_wait_input(-1);
+  const bool yes = answer.device == LKEY;
   gl_wait_until([] { return !gl_any_down(); });
   if (!yes) {
     showline("Phase set not read.");

@@ -1,40 +1,29 @@
-// The polling event loop: function keys, permutation switch, help, undo, panning, and the mouse by region.
+// The event loop: each press acts once (function keys, permutation switch, help, panning, the mouse by
+// region, the wheel); holding repeats only the stepping targets, like a keyboard's auto-repeat.
 #include "main/event_loop.h"
 #include <cmath>                 // for fabs
 #include <cstdlib>               // for exit
-#include "core/state.h"          // for Zoom, XFourier, YFourier, transWidth, Xtrans, Ytrans, window_origin_x
-#include "display/gl/gl.h"       // for getbutton, getvaluator, gl_poll, gl_wait_until, device codes
-#include "display/lattice.h"     // for grow_circles, shrink_circles, draw_circles
-#include "display/screen.h"      // for showline, showhelp
+#include "core/geometry.h"       // for fit_lattice
+#include "core/state.h"          // for Zoom, XFourier, YFourier, transWidth, lattice_bottom, text_scale
+#include "display/gl/gl.h"       // for getbutton, gl_next_press, gl_wait_input, gl_clock, device codes
+#include "display/lattice.h"     // for grow_circles, shrink_circles, draw_circles, draw_axes
+#include "display/screen.h"      // for showline, showhelp, lay_out
 #include "fourier/grid.h"        // for change_grid, plan_being_learnt
 #include "interact/hints.h"      // for toggle_hints, follow_hints
 #include "interact/identify.h"   // for identify_idle, identify_clear, identify_key
 #include "interact/map.h"        // for calc_plot_map
 #include "interact/phase_set.h"  // for phase_set_key
 #include "interact/probe.h"      // for map_press
-#include "interact/signs.h"      // for lattice_press
+#include "interact/signs.h"      // for lattice_press, hit_record
 #include "interact/stored.h"     // for function_key, replace_combination
 #include "interact/undo.h"       // for undo_record, undo, redo
 #include "output/output.h"       // for write_out
 #include "permute/permute.h"     // for toggle_permutation, collect_press
 
-constexpr int NO_ACTION = 13457883;
 constexpr double PAN_STEP = 0.05;
 constexpr double ZOOM_STEP = 0.1;
-
-static bool down(int device) { return getbutton(device) != 0; }
-
-// The watched devices, in the order they are tested while waiting.
-static bool any_watched_down() {
-  static const int watched[] = {LEFTMOUSE,    MIDDLEMOUSE,  RIGHTMOUSE,    ESCKEY,     HKEY,
-                                LEFTARROWKEY, DOWNARROWKEY, RIGHTARROWKEY, UPARROWKEY, SPACEKEY,
-                                UKEY,         YKEY,         LKEY,          IKEY,       TKEY};
-  for (int device : watched)
-    if (down(device)) return true;
-  for (int key = F1KEY; key <= F12KEY; ++key)
-    if (down(key)) return true;
-  return false;
-}
+constexpr long REPEAT_DELAY_MS = 400;     // a held stepping target first repeats after this
+constexpr long REPEAT_INTERVAL_MS = 100;  // and then at most this often
 
 static void clear_signs() {
   for (int i = 0; i < nof_refl; ++i) {
@@ -61,121 +50,209 @@ static void contours_by(int step) {
   calc_plot_map();
 }
 
-// A press below y 18 within the left column: the control-bar target under x, if any.
-static void control_bar(int x) {
-  auto in = [x](int lo, int hi) { return x >= lo && x <= hi; };
-  if (in(1, 29)) {
-    grow_circles();
-  } else if (in(62, 85)) {
-    shrink_circles();
-  } else if (in(397, 441)) {
-    clear_signs();
-  } else if (in(95, 124)) {
-    zoom_by(ZOOM_STEP);
-  } else if (in(140, 167)) {
-    zoom_by(-ZOOM_STEP);
-  } else if (in(180, 206)) {
-    contours_by(+1);
-  } else if (in(232, 255)) {
-    contours_by(-1);
-  } else if (in(319, 343)) {
-    if (change_grid(-1)) calc_plot_map();
-  } else if (in(267, 294)) {
-    if (change_grid(+1)) calc_plot_map();
-  } else if (in(351, 389)) {
-    showline("Writing out postscript and current phase set");
-    if (write_out()) showline("Done.");
+static void zoom_in() { zoom_by(ZOOM_STEP); }
+static void zoom_out() { zoom_by(-ZOOM_STEP); }
+static void contours_up() { contours_by(+1); }
+static void contours_down() { contours_by(-1); }
+static void grid_coarser() {
+  if (change_grid(-1)) calc_plot_map();
+}
+static void grid_finer() {
+  if (change_grid(+1)) calc_plot_map();
+}
+static void write_files() {
+  showline("Writing out postscript and current phase set");
+  if (write_out()) showline("Done.");
+}
+
+// What a press does: the action, and whether holding the device repeats it.
+using Action = void (*)();
+struct Target {
+  Action action = nullptr;
+  bool repeats = false;
+};
+
+// The control-bar target under window x, if any (ranges in 9-pixel text cells, scaled with the text).
+static Target control_bar(int x) {
+  static const struct {
+    int lo, hi;
+    Action action;
+    bool repeats;
+  } bar[] = {
+      {1, 29, grow_circles, true},   {62, 85, shrink_circles, true}, {397, 441, clear_signs, false},
+      {95, 124, zoom_in, true},      {140, 167, zoom_out, true},     {180, 206, contours_up, true},
+      {232, 255, contours_down, true}, {319, 343, grid_coarser, false}, {267, 294, grid_finer, false},
+      {351, 389, write_files, false},
+  };
+  for (const auto &t : bar)
+    if (x >= t.lo * text_scale && x <= t.hi * text_scale) return {t.action, t.repeats};
+  return {};
+}
+
+// One pan step; the centre stays within 0.05 .. 0.95. Only a zoomed map pans.
+static void pan(float *centre, double step) {
+  if (Zoom <= 1) return;
+  if (step < 0 ? *centre > PAN_STEP : *centre + PAN_STEP < 1) {
+    *centre = static_cast<float>(*centre + step);
+    calc_plot_map();
+  }
+}
+static void pan_left() { pan(&YFourier, -PAN_STEP); }
+static void pan_right() { pan(&YFourier, PAN_STEP); }
+static void pan_down() { pan(&XFourier, -PAN_STEP); }
+static void pan_up() { pan(&XFourier, PAN_STEP); }
+
+static void leave() { std::exit(1); }
+static void space_key() {
+  gl_wait_until([] { return !getbutton(SPACEKEY); });
+  toggle_permutation();
+}
+// Fn stores or restores; with Shift held it stores over a filled key.
+template <int N>
+static void function_key_n() {
+  if (getbutton(LEFTSHIFTKEY) || getbutton(RIGHTSHIFTKEY))
+    replace_combination(N);
+  else
+    function_key(N);
+}
+
+// The keys: one line each.
+static const struct {
+  int device;
+  Action action;
+  bool repeats;
+} keys[] = {
+    {ESCKEY, leave, false},          {HKEY, showhelp, false},          {SPACEKEY, space_key, false},
+    {LEFTARROWKEY, pan_left, true},  {RIGHTARROWKEY, pan_right, true}, {DOWNARROWKEY, pan_down, true},
+    {UPARROWKEY, pan_up, true},      {F1KEY, function_key_n<1>, false}, {F1KEY + 1, function_key_n<2>, false},
+    {F1KEY + 2, function_key_n<3>, false},   {F1KEY + 3, function_key_n<4>, false},
+    {F1KEY + 4, function_key_n<5>, false},   {F1KEY + 5, function_key_n<6>, false},
+    {F1KEY + 6, function_key_n<7>, false},   {F1KEY + 7, function_key_n<8>, false},
+    {F1KEY + 8, function_key_n<9>, false},   {F1KEY + 9, function_key_n<10>, false},
+    {F1KEY + 10, function_key_n<11>, false}, {F12KEY, function_key_n<12>, false},
+    {UKEY, undo, false},             {YKEY, redo, false},               {LKEY, phase_set_key, false},
+    {IKEY, identify_key, false},     {TKEY, toggle_hints, false},
+};
+
+// Where a window position lies.
+enum class Region { None, ControlBar, Lattice, Map };
+static Region region_at(int x, int y) {
+  if (y < 18 * text_scale && x <= transWidth) return Region::ControlBar;
+  if (x <= transWidth && lattice_bottom < y && y < lattice_top) return Region::Lattice;
+  if (x > transWidth) return Region::Map;
+  return Region::None;
+}
+
+// F(000) stepping by a held button on the lattice origin, at the place of the press.
+static int f000_button = 0, f000_x = 0, f000_y = 0;
+static void step_f000_again() { lattice_press(f000_button, f000_x, f000_y); }
+
+// A mouse press at (x, y): acts at once; gives the repeating action, if holding it repeats.
+static Target mouse_press(int button, int x, int y) {
+  switch (region_at(x, y)) {
+    case Region::ControlBar: {
+      const Target t = control_bar(x);
+      if (t.action) t.action();
+      return t.repeats ? t : Target{};
+    }
+    case Region::Lattice: {
+      // While reflections are chosen for permutation, the middle button chooses instead of unsigning.
+      if (COLLECTING_PERM == 1 && button == MIDDLEMOUSE) {
+        collect_press(x, y);
+        return {};
+      }
+      const bool origin = hit_record(x, y) == nof_refl;
+      lattice_press(button, x, y);
+      if (!origin || button == MIDDLEMOUSE) return {};
+      f000_button = button;
+      f000_x = x;
+      f000_y = y;
+      return {step_f000_again, true};
+    }
+    case Region::Map:
+      map_press(button, x, y);
+      return {};
+    case Region::None:
+      return {};
+  }
+  return {};
+}
+
+// The wheel: over the map it zooms, over the lattice panel it grows or shrinks the circles.
+static void wheel(int device, int x, int y) {
+  const bool up = device == WHEELUP;
+  switch (region_at(x, y)) {
+    case Region::Lattice:
+      up ? grow_circles() : shrink_circles();
+      break;
+    case Region::Map:
+      up ? zoom_in() : zoom_out();
+      break;
+    default:
+      break;
   }
 }
 
-// One pan step for an arrow-key action code; the centre stays within 0.05 .. 0.95.
-static void pan(int action) {
-  if (action == LEFTARROWKEY && YFourier > PAN_STEP) {
-    YFourier = static_cast<float>(YFourier - PAN_STEP);
-  } else if (action == RIGHTARROWKEY && YFourier + PAN_STEP < 1) {
-    YFourier = static_cast<float>(YFourier + PAN_STEP);
-  } else if (action == DOWNARROWKEY && XFourier > PAN_STEP) {
-    XFourier = static_cast<float>(XFourier - PAN_STEP);
-  } else if (action == UPARROWKEY && XFourier + PAN_STEP < 1) {
-    XFourier = static_cast<float>(XFourier + PAN_STEP);
-  } else {
-    return;
+// The action of a press and whether it repeats while held.
+static Target act(const GlPress &p) {
+  if (p.device == LEFTMOUSE || p.device == MIDDLEMOUSE || p.device == RIGHTMOUSE) return mouse_press(p.device, p.x, p.y);
+  if (p.device == WHEELUP || p.device == WHEELDOWN) {
+    wheel(p.device, p.x, p.y);
+    return {};
   }
+  for (const auto &k : keys) {
+    if (k.device != p.device) continue;
+    k.action();
+    return k.repeats ? Target{k.action, true} : Target{};
+  }
+  return {};
+}
+
+// The held device's target is still under the cursor (keys have no place).
+static bool still_on(const GlPress &p, const Target &t) {
+  if (p.device != LEFTMOUSE && p.device != MIDDLEMOUSE && p.device != RIGHTMOUSE) return true;
+  const int x = static_cast<int>(getvaluator(MOUSEX) - window_origin_x);
+  const int y = static_cast<int>(getvaluator(MOUSEY) - window_origin_y);
+  if (t.action == step_f000_again) return region_at(x, y) == Region::Lattice && hit_record(x, y) == nof_refl;
+  return region_at(x, y) == Region::ControlBar && control_bar(x).action == t.action;
+}
+
+// A new window size: everything laid out and drawn again.
+static void relayout(int width, int height) {
+  lay_out(width, height);
+  fit_lattice();
+  draw_axes();
+  draw_circles();
   calc_plot_map();
 }
 
-static void mouse_press(int action) {
-  int x = static_cast<int>(getvaluator(MOUSEX) - window_origin_x);
-  int y = static_cast<int>(getvaluator(MOUSEY) - window_origin_y);
-  double half = transWidth * 0.5;
-  if (y < 18 && x <= transWidth) {
-    control_bar(x);
-  } else if (x <= Xtrans + half && Ytrans - half < y && y < Ytrans + half) {
-    // While reflections are chosen for permutation, the middle button chooses instead of unsigning.
-    if (COLLECTING_PERM == 1 && action == MIDDLEMOUSE)
-      collect_press(x, y);
-    else
-      lattice_press(action, x, y);
-  } else if (x > Xtrans + half) {
-    map_press(action, x, y);
-  }
-}
-
-// Keys that act once per press: the action, then the wait for the release.
-static void once(int key, void (*action)()) {
-  if (!down(key)) return;
-  action();
-  gl_wait_until([key] { return !down(key); });
-}
-
 void event_loop() {
+  gl_on_resize(relayout);
+  GlPress held{};
+  Target repeat;
+  long next = 0;
   for (;;) {
-    do {
-      gl_poll();
-      plan_being_learnt();  // a measured plan learnt in the background takes over between presses
-      identify_idle();
-      if (HINTS) follow_hints();
-    } while (!any_watched_down());
-    identify_clear();
-
-    int action = NO_ACTION;
-    if (down(LEFTMOUSE)) action = LEFTMOUSE;
-    if (down(MIDDLEMOUSE)) action = MIDDLEMOUSE;
-    if (down(RIGHTMOUSE)) action = RIGHTMOUSE;
-
-    if (down(ESCKEY)) std::exit(1);
-
-    const bool shift = down(LEFTSHIFTKEY) || down(RIGHTSHIFTKEY);
-    for (int n = 1; n <= 12; ++n) {
-      if (down(F1KEY + n - 1)) {
-        if (shift)
-          replace_combination(n);
-        else
-          function_key(n);
-        break;
+    GlPress p;
+    if (gl_next_press(&p)) {
+      identify_clear();
+      repeat = act(p);
+      held = p;
+      next = gl_clock() + REPEAT_DELAY_MS;
+      continue;
+    }
+    if (repeat.action && getbutton(held.device) && still_on(held, repeat)) {
+      if (gl_clock() >= next) {
+        repeat.action();
+        next = gl_clock() + REPEAT_INTERVAL_MS;
+      } else {
+        gl_wait_input(next);
       }
+      continue;
     }
-
-    if (down(SPACEKEY)) {
-      gl_wait_until([] { return !down(SPACEKEY); });
-      toggle_permutation();
-    }
-
-    if (down(HKEY)) showhelp();
-    once(UKEY, undo);
-    once(YKEY, redo);
-    if (down(LKEY)) phase_set_key();
-    once(IKEY, identify_key);
-
-    once(TKEY, toggle_hints);
-
-    if (down(LEFTARROWKEY)) action = LEFTARROWKEY;
-    if (down(DOWNARROWKEY)) action = DOWNARROWKEY;
-    if (down(RIGHTARROWKEY)) action = RIGHTARROWKEY;
-    if (down(UPARROWKEY)) action = UPARROWKEY;
-
-    if (Zoom > 1) pan(action);
-
-    if (action == LEFTMOUSE || action == MIDDLEMOUSE || action == RIGHTMOUSE) mouse_press(action);
+    repeat = {};
+    gl_wait_input(-1);
+    plan_being_learnt();  // a measured plan learnt in the background takes over between presses
+    identify_idle();
+    if (HINTS) follow_hints();
   }
 }

@@ -3,7 +3,7 @@
 #include <cmath>                 // for pow, fabs
 #include <cstdio>                // for snprintf
 #include "core/state.h"          // for COLLECTING_PERM, NOF_PERMUTED, permuted, perm, MOVIE, WAIT, refl, line
-#include "display/gl/gl.h"       // for getbutton, gl_poll, gl_pause, gl_wait_until, key codes
+#include "display/gl/gl.h"       // for getbutton, gl_poll, gl_pause, gl_wait_press, gl_take_press, key codes
 #include "display/screen.h"      // for showline, showhelp
 #include "display/figures_line.h"  // for format_figures
 #include "fourier/figures.h"     // for compute_map_figures
@@ -111,13 +111,6 @@ static void exit_permutation() {
   gl_wait_until([] { return !down(ESCKEY); });
 }
 
-static bool examination_key_down() {
-  if (down(GKEY) || down(BKEY) || down(SPACEKEY) || down(ESCKEY)) return true;
-  for (int key = F1KEY; key <= F12KEY; ++key)
-    if (down(key)) return true;
-  return false;
-}
-
 // The examination prompt after combination k, to_go more to come; false when ESC leaves the run.
 static bool examine(int k, int to_go) {
   showline("Press G(ood),B(ad),SPACE(cont),ESC(exit),F1-F12");
@@ -125,19 +118,21 @@ static bool examine(int k, int to_go) {
   showline(line);
   format_figures(line, sizeof line);
   if (line[0]) showline(line);
-  gl_wait_until(examination_key_down);
-  if (down(ESCKEY)) {
+  const int key = gl_wait_press({GKEY, BKEY, SPACEKEY, ESCKEY, F1KEY, F1KEY + 1, F1KEY + 2, F1KEY + 3, F1KEY + 4,
+                                 F1KEY + 5, F1KEY + 6, F1KEY + 7, F1KEY + 8, F1KEY + 9, F1KEY + 10, F12KEY});
+  if (key == ESCKEY) {
     exit_permutation();
     return false;
   }
-  if (down(GKEY)) {
+  if (key == GKEY) {
     perm[k] = 1;
-  } else if (down(BKEY)) {
+  } else if (key == BKEY) {
     perm[k] = -1;
   }
-  for (int key = 1; key <= 12; ++key) {
-    if (down(F1KEY + key - 1)) {
-      store_combination(key);
+  // The function key pressed, or else one held down with the key that was pressed.
+  for (int n_key = 1; n_key <= 12; ++n_key) {
+    if (key == F1KEY + n_key - 1 || down(F1KEY + n_key - 1)) {
+      store_combination(n_key);
       break;
     }
   }
@@ -168,7 +163,7 @@ static void review(int n) {
   }
   if (any_marked(n, -1)) {
     showline("Press <SPACE> to see BADies : ");
-    gl_wait_until([] { return down(SPACEKEY); });
+    gl_wait_press({SPACEKEY});
     list_marked(n, -1);
     // Held on, this SPACE would reach the event loop and open a new choice.
     gl_wait_until([] { return !down(SPACEKEY); });
@@ -190,17 +185,17 @@ void show_perm() {
   showline("Press <SPACE> for a one-by-one examination");
   showline("Press    O    for one by one, best first.");
 
-  gl_wait_until([] { return down(MKEY) || down(RKEY) || down(SPACEKEY) || down(OKEY); });
+  const int way = gl_wait_press({MKEY, RKEY, SPACEKEY, OKEY});
   bool ordered = false;
-  if (down(MKEY)) {
+  if (way == MKEY) {
     MOVIE = 1;
     WAIT = 0;
-  } else if (down(RKEY)) {
+  } else if (way == RKEY) {
     MOVIE = 1;
     WAIT = 1;
   } else {
     MOVIE = 0;
-    ordered = !down(SPACEKEY);
+    ordered = way == OKEY;
   }
   clear_marks(n);
   if (ordered) {
@@ -212,8 +207,8 @@ void show_perm() {
     const int k = ordered ? ranking_order[step] : step;
     show_combination(k);
     if (MOVIE == 1 && WAIT == 1) gl_pause(1);
-    gl_poll();  // shows this map in the window, and lets a script press ESC between maps
-    if (down(ESCKEY)) {
+    gl_poll();  // shows the maps in the window at the display's rate, and takes an ESC between maps
+    if (gl_take_press({ESCKEY}) || down(ESCKEY)) {
       exit_permutation();
       return;
     }

@@ -1,6 +1,7 @@
 // The real program driven through the event loop: signs, F(000), the control bar, stored combinations,
 // map read-outs, superposition maps and the help pages.
 #include <gtest/gtest.h>
+#include <cstdio>                     // for snprintf
 #include <string>                     // for std::string
 #include <vector>                     // for std::vector
 #include "display/gl/gl.h"            // for COLOUR_TEXT, COLOUR_PLUS, COLOUR_MINUS, COLOUR_LOW_CONTOUR
@@ -153,29 +154,59 @@ TEST(InteractRun, ZoomAndPanLimitsShowInTheReadOuts) {
   expect_lines(after_startup(r), expected);
 }
 
-TEST(InteractRun, ButtonAndArrowPrecedenceAndHeldButtons) {
+TEST(InteractRun, EachPressActsOnceAndOnlySteppingTargetsRepeat) {
   Layout p2("p2_g64.in");
   int r1 = p2.find(2, 1);
   ASSERT_GE(r1, 0);
-  // One script change per pass of the loop, so each line below is one pass with the devices then down.
+  // "hold DEV MS" keeps the device down for MS of script time: a stepping target acts at once, again after
+  // 400 ms and then every 100 ms while held, so a 1500 ms hold acts at 0, 400, 500, ..., 1400: 12 times.
+  // Every other press acts once however long it is held, and a second button pressed meanwhile acts once too.
   RunResult r = run_scripted("p2_g64.in", "move " + at(p2.pixel(r1)) + "\n" +
-                                     "press LEFTMOUSE\npress RIGHTMOUSE\npress MIDDLEMOUSE\n"
-                                     "release RIGHTMOUSE\nrelease MIDDLEMOUSE\nrelease LEFTMOUSE\n"
-                                     "press MIDDLEMOUSE\nrelease MIDDLEMOUSE\n" +
-                                     MAP_UP + "move " + ORIGIN + "\n" +
-                                     "press LEFTMOUSE\npress RIGHTARROWKEY\nrelease RIGHTARROWKEY\n"
-                                     "release LEFTMOUSE\n");
-  Lines expected = {P2_21_PLUS,               // left
-                    P2_21_MINUS,              // left and right: right wins
-                    P2_21_MINUS,              // all three
-                    P2_21_UNSET, PATTERSON,   // left and middle: middle wins
-                    P2_21_PLUS,               // left, still held
-                    P2_21_UNSET, PATTERSON,   // middle alone
-                    PATTERSON,                // zoom 1.1
-                    F000_PLUS_1, PATTERSON,   // left held on the origin
-                    PATTERSON,                // an arrow wins over the button: a pan
-                    F000_PLUS_2, PATTERSON};  // the held button acts again
+                                     "press LEFTMOUSE\nwait 5\npress RIGHTMOUSE\nwait 5\n"
+                                     "release RIGHTMOUSE\nrelease LEFTMOUSE\n"
+                                     "hold MIDDLEMOUSE 1500\n"
+                                     "move " + ORIGIN + "\nhold LEFTMOUSE 1500\n"
+                                     "move 110 5\nhold LEFTMOUSE 1500\n"   // ++ of ++MAP--: zoom 2.2
+                                     "hold RIGHTARROWKEY 350\n"             // one pan step only
+                                     "move 420 5\nhold LEFTMOUSE 1500\n"); // CLEAR: once
+  Lines expected = {P2_21_PLUS, P2_21_MINUS, P2_21_UNSET, PATTERSON};
+  // Twelve steps of a tenth of the largest |F| (51.09 in the file), each added in double and kept as float.
+  float f000 = 0;
+  for (int i = 0; i < 12; ++i) {
+    f000 = static_cast<float>(f000 + 0.1 * 51.09f);
+    char message[64];
+    std::snprintf(message, sizeof message, " F(000) set to %+10.2f", f000);
+    expected.push_back(message);
+    expected.push_back(PATTERSON);
+  }
+  for (int i = 0; i < 12 + 1 + 1; ++i) expected.push_back(PATTERSON);
   expect_lines(after_startup(r), expected);
+}
+
+TEST(InteractRun, WheelZoomsOverTheMapAndSizesCirclesOverTheLattice) {
+  Layout p2("p2_g64.in");
+  int r1 = p2.find(2, 1);
+  auto centre = p2.pixel(r1);
+  auto probe = p2.map_pixel(0.3, 0.2);
+  const std::string over_lattice = "231 331";  // beside the origin, on no circle
+  RunResult r = run_scripted("p2_g64.in", "snapshot start.png\n" +
+                                     repeat("click WHEELUP " + over_lattice + "\n", 3) + "snapshot grown.png\n" +
+                                     repeat("click WHEELDOWN " + over_lattice + "\n", 6) + "snapshot shrunk.png\n" +
+                                     repeat("click WHEELUP " + at(probe) + "\n", 2) +
+                                     "click WHEELDOWN " + at(probe) + "\n" + "click LEFTMOUSE " + at(probe) + "\n");
+  // Three zoom steps and the read-out at zoom 1.1; the circles changed no map.
+  expect_lines(after_startup(r), {PATTERSON, PATTERSON, PATTERSON, p2.readout(probe, View{1.1, 0.5, 0.5})});
+
+  // The circle of (2, 1) grows by 5% a step and shrinks by 5% a step: count its pixels along a row.
+  auto width = [&](const char *file) {
+    Snapshot s = read_snapshot(r.dir + "/" + file);
+    int n = 0;
+    for (int x = centre.first - 40; x <= centre.first + 40; ++x) n += s.width > 0 && s.at(x, centre.second) == COLOUR_TEXT;
+    return n;
+  };
+  const int start = width("start.png"), grown = width("grown.png"), shrunk = width("shrunk.png");
+  EXPECT_GT(grown, start);
+  EXPECT_LT(shrunk, start);
 }
 
 TEST(InteractRun, StoredCombinationSuperpositionAndReadOuts) {

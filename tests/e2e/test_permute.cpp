@@ -115,12 +115,11 @@ TEST(PermuteRun, OneByOneMarksReviewClearingAndStoredCombination) {
   ASSERT_GE(b, 0);
   std::string script = "key SPACEKEY\n" + p2.click("MIDDLEMOUSE", a) + p2.click("MIDDLEMOUSE", b) +
                        "key SPACEKEY\n"
-                       "key SPACEKEY\n"    // one-by-one
-                       "press GKEY\n"      // k = 0 good
-                       "press F3KEY\n"     // after map 1, with G still down: k = 1 good and stored
-                       "release F3KEY\n"   // after map 2: G alone, k = 2 good
-                       "release GKEY\n"    // after map 3
-                       "key BKEY\n"        // k = 3 bad
+                       "key SPACEKEY\n"        // one-by-one
+                       "key GKEY\n"            // k = 0 good
+                       "key F3KEY\n"           // k = 1 stored, no mark
+                       "hold GKEY 2000\n"      // k = 2 good; held on, it marks nothing more
+                       "key BKEY\n"            // k = 3 bad
                        "wait 2\n"
                        "press SPACEKEY\n"  // the BADies, SPACE held on: must not open a new choice
                        "wait 3\n"
@@ -142,7 +141,7 @@ TEST(PermuteRun, OneByOneMarksReviewClearingAndStoredCombination) {
                          " 2 reflections, giving 4 combinations."},
                         CHOICES, combination('+', '+', 3), combination('-', '+', 2),
                         {"Combination stored in F3 key."}, combination('+', '-', 1), combination('-', '-', 0),
-                        {"Marked GOOD : ", "++", "-+", "+-", "Press <SPACE> to see BADies : ", "--", PATTERSON},
+                        {"Marked GOOD : ", "++", "+-", "Press <SPACE> to see BADies : ", "--", PATTERSON},
                         CLEARED, {"Restoring combination from F3 key."}});
   expect_lines(Lines(got.begin() + start, got.end()), expected);
 

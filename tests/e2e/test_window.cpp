@@ -1,6 +1,7 @@
 // The program in a real window under Xvfb (screen-wide, signed by a mouse press, left with ESC), and without any
 // display.
 #include <gtest/gtest.h>             // for TEST, GTEST_SKIP
+#include <algorithm>                 // for std::stable_sort
 #include <chrono>                    // for std::chrono::steady_clock, milliseconds
 #include <cmath>                     // for std::fabs, std::hypot
 #include <csignal>                   // for kill, SIGKILL, SIGTERM
@@ -15,9 +16,12 @@
 #include <utility>                   // for std::pair
 #include <unistd.h>                  // for fork, execve, pipe
 #include <vector>                    // for std::vector
+#include <cstdio>                    // for std::printf
+#include "core/state.h"              // for nof_refl, lattice_bottom, lattice_top, scale_Fs_original
 #include "display/gl/gl.h"           // for COLOUR_BACKGROUND, COLOUR_TEXT, COLOUR_PLUS
 #include "display/gl/gl_internal.h"  // for palette
 #include "support/run.h"             // for run_tavelin, make_temp_dir, make_test_home, data_path, source_path
+#include "screen_layout.h"            // for ScreenLayout
 #include "test_interact_helpers.h"    // for Layout, PATTERSON, scale_Fs_original
 
 namespace {
@@ -128,21 +132,36 @@ std::vector<std::string> environment(const std::vector<std::string> &added) {
 
 bool have(const char *tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
-constexpr int SCREEN_W = 1280, SCREEN_H = 1024;
+// A screenshot: raw RGB, top row first.
+struct Screen {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgb;
+  bool empty() const { return rgb.empty(); }
+  // Whether it shows the palette colour at window pixel (x, y), origin lower left.
+  bool shows(int x, int y, int colour) const {
+    const unsigned char *want = gl_detail::palette()[colour];
+    const unsigned char *p = &rgb[(static_cast<size_t>(height - 1 - y) * width + x) * 3];
+    return p[0] == want[0] && p[1] == want[1] && p[2] == want[2];
+  }
+};
 
-// A private X server of the test screen's size, with the tools that drive and photograph it.
+// A private X server of the given screen size, with the tools that drive and photograph it.
 struct XServer {
   Background process;
   std::string display;  // e.g. ":3"
   std::string failure;  // why it could not start; empty once it runs
+  int width = 1280, height = 1024;
 
-  bool start() {
+  bool start(int w = 1280, int h = 1024) {
+    width = w;
+    height = h;
     if (!have("Xvfb") || !have("xdotool") || !have("import")) {
       failure = "Xvfb, xdotool and ImageMagick's import are needed for the window tests";
       return false;
     }
     // Xvfb picks a free display number itself and writes it on our pipe.
-    if (!process.start({"/bin/sh", "-c", "exec Xvfb -displayfd 1 -screen 0 1280x1024x24 -nolisten tcp"},
+    const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
+    if (!process.start({"/bin/sh", "-c", "exec Xvfb -displayfd 1 -screen 0 " + screen + " -nolisten tcp"},
                        environment({}), "") ||
         !process.wait_for("\n", 10s)) {
       failure = "Xvfb did not start within 10 s";
@@ -157,38 +176,38 @@ struct XServer {
     return std::system(("DISPLAY=" + display + " xdotool " + args).c_str()) == 0;
   }
 
-  // Presses and releases with a pause between, so that the program's polling sees the press.
-  bool hold(const std::string &down, const std::string &up) const {
-    if (!xdotool(down)) return false;
-    std::this_thread::sleep_for(300ms);
-    return xdotool(up);
+  // Presses and releases with a pause between, as a hand does (one xdotool call, so the pause is exact).
+  bool hold(const std::string &down, const std::string &up, std::chrono::milliseconds held = 150ms) const {
+    return xdotool(down + " sleep " + std::to_string(held.count() / 1000.0) + " " + up);
   }
 
-  // The screen as raw RGB, top row first; empty when the screenshot fails.
-  std::vector<unsigned char> screenshot(const std::string &dir) const {
+  // xdotool's "mousemove" for window pixel (x, y), origin lower left (X screen rows count down).
+  std::string move_to(int x, int y) const {
+    return "mousemove " + std::to_string(x) + " " + std::to_string(height - 1 - y);
+  }
+
+  // The screen; empty when the screenshot fails. With png, also kept as that PNG file.
+  Screen screenshot(const std::string &dir, const std::string &png = "") const {
     const std::string path = dir + "/screen.rgb";
     const std::string command = "import -display " + display + " -window root -depth 8 rgb:" + path + " 2>/dev/null";
     if (std::system(command.c_str()) != 0) return {};
+    if (!png.empty() &&
+        std::system(("convert -size " + std::to_string(width) + "x" + std::to_string(height) + " -depth 8 rgb:" +
+                     path + " " + png + " 2>/dev/null").c_str()) != 0)
+      return {};
     const std::string raw = read_file(path);
-    if (raw.size() != static_cast<size_t>(SCREEN_W) * SCREEN_H * 3) return {};
-    return std::vector<unsigned char>(raw.begin(), raw.end());
+    if (raw.size() != static_cast<size_t>(width) * height * 3) return {};
+    return {width, height, std::vector<unsigned char>(raw.begin(), raw.end())};
   }
 };
-
-// Whether the screenshot shows the palette colour at window pixel (x, y), origin lower left.
-bool shows(const std::vector<unsigned char> &rgb, int x, int y, int colour) {
-  const unsigned char *want = gl_detail::palette()[colour];
-  const unsigned char *p = &rgb[(static_cast<size_t>(SCREEN_H - 1 - y) * SCREEN_W + x) * 3];
-  return p[0] == want[0] && p[1] == want[1] && p[2] == want[2];
-}
 
 // Takes screenshots until one satisfies the check or the time is up; false if none did.
 template <class Check>
 bool screen_becomes(const XServer &x, const std::string &dir, std::chrono::milliseconds limit, Check check) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    const std::vector<unsigned char> rgb = x.screenshot(dir);
-    if (!rgb.empty() && check(rgb)) return true;
+    const Screen screen = x.screenshot(dir);
+    if (!screen.empty() && check(screen)) return true;
     if (std::chrono::steady_clock::now() >= deadline) return false;
     std::this_thread::sleep_for(200ms);
   }
@@ -206,7 +225,7 @@ struct WindowRun {
   }
 
   bool start(const std::string &input) {
-    dir = make_temp_dir("window");
+    if (dir.empty()) dir = make_temp_dir("window");
     const std::string name = std::filesystem::path(input).filename().string();
     std::filesystem::copy_file(input, dir + "/" + name);
     home = make_test_home();
@@ -215,7 +234,7 @@ struct WindowRun {
 
   // ESC held: the program ends with status 1.
   void end_with_esc() {
-    ASSERT_TRUE(x.hold("keydown Escape", "keyup Escape"));
+    ASSERT_TRUE(x.hold("keydown Escape", "keyup Escape", 300ms));
     ASSERT_TRUE(program.wait_exit(20s)) << "ESC did not end the program";
     EXPECT_EQ(program.status, 1);
   }
@@ -228,9 +247,9 @@ TEST(Window, CoversTheScreenAndEndsOnEsc) {
   ASSERT_TRUE(run.program.wait_for("Expanding data to p1.", 60s)) << run.program.text;
 
   // The window covers the screen: the background colour at its four corners (nothing is drawn there).
-  const bool covered = screen_becomes(run.x, run.dir, 10s, [](const std::vector<unsigned char> &rgb) {
-    return shows(rgb, 0, 0, COLOUR_BACKGROUND) && shows(rgb, SCREEN_W - 1, 0, COLOUR_BACKGROUND) &&
-           shows(rgb, 0, SCREEN_H - 1, COLOUR_BACKGROUND) && shows(rgb, SCREEN_W - 1, SCREEN_H - 1, COLOUR_BACKGROUND);
+  const bool covered = screen_becomes(run.x, run.dir, 10s, [](const Screen &s) {
+    return s.shows(0, 0, COLOUR_BACKGROUND) && s.shows(s.width - 1, 0, COLOUR_BACKGROUND) &&
+           s.shows(0, s.height - 1, COLOUR_BACKGROUND) && s.shows(s.width - 1, s.height - 1, COLOUR_BACKGROUND);
   });
   EXPECT_TRUE(covered) << "the screen's corners never showed the window's background";
   run.end_with_esc();
@@ -250,9 +269,9 @@ TEST(Window, LeftPressOnACircleMakesItPlus) {
   // Centre and points a pixel or two from it, all well inside the circle.
   ASSERT_GE(p2.record(r).rel_F * scale_Fs_original, 4.0f);
   const int around[][2] = {{0, 0}, {2, 0}, {-2, 0}, {0, 2}, {0, -2}, {1, 1}, {-1, -1}};
-  auto circle_is = [&](const std::vector<unsigned char> &rgb, int colour) {
+  auto circle_is = [&](const Screen &screen, int colour) {
     for (const auto &d : around)
-      if (!shows(rgb, cx + d[0], cy + d[1], colour)) return false;
+      if (!screen.shows(cx + d[0], cy + d[1], colour)) return false;
     return true;
   };
 
@@ -263,9 +282,8 @@ TEST(Window, LeftPressOnACircleMakesItPlus) {
   EXPECT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const auto &rgb) { return circle_is(rgb, COLOUR_TEXT); }))
       << "the unsigned circle never showed at " << cx << " " << cy;
 
-  // X screen rows count down from the top.
-  ASSERT_TRUE(run.x.xdotool("mousemove " + std::to_string(cx) + " " + std::to_string(SCREEN_H - 1 - cy)));
-  ASSERT_TRUE(run.x.hold("mousedown 1", "mouseup 1"));
+  ASSERT_TRUE(run.x.xdotool(run.x.move_to(cx, cy)));
+  ASSERT_TRUE(run.x.hold("mousedown 1", "mouseup 1", 300ms));
   const std::string message = p2.click_message(r, "(+)");
   ASSERT_TRUE(run.program.wait_for(message, 30s)) << "no \"" << message << "\" in:\n" << run.program.text;
   // The map after the sign is drawn by the program's next poll, caught by polling the screen.
@@ -273,6 +291,164 @@ TEST(Window, LeftPressOnACircleMakesItPlus) {
       << "the circle never turned to the (+) colour";
   run.end_with_esc();
 }
+
+// Records whose circle no earlier record's click radius reaches (a press at the centre hits them), of
+// different reflections as read, at most n, strongest first.
+std::vector<int> clickable(const ScreenLayout &layout, int n) {
+  std::vector<int> order;
+  for (int r = 0; r < layout.records(); ++r) order.push_back(r);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+    return std::fabs(layout.record(a).F) > std::fabs(layout.record(b).F);
+  });
+  std::vector<int> chosen;
+  for (int r : order) {
+    const std::pair<int, int> c = layout.pixel(r);
+    bool free = c.second > lattice_bottom + 2 && c.second < lattice_top - 2;
+    for (int j = 0; j < r && free; ++j) {
+      const std::pair<int, int> q = layout.pixel(j);
+      free = std::hypot(q.first - c.first, q.second - c.second) > scale_Fs_original + 1;
+    }
+    for (int taken : chosen) free = free && taken % layout.unique() != r % layout.unique();
+    if (free) chosen.push_back(r);
+    if (static_cast<int>(chosen.size()) == n) break;
+  }
+  return chosen;
+}
+
+int occurrences(const std::string &text, const std::string &what) {
+  int n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The control bar's targets, in the middle of their x ranges at y 5.
+constexpr int MAP_UP_X = 110, PS_X = 370;
+
+TEST(Window, AHeldClickActsOnceAndQuickClicksAllCount) {
+  const Layout reference(source_path("examples/p2.in"));
+  ScreenLayout p2(source_path("examples/p2.in"), 1280, 1024);
+  const std::vector<int> targets = clickable(p2, 11);
+  ASSERT_EQ(targets.size(), 11u);
+  WindowRun run;
+  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(source_path("examples/p2.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+
+  // A click held 150 ms, as a hand clicks: one sign, one message.
+  const std::pair<int, int> first = p2.pixel(targets[0]);
+  ASSERT_TRUE(run.x.xdotool(run.x.move_to(first.first, first.second)));
+  ASSERT_TRUE(run.x.hold("mousedown 1", "mouseup 1"));
+  const std::string message = reference.click_message(targets[0], "(+)");
+  ASSERT_TRUE(run.program.wait_for(message, 30s)) << run.program.text;
+  run.program.wait_for("\x01never", 1s);
+  EXPECT_EQ(occurrences(run.program.text, "made (+)"), 1) << run.program.text;
+
+  // Ten clicks in one go, each pressed and released at once, on ten other circles: all ten are signed.
+  std::string clicks;
+  for (size_t i = 1; i < targets.size(); ++i) {
+    const std::pair<int, int> c = p2.pixel(targets[i]);
+    clicks += run.x.move_to(c.first, c.second) + " click 1 ";
+  }
+  ASSERT_TRUE(run.x.xdotool(clicks));
+  for (size_t i = 1; i < targets.size(); ++i) {
+    const std::string m = reference.click_message(targets[i], "(+)");
+    EXPECT_TRUE(run.program.wait_for(m, 30s)) << "no \"" << m << "\" in:\n" << run.program.text;
+  }
+  run.program.wait_for("\x01never", 500ms);
+  EXPECT_EQ(occurrences(run.program.text, "made (+)"), 11) << run.program.text;
+  run.end_with_esc();
+}
+
+TEST(Window, OnePsClickWritesOneSet) {
+  WindowRun run;
+  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(data_path("p2_g64.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  ASSERT_TRUE(run.x.xdotool(run.x.move_to(PS_X, 5)));
+  ASSERT_TRUE(run.x.hold("mousedown 1", "mouseup 1"));
+  ASSERT_TRUE(run.program.wait_for("Writing out postscript and current phase set", 30s)) << run.program.text;
+  run.program.wait_for("\x01never", 1500ms);
+  EXPECT_EQ(occurrences(run.program.text, "Writing out postscript and current phase set"), 1) << run.program.text;
+  int sets = 0;
+  for (const auto &entry : std::filesystem::directory_iterator(run.dir))
+    sets += entry.path().filename().string().rfind("phased.out_", 0) == 0;
+  EXPECT_EQ(sets, 1);
+  run.end_with_esc();
+}
+
+TEST(Window, HoldingZoomInStepsLikeKeyRepeat) {
+  WindowRun run;
+  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(data_path("p2_g64.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  const int before = occurrences(run.program.text, PATTERSON);
+  ASSERT_TRUE(run.x.xdotool(run.x.move_to(MAP_UP_X, 5)));
+  ASSERT_TRUE(run.x.hold("mousedown 1", "mouseup 1", 1500ms));
+  // On a busy machine the program may see the hold late: wait for its first step, then for the rest.
+  for (int i = 0; i < 100 && occurrences(run.program.text, PATTERSON) == before; ++i)
+    run.program.wait_for("\x01never", 200ms);
+  run.program.wait_for("\x01never", 1500ms);
+  // Once at the press, then after 0.4 s every 0.1 s: 12 steps on an idle machine, fewer on a busy one,
+  // never one per pass of the loop.
+  const int steps = occurrences(run.program.text, PATTERSON) - before;
+  EXPECT_GE(steps, 3) << run.program.text;
+  EXPECT_LE(steps, 13) << run.program.text;
+  run.end_with_esc();
+}
+
+TEST(Window, SigtermEndsAsEscDoes) {
+  WindowRun run;
+  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(data_path("p2_g64.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  run.program.wait_for("\x01never", 300ms);
+  kill(run.program.pid, SIGTERM);
+  ASSERT_TRUE(run.program.wait_exit(1s)) << "SIGTERM did not end the program within a second";
+  EXPECT_EQ(run.program.status, 1);
+}
+
+// The window at a screen size: a screenshot (kept as a PNG in the build tree's temporary area) shows every
+// circle where the layout puts it and the title, and a click on a circle signs it.
+class WindowSize : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(WindowSize, ShowsEveryCircleAndTakesClicks) {
+  const int w = GetParam().first, h = GetParam().second;
+  const Layout reference(source_path("examples/p2.in"));  // for the click message, which no size changes
+  ScreenLayout p2(source_path("examples/p2.in"), w, h);
+  std::vector<std::pair<int, int>> centres;
+  for (int r = 0; r < p2.records(); ++r) centres.push_back(p2.pixel(r));
+  const int target = clickable(p2, 1).at(0);
+  WindowRun run;
+  if (!run.x.start(w, h)) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(source_path("examples/p2.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  const std::string png = run.dir + "/window_" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+  Screen screen;
+  const bool drawn = screen_becomes(run.x, run.dir, 10s, [&](const Screen &s) {
+    for (const auto &c : centres)
+      if (!s.shows(c.first, c.second, COLOUR_TEXT)) return false;
+    return true;
+  });
+  EXPECT_TRUE(drawn) << "some circle centre did not show the circle colour";
+  screen = run.x.screenshot(run.dir, png);
+  ASSERT_FALSE(screen.empty());
+  std::printf("screenshot: %s\n", png.c_str());
+  int title = 0;  // "Tavelin's machine" at the top left
+  for (int x = 10; x < 170; ++x)
+    for (int y = h - 20; y < h - 5; ++y) title += screen.shows(x, y, COLOUR_TEXT);
+  EXPECT_GT(title, 100);
+  const std::pair<int, int> c = p2.pixel(target);
+  ASSERT_TRUE(run.x.xdotool(run.x.move_to(c.first, c.second)));
+  ASSERT_TRUE(run.x.hold("mousedown 1", "mouseup 1"));
+  EXPECT_TRUE(run.program.wait_for(reference.click_message(target, "(+)"), 30s)) << run.program.text;
+  run.end_with_esc();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowSize,
+                         ::testing::Values(std::make_pair(1366, 768), std::make_pair(1920, 1080)),
+                         [](const auto &info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 TEST(Window, NoDisplayEndsAtOnce) {
   RunOptions options;

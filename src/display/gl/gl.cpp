@@ -1,5 +1,6 @@
 // The graphics layer's framebuffer, drawing operations, recorder, device state and faces (window or headless).
 #include "display/gl/gl.h"
+#include <csignal>                   // for std::sig_atomic_t, sigaction, SIGINT, SIGTERM
 #include <cmath>                     // for std::floor, std::isfinite, std::sqrt
 #include <cstdlib>                   // for std::getenv, std::strtol
 #include <cstring>                   // for std::memset, std::strcmp
@@ -35,8 +36,25 @@ float text_x = 0, text_y = 0;  // text position of cmov2/charstr
 std::vector<GlCall> *recorder = nullptr;
 
 gl_detail::Devices devices;
-bool something_down = false;
-long headless_polls = 0;  // poll points passed, the clock of a headless run
+
+// Presses not yet taken, oldest first, in a ring; a press that finds it full is dropped.
+constexpr int MAX_PRESSES = 64;
+GlPress presses[MAX_PRESSES];
+int press_first = 0, press_count = 0;
+
+volatile std::sig_atomic_t quit_requested = 0;
+bool resize_pending = false;
+int resize_width = 0, resize_height = 0;
+void (*on_resize)(int, int) = nullptr;
+
+long script_time = 0;           // headless clock, milliseconds
+long last_present = -1000;      // clock at the last showing of the picture
+long present_cost = 0;          // milliseconds the last showing took
+constexpr long FRAME_MS = 16;   // about the display's rate
+constexpr long SHARE = 19;      // a run of maps spends at most one part in SHARE + 1 showing them
+
+int scale = 1;  // whole-number scale of text, lines and points
+long headless_polls = 0;  // poll points passed, the hover clock of a headless run
 
 constexpr int MAX_SCREEN = 8192;
 
@@ -110,7 +128,12 @@ void reset_drawing_state() {
   colour_index = 0;
   pos_x = pos_y = text_x = text_y = 0;
   std::memset(&devices, 0, sizeof devices);
-  something_down = false;
+  press_first = press_count = 0;
+  resize_pending = false;
+  script_time = 0;
+  last_present = -1000;
+  present_cost = 0;
+  scale = 1;
   headless_polls = 0;
   window_opened = false;
   origin_x = origin_y = 0;
@@ -142,6 +165,66 @@ void parse_screen(const char *value) {
 
 void ensure_started() {
   if (!started) gl_start();
+}
+
+void on_signal(int) { quit_requested = 1; }
+
+// SIGINT and SIGTERM end the program at its next poll point, where nothing is half done.
+void catch_signals() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+long now() { return face == Face::Window ? gl_detail::window_ticks() : script_time; }
+
+// Ends the program as ESC does, when asked to by a signal or the window manager.
+void quit_if_asked() {
+  if (!quit_requested) return;
+  if (face == Face::Window) gl_detail::window_close();
+  std::fflush(stdout);
+  std::exit(1);
+}
+
+void show_now() {
+  const long start = now();
+  gl_detail::present(false);
+  last_present = now();
+  present_cost = last_present - start;
+}
+
+// During a run of maps: shows the picture when a frame's time has passed and showing has not taken
+// more than its share of the time.
+void show_if_due() {
+  if (!dirty) return;
+  const long gap = present_cost * SHARE > FRAME_MS ? present_cost * SHARE : FRAME_MS;
+  if (now() - last_present >= gap) show_now();
+}
+
+// Hands a pending new window size to the program.
+void relayout_if_resized() {
+  if (!resize_pending || !on_resize) return;
+  resize_pending = false;
+  if (resize_width != fb_width || resize_height != fb_height) on_resize(resize_width, resize_height);
+}
+
+// One change of the script at a poll point: the held device let go when its time is up, nothing more
+// while it is held, else the next step.
+void script_poll() {
+  long end = 0;
+  if (gl_detail::script_holding(&end)) {
+    if (script_time >= end) gl_detail::script_end_hold(devices);
+    return;
+  }
+  gl_detail::script_step(devices, now());
+}
+
+// The window's events without waiting (for a script-driven window: only its own events).
+void window_events(int wait_ms) {
+  gl_detail::window_poll(gl_detail::script_active() ? nullptr : &devices, fb_height, wait_ms);
 }
 
 // Pixel of a coordinate: floor(v + 0.5); the caller has checked that v + 0.5 lies in [0, size).
@@ -213,6 +296,58 @@ inline void short_line(unsigned char *p, unsigned ex, unsigned ey, unsigned char
   p[offsets[7]] = c;
 }
 
+// A scale x scale block about pixel (x, y), clipped: the pen of scaled lines and points.
+void block(long x, long y) {
+  const long x1 = x - (scale - 1) / 2, y1 = y - (scale - 1) / 2;
+  for (long py = y1 < 0 ? 0 : y1; py < y1 + scale && py < fb_height; ++py)
+    for (long px = x1 < 0 ? 0 : x1; px < x1 + scale && px < fb_width; ++px)
+      framebuffer[static_cast<size_t>(py) * fb_width + px] = colour;
+}
+
+// A line drawn with the scaled pen, both ends drawn; ends far outside are clipped to a margin first.
+void wide_line(float x0f, float y0f, float x1f, float y1f) {
+  double x0 = x0f + 0.5, y0 = y0f + 0.5, x1 = x1f + 0.5, y1 = y1f + 0.5;
+  if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
+  const double lo = -scale, hx = fb_width + scale, hy = fb_height + scale;
+  const double dx = x1 - x0, dy = y1 - y0;
+  double t0 = 0, t1 = 1;
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 - lo, hx - x0, y0 - lo, hy - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      if (t > t1) return;
+      if (t > t0) t0 = t;
+    } else {
+      if (t < t0) return;
+      if (t < t1) t1 = t;
+    }
+  }
+  const long ax = static_cast<long>(std::floor(x0 + t0 * dx)), ay = static_cast<long>(std::floor(y0 + t0 * dy));
+  const long bx = static_cast<long>(std::floor(x0 + t1 * dx)), by = static_cast<long>(std::floor(y0 + t1 * dy));
+  long x = ax, y = ay;
+  const long sx = bx > ax ? 1 : -1, sy = by > ay ? 1 : -1;
+  const long ddx = bx > ax ? bx - ax : ax - bx, ddy = by > ay ? ay - by : by - ay;
+  long err = ddx + ddy;
+  for (;;) {
+    block(x, y);
+    if (x == bx && y == by) break;
+    const long e2 = 2 * err;
+    if (e2 >= ddy) {
+      err += ddy;
+      x += sx;
+    }
+    if (e2 <= ddx) {
+      err += ddx;
+      y += sy;
+    }
+  }
+}
+
 void fill_rect(long x1, long y1, long x2, long y2) {
   if (x1 > x2) std::swap(x1, x2);
   if (y1 > y2) std::swap(y1, y2);
@@ -234,6 +369,22 @@ namespace gl_detail {
 
 void fatal(const std::string &message) { fail((message + "\n").c_str()); }
 
+void press(Devices &d, int device) {
+  d.down[device] = 1;
+  if (press_count == MAX_PRESSES) return;
+  presses[(press_first + press_count++) % MAX_PRESSES] = {device, d.x, d.y};
+}
+
+void release(Devices &d, int device) { d.down[device] = 0; }
+
+void request_quit() { quit_requested = 1; }
+
+void request_resize(int width, int height) {
+  resize_pending = true;
+  resize_width = width;
+  resize_height = height;
+}
+
 void present(bool force) {
   if (face != Face::Window || !window_opened || !(dirty || force)) return;
   window_show(framebuffer.data(), fb_width, fb_height);
@@ -243,9 +394,11 @@ void present(bool force) {
 }  // namespace gl_detail
 
 void gl_start() {
+  if (face == Face::Window && window_opened) gl_detail::window_close();
   started = true;
   reset_drawing_state();
   gl_detail::script_clear();
+  catch_signals();
   const char *headless = std::getenv("TAVELIN_HEADLESS");
   face = headless && *headless && std::strcmp(headless, "0") != 0 ? Face::Headless : Face::Window;
   if (face == Face::Headless) {
@@ -259,6 +412,7 @@ void gl_start() {
 }
 
 void gl_init_headless(int width, int height) {
+  if (face == Face::Window && window_opened) gl_detail::window_close();
   started = true;
   face = Face::Headless;
   reset_drawing_state();
@@ -369,19 +523,28 @@ void charstr(const char *s) {
     recorder->back().text = s;
   }
   const double by = std::floor(static_cast<double>(text_y) + 0.5);
-  for (; *s; ++s, text_x += 9) {
+  const int cell_w = 9 * scale;
+  for (; *s; ++s, text_x += cell_w) {
     const double bx = std::floor(static_cast<double>(text_x) + 0.5);
-    // The cell spans bx..bx+8 and by-3..by+11; skip cells wholly outside (or at a non-finite place).
-    if (!(bx > -9 && bx < fb_width && by > -12 && by < fb_height + 3)) continue;
+    // The cell spans bx..bx+9s-1 and by-3s..by+12s-1; skip cells wholly outside (or at a non-finite place).
+    if (!(bx > -cell_w && bx < fb_width && by > -12 * scale && by < fb_height + 3 * scale)) continue;
     const unsigned short *rows = gl_detail::glyph_rows(static_cast<unsigned char>(*s));
     if (!rows) continue;
     const int x0 = static_cast<int>(bx), y0 = static_cast<int>(by);
     for (int r = 0; r < 15; ++r) {
-      const int y = y0 + 11 - r;
-      if (y < 0 || y >= fb_height || !rows[r]) continue;
-      unsigned char *row = framebuffer.data() + static_cast<size_t>(y) * fb_width;
-      for (int c = 0; c < 9; ++c)
-        if ((rows[r] >> c & 1) && x0 + c >= 0 && x0 + c < fb_width) row[x0 + c] = colour;
+      if (!rows[r]) continue;
+      for (int sy = 0; sy < scale; ++sy) {
+        const int y = y0 + (12 - r) * scale - 1 - sy;
+        if (y < 0 || y >= fb_height) continue;
+        unsigned char *row = framebuffer.data() + static_cast<size_t>(y) * fb_width;
+        for (int c = 0; c < 9; ++c) {
+          if (!(rows[r] >> c & 1)) continue;
+          for (int sx = 0; sx < scale; ++sx) {
+            const int x = x0 + c * scale + sx;
+            if (x >= 0 && x < fb_width) row[x] = colour;
+          }
+        }
+      }
     }
     dirty = true;
   }
@@ -400,6 +563,10 @@ void draw2(float x, float y) {
   pos_x = x;
   pos_y = y;
   dirty = true;
+  if (scale != 1) {
+    if (fb_width > 0) wide_line(from_x, from_y, x, y);
+    return;
+  }
   // Both ends inside (a value that is not a number fails every test): no clipping, and a short
   // line, as nearly every contour piece is, from the table.
   if ((x0 >= 0) & (x0 < fb_widthf) & (y0 >= 0) & (y0 < fb_heightf) & (x1 >= 0) & (x1 < fb_widthf) & (y1 >= 0) &
@@ -419,7 +586,10 @@ void draw2(float x, float y) {
 void pnt2(float x, float y) {
   if (recorder) record(GlOp::Point, x, y);
   const float px = x + 0.5f, py = y + 0.5f;
-  if (px >= 0 && px < fb_widthf && py >= 0 && py < fb_heightf) {
+  if (scale != 1 && px > -scale && px < fb_widthf + scale && py > -scale && py < fb_heightf + scale) {
+    block(static_cast<long>(std::floor(px)), static_cast<long>(std::floor(py)));
+    dirty = true;
+  } else if (px >= 0 && px < fb_widthf && py >= 0 && py < fb_heightf) {
     framebuffer[static_cast<size_t>(pixel_of(py)) * fb_width + pixel_of(px)] = colour;
     dirty = true;
   }
@@ -464,6 +634,8 @@ void gl_strips_drawn() { dirty = true; }
 
 bool gl_recording() { return recorder != nullptr; }
 
+int gl_scale() { return scale; }
+
 // Radius 0 fills the centre pixel alone; a negative radius fills nothing.
 void circfs(short x, short y, short radius) {
   if (recorder) record(GlOp::Circle, x, y, radius);
@@ -504,18 +676,50 @@ long getvaluator(int valuator) {
 void gl_poll() {
   ensure_started();
   if (face == Face::Window && window_opened) {
-    gl_detail::present(false);
-    if (!gl_detail::script_active()) {
-      // Idle: let the window system wake us, so that waiting for a press costs no processor time.
-      gl_detail::window_poll(&devices, fb_height, something_down ? 0 : 5);
-      something_down = false;
-      for (unsigned char d : devices.down) something_down = something_down || d;
-      return;
-    }
-    gl_detail::window_poll(nullptr, fb_height, 0);
+    show_if_due();
+    window_events(0);
   }
-  if (face == Face::Headless || gl_detail::script_active()) gl_detail::script_step(devices);
+  if (face == Face::Headless || gl_detail::script_active()) script_poll();
   ++headless_polls;
+  relayout_if_resized();
+  quit_if_asked();
+}
+
+void gl_wait_input(long until_ms) {
+  ensure_started();
+  // At most this long between looks at a signal's flag.
+  constexpr long LOOK_MS = 100;
+  const bool window = face == Face::Window && window_opened;
+  if (window && dirty) show_now();
+  long end = 0;
+  if (gl_detail::script_holding(&end)) {
+    // A scripted hold: the time passes (for real in a window) up to the limit or the hold's end.
+    const long target = until_ms >= 0 && until_ms < end ? until_ms : end;
+    if (window) {
+      for (long t = now(); t < target && !quit_requested; t = now()) window_events(target - t < LOOK_MS ? target - t : LOOK_MS);
+    } else if (target > script_time) {
+      script_time = target;
+    }
+    if (now() >= end) gl_detail::script_end_hold(devices);
+  } else if (face == Face::Headless || gl_detail::script_active()) {
+    if (window) window_events(0);
+    gl_detail::script_step(devices, now());
+    ++headless_polls;
+  } else if (window) {
+    long wait = LOOK_MS;
+    if (until_ms >= 0) {
+      const long left = until_ms - now();
+      wait = left < 1 ? 1 : left < LOOK_MS ? left : LOOK_MS;
+    }
+    window_events(static_cast<int>(wait));
+  }
+  relayout_if_resized();
+  quit_if_asked();
+}
+
+long gl_clock() {
+  ensure_started();
+  return now();
 }
 
 bool gl_any_down() {
@@ -527,7 +731,7 @@ bool gl_any_down() {
 
 long gl_time_ms() {
   ensure_started();
-  if (face == Face::Window) return static_cast<long>(gl_detail::window_ticks());
+  if (face == Face::Window) return gl_detail::window_ticks();
   return 10 * headless_polls;
 }
 
@@ -535,14 +739,58 @@ void gl_pause(unsigned seconds) {
   ensure_started();
   if (face == Face::Window) {
     if (window_opened) {
-      gl_detail::present(false);
-      gl_detail::window_pause(seconds);
+      if (dirty) show_now();
+      const long end = now() + seconds * 1000L;
+      for (long t = now(); t < end && !quit_requested; t = now()) window_events(end - t < 100 ? static_cast<int>(end - t) : 100);
     } else {
       sleep(seconds);
     }
+  } else {
+    // A headless run is driven by its script (an empty one without TAVELIN_SCRIPT): pauses take script time.
+    script_time += seconds * 1000L;
   }
-  // A headless run is driven by its script (an empty one without TAVELIN_SCRIPT): pauses take no time.
+  quit_if_asked();
 }
+
+bool gl_next_press(GlPress *press) {
+  if (press_count == 0) return false;
+  *press = presses[press_first];
+  press_first = (press_first + 1) % MAX_PRESSES;
+  --press_count;
+  return true;
+}
+
+int gl_take_press(std::initializer_list<int> wanted) {
+  for (int i = 0; i < press_count; ++i) {
+    const int device = presses[(press_first + i) % MAX_PRESSES].device;
+    for (int w : wanted) {
+      if (w != device) continue;
+      // The presses before it went to nobody: they are dropped with it.
+      press_first = (press_first + i + 1) % MAX_PRESSES;
+      press_count -= i + 1;
+      return device;
+    }
+  }
+  return 0;
+}
+
+int gl_wait_press(std::initializer_list<int> wanted) {
+  for (;;) {
+    const int device = gl_take_press(wanted);
+    if (device) return device;
+    gl_wait_input(-1);
+  }
+}
+
+void gl_on_resize(void (*relayout)(int, int)) { on_resize = relayout; }
+
+void gl_resize(int width, int height) {
+  ensure_started();
+  if (width < 1 || height < 1 || width > MAX_SCREEN || height > MAX_SCREEN) return;
+  set_framebuffer(width, height);
+}
+
+void gl_set_scale(int s) { scale = s < 1 ? 1 : s > 8 ? 8 : s; }
 
 int gl_width() { return fb_width; }
 int gl_height() { return fb_height; }

@@ -1,8 +1,9 @@
 // The graphics layer: colour-index drawing into one framebuffer and polled input, in three faces
 // (an SDL2 window, a headless framebuffer driven by an input script, a recorder of drawing calls).
 #pragma once
-#include <string>  // for std::string
-#include <vector>  // for std::vector
+#include <initializer_list>  // for std::initializer_list
+#include <string>            // for std::string
+#include <vector>            // for std::vector
 
 // getgdesc queries.
 constexpr long GD_XPMAX = 0;  // screen width in pixels
@@ -29,6 +30,9 @@ constexpr int RKEY = 24;
 constexpr int GKEY = 26;
 constexpr int BKEY = 36;
 constexpr int MKEY = 44;
+// The mouse wheel: one press per notch, at the cursor; never held down.
+constexpr int WHEELUP = 200;    // turned away from the user
+constexpr int WHEELDOWN = 201;  // turned towards the user
 constexpr int RIGHTSHIFTKEY = 4;
 constexpr int LEFTSHIFTKEY = 5;
 constexpr int YKEY = 32;
@@ -71,22 +75,53 @@ void sboxfi(long x1, long y1, long x2, long y2);
 long getbutton(int device);
 long getvaluator(int valuator);
 
-// --- Poll points and pauses ---
-// One poll point: shows the framebuffer in the window and reads the devices anew (window), or
-// applies the next step of the input script. Device state changes only here.
+// --- Poll points, presses and pauses ---
+// Device state changes only at a poll point. In the window every press of a button or key, however
+// short, is also kept as a press (with the cursor where it happened) until taken; in a headless run the
+// input script stands in for the user, one change per poll point.
+
+// A poll point that does not wait: reads what came in and shows the picture (at most about 60 times a
+// second, so that a run of maps is not held up by showing each one).
 void gl_poll();
-// Polls until done() holds; done() is tested before each poll.
+// A poll point that waits (showing the picture first) until something comes in or the clock reaches
+// until_ms (no limit when negative). In a headless run it is one step of the script, or the rest of a
+// held device's time.
+void gl_wait_input(long until_ms);
+// Waits, poll point by poll point, until done() holds; done() is tested before each wait.
 template <class Done>
 void gl_wait_until(Done done) {
-  while (!done()) gl_poll();
+  while (!done()) gl_wait_input(-1);
 }
+// Milliseconds since the layer started: real time in a window, script time in a headless run (which
+// passes only while a scripted device is held and during pauses).
+long gl_clock();
+// A pause of the program: shows the window first; in a headless run it takes script time only.
+void gl_pause(unsigned seconds);
+
+struct GlPress {
+  int device;  // button, key or wheel code
+  int x, y;    // cursor in window pixels when it happened
+};
+// Takes the oldest press not yet taken; false when there is none.
+bool gl_next_press(GlPress *press);
+// Takes the oldest press of one of the devices, dropping the presses of other devices made before it;
+// 0 when there is none, else its device.
+int gl_take_press(std::initializer_list<int> devices);
+// Waits until one of the devices is pressed and takes that press (as gl_take_press); returns its device.
+int gl_wait_press(std::initializer_list<int> devices);
+
+// The window's new size is handed to this function at the next poll point after a resize (the
+// headless script's "resize W H" does the same); the program lays itself out again there.
+void gl_on_resize(void (*relayout)(int width, int height));
+// Makes the framebuffer width x height, cleared to colour 0, for a new layout.
+void gl_resize(int width, int height);
+// Whole-number scale of text (9 x 15 pixel cells times scale) and of line and point widths.
+void gl_set_scale(int scale);
 // True while any button or key is down.
 bool gl_any_down();
-// Milliseconds since the layer started: real time in a window, 10 per poll point when headless, so
-// that a scripted run rests for a known time.
+// Milliseconds for a hover's rest: real time in a window, 10 per poll point when headless, so that a
+// scripted run rests for a known time.
 long gl_time_ms();
-// A pause of the program: shows the window first; takes no real time in a scripted headless run.
-void gl_pause(unsigned seconds);
 
 // --- Drawing by strips of columns, several threads at once ---
 // Each thread draws into its own strip of pixel columns [x_begin, x_end) with its own colour;
@@ -103,6 +138,8 @@ void gl_strip_point(const GlStrip &strip, float x, float y);
 void gl_strips_drawn();
 // Whether drawing calls are being recorded (then they must go through the ordinary calls).
 bool gl_recording();
+// The whole-number scale of lines set by gl_set_scale (strips draw unscaled lines: above 1, draw whole).
+int gl_scale();
 
 // --- Framebuffer access, for snapshots and tests ---
 int gl_width();

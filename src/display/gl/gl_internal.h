@@ -25,6 +25,13 @@ bool write_png(const char *path, const unsigned char *framebuffer, int width, in
 // The 9x15 font: 15 rows, top first, bit c set where column c (0..8) is ink; nullptr outside 32..126.
 const unsigned short *glyph_rows(unsigned char c);
 
+// Device changes that the window's events and the script make; a press is also queued.
+void press(Devices &devices, int device);
+void release(Devices &devices, int device);
+// A window-manager close or a signal: the program ends at the next poll point, as ESC ends it.
+void request_quit();
+void request_resize(int width, int height);
+
 // The input script. script_try_parse gives back the message of the first bad line (and loads nothing);
 // script_parse fails through fatal() with that message.
 bool script_try_parse(const std::string &name, const std::string &text, std::string *error);
@@ -32,8 +39,12 @@ void script_parse(const std::string &name, const std::string &text);
 void script_load(const std::string &path);
 bool script_active();
 void script_clear();
-// One poll point of the script: changes the devices as the script says.
-void script_step(Devices &devices);
+// One poll point of the script at script time now: changes the devices as the script says.
+void script_step(Devices &devices, long now);
+// While a "hold" step keeps a device down: true, with the script time at which it is let go.
+bool script_holding(long *end);
+// Lets the held device go (its time is up).
+void script_end_hold(Devices &devices);
 
 // The SDL window.
 bool window_video_init();  // false when no display can be reached
@@ -41,10 +52,10 @@ bool window_desktop_size(int *width, int *height);
 bool window_create(const char *title, int x, int y, int width, int height, int *got_width, int *got_height);
 void window_origin(int height, long *x, long *y);  // lower-left corner in screen pixels, origin lower left
 void window_show(const unsigned char *framebuffer, int width, int height);
-// Handles pending window events; reads the devices unless devices is nullptr. Waits up to wait_ms for the
-// first event when wait_ms > 0.
+// Handles pending window events; turns presses, releases, wheel notches and the cursor into device
+// changes unless devices is nullptr (a script drives them). Waits up to wait_ms for the first event.
 void window_poll(Devices *devices, int height, int wait_ms);
-void window_pause(unsigned seconds);
-unsigned long long window_ticks();  // milliseconds since the window system started
+long window_ticks();  // milliseconds since the video system started
+void window_close();
 
 }  // namespace gl_detail

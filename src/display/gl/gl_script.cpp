@@ -12,7 +12,7 @@ namespace gl_detail {
 
 namespace {
 
-enum class Kind { Move, Press, Release, Click, Key, Wait, Snapshot };
+enum class Kind { Move, Press, Release, Click, Key, Hold, Wait, Resize, Snapshot };
 
 struct Step {
   Kind kind;
@@ -27,6 +27,7 @@ constexpr size_t MAX_LINE = 1000;
 constexpr long MAX_COORDINATE = 32767;
 constexpr long MAX_WAIT = 100000000;
 constexpr long GUARD_POLLS = 1000;  // poll points allowed after the script is used up
+constexpr long MAX_SIZE = 8192;     // largest window side of a resize
 
 std::string script_name;
 bool loaded = false;
@@ -35,6 +36,8 @@ size_t next = 0;
 long wait_left = 0;
 int pending_release = -1;
 long polls_after_end = 0;
+int held_device = -1;  // the device of a running "hold", else -1
+long held_until = 0;   // script time at which it is let go
 
 const struct {
   const char *name;
@@ -48,10 +51,10 @@ const struct {
     {"F6KEY", F1KEY + 5},           {"F7KEY", F1KEY + 6},           {"F8KEY", F1KEY + 7},
     {"F9KEY", F1KEY + 8},           {"F10KEY", F1KEY + 9},          {"F11KEY", F1KEY + 10},
     {"F12KEY", F12KEY},             {"RKEY", RKEY},                 {"GKEY", GKEY},
-    {"BKEY", BKEY},                 {"MKEY", MKEY},                 {"LEFTSHIFTKEY", LEFTSHIFTKEY},
-    {"RIGHTSHIFTKEY", RIGHTSHIFTKEY}, {"UKEY", UKEY},               {"YKEY", YKEY},
-    {"LKEY", LKEY},                 {"IKEY", IKEY},
-    {"TKEY", TKEY},                 {"OKEY", OKEY},
+    {"BKEY", BKEY},                 {"MKEY", MKEY},                 {"WHEELUP", WHEELUP},
+    {"WHEELDOWN", WHEELDOWN},       {"LEFTSHIFTKEY", LEFTSHIFTKEY}, {"RIGHTSHIFTKEY", RIGHTSHIFTKEY},
+    {"UKEY", UKEY},                 {"YKEY", YKEY},                 {"LKEY", LKEY},
+    {"IKEY", IKEY},                 {"TKEY", TKEY},                 {"OKEY", OKEY},
 };
 
 struct LineError {
@@ -92,8 +95,12 @@ bool parse_line(const std::string &text, Step &step) {
     step.kind = Kind::Click, wanted = 4;
   } else if (command == "key") {
     step.kind = Kind::Key, wanted = 2;
+  } else if (command == "hold") {
+    step.kind = Kind::Hold, wanted = 3;
   } else if (command == "wait") {
     step.kind = Kind::Wait, wanted = 2;
+  } else if (command == "resize") {
+    step.kind = Kind::Resize, wanted = 3;
   } else if (command == "snapshot") {
     step.kind = Kind::Snapshot, wanted = 2;
   } else {
@@ -116,8 +123,17 @@ bool parse_line(const std::string &text, Step &step) {
     case Kind::Key:
       step.device = parse_device(words[1]);
       break;
+    case Kind::Hold:
+      step.device = parse_device(words[1]);
+      step.count = parse_number(words[2], MAX_WAIT, "the time");
+      break;
     case Kind::Wait:
       step.count = parse_number(words[1], MAX_WAIT, "the count");
+      break;
+    case Kind::Resize:
+      step.x = static_cast<int>(parse_number(words[1], MAX_SIZE, "the width"));
+      step.y = static_cast<int>(parse_number(words[2], MAX_SIZE, "the height"));
+      if (step.x < 1 || step.y < 1) throw LineError{"a window side must be at least 1"};
       break;
     case Kind::Snapshot:
       step.file = words[1];
@@ -149,6 +165,8 @@ void script_clear() {
   wait_left = 0;
   pending_release = -1;
   polls_after_end = 0;
+  held_device = -1;
+  held_until = 0;
 }
 
 bool script_try_parse(const std::string &name, const std::string &text, std::string *error) {
@@ -197,14 +215,24 @@ void script_load(const std::string &path) {
 
 bool script_active() { return loaded; }
 
-void script_step(Devices &devices) {
+bool script_holding(long *end) {
+  *end = held_until;
+  return held_device >= 0;
+}
+
+void script_end_hold(Devices &devices) {
+  if (held_device >= 0) release(devices, held_device);
+  held_device = -1;
+}
+
+void script_step(Devices &devices, long now) {
   if (wait_left > 0) {
     --wait_left;
     return;
   }
   while (next < steps.size() && steps[next].kind == Kind::Snapshot) snapshot(steps[next++]);
   if (pending_release >= 0) {
-    devices.down[pending_release] = 0;
+    release(devices, pending_release);
     pending_release = -1;
     return;
   }
@@ -223,20 +251,28 @@ void script_step(Devices &devices) {
         devices.y = step.y;
         return;
       case Kind::Press:
-        devices.down[step.device] = 1;
+        if (!devices.down[step.device]) press(devices, step.device);
         return;
       case Kind::Release:
-        devices.down[step.device] = 0;
+        release(devices, step.device);
         return;
       case Kind::Click:
         devices.x = step.x;
         devices.y = step.y;
-        devices.down[step.device] = 1;
+        if (!devices.down[step.device]) press(devices, step.device);
         pending_release = step.device;
         return;
       case Kind::Key:
-        devices.down[step.device] = 1;
+        if (!devices.down[step.device]) press(devices, step.device);
         pending_release = step.device;
+        return;
+      case Kind::Hold:
+        if (!devices.down[step.device]) press(devices, step.device);
+        held_device = step.device;
+        held_until = now + step.count;
+        return;
+      case Kind::Resize:
+        request_resize(step.x, step.y);
         return;
     }
   }
@@ -244,7 +280,10 @@ void script_step(Devices &devices) {
   if (++polls_after_end > GUARD_POLLS)
     fatal("Input script " + (script_name.empty() ? std::string("(none)") : script_name) + " is used up and the program " +
           "has not ended after " + std::to_string(GUARD_POLLS) + " more poll points; stopping.");
-  devices.down[ESCKEY] = polls_after_end % 2;
+  if (polls_after_end % 2)
+    press(devices, ESCKEY);
+  else
+    release(devices, ESCKEY);
 }
 
 }  // namespace gl_detail

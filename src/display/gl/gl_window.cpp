@@ -1,5 +1,5 @@
-// The window face of the graphics layer: an SDL2 window that shows the framebuffer, and the polled devices.
-#include <SDL.h>                     // for SDL_Init, SDL_CreateWindow, SDL_GetKeyboardState, SDL_GetMouseState
+// The window face of the graphics layer: an SDL2 window that shows the framebuffer, and its input events.
+#include <SDL.h>                     // for SDL_Init, SDL_CreateWindow, SDL_WaitEventTimeout, SDL_Event
 #include <cstdlib>                   // for std::getenv
 #include "display/gl/gl.h"           // for device codes
 #include "display/gl/gl_internal.h"  // for Devices, palette, present
@@ -31,15 +31,75 @@ const struct {
     {YKEY, SDL_SCANCODE_Y},             {LKEY, SDL_SCANCODE_L},           {IKEY, SDL_SCANCODE_I},
 };
 
-void handle(const SDL_Event &e) {
-  // The window system drops what was covered; the surface still holds it.
-  if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_EXPOSED) present(true);
+int mouse_device(Uint8 button) {
+  return button == SDL_BUTTON_LEFT ? LEFTMOUSE : button == SDL_BUTTON_MIDDLE ? MIDDLEMOUSE
+       : button == SDL_BUTTON_RIGHT ? RIGHTMOUSE : 0;
 }
 
-void drain(int wait_ms) {
-  SDL_Event e;
-  if (wait_ms > 0 && SDL_WaitEventTimeout(&e, wait_ms)) handle(e);
-  while (SDL_PollEvent(&e)) handle(e);
+int key_device(SDL_Scancode scancode) {
+  for (const auto &k : keys)
+    if (k.scancode == scancode) return k.device;
+  return 0;
+}
+
+constexpr int MAX_NOTCHES = 8;  // wheel notches taken from one event
+
+// Presses and releases are taken from the events in their order, so that a press released before the
+// program looks again still counts once; the window system's own key repeat is left out.
+void handle(const SDL_Event &e, Devices *devices, int height) {
+  switch (e.type) {
+    case SDL_QUIT:
+      request_quit();
+      return;
+    case SDL_WINDOWEVENT:
+      if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present(true);  // the window system dropped what was covered
+      if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) request_resize(e.window.data1, e.window.data2);
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) request_quit();
+      return;
+    default:
+      break;
+  }
+  if (!devices) return;
+  switch (e.type) {
+    case SDL_MOUSEMOTION:
+      devices->x = e.motion.x;
+      devices->y = height - 1 - e.motion.y;
+      break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: {
+      const int device = mouse_device(e.button.button);
+      if (!device) break;
+      devices->x = e.button.x;
+      devices->y = height - 1 - e.button.y;
+      if (e.type == SDL_MOUSEBUTTONDOWN)
+        press(*devices, device);
+      else
+        release(*devices, device);
+      break;
+    }
+    case SDL_MOUSEWHEEL: {
+      int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+      const int device = notches > 0 ? WHEELUP : WHEELDOWN;
+      if (notches < 0) notches = -notches;
+      for (int i = 0; i < notches && i < MAX_NOTCHES; ++i) {
+        press(*devices, device);
+        release(*devices, device);
+      }
+      break;
+    }
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+      const int device = key_device(e.key.keysym.scancode);
+      if (!device) break;
+      if (e.type == SDL_KEYUP)
+        release(*devices, device);
+      else if (!e.key.repeat)
+        press(*devices, device);
+      break;
+    }
+    default:
+      break;
+  }
 }
 
 }  // namespace
@@ -75,7 +135,7 @@ bool window_desktop_size(int *width, int *height) {
 
 bool window_create(const char *title, int x, int y, int width, int height, int *got_width, int *got_height) {
   if (!window_video_init()) return false;
-  window = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_SHOWN);
+  window = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
   if (!window) return false;
   if (!SDL_GetWindowSurface(window)) {
     SDL_DestroyWindow(window);
@@ -126,24 +186,19 @@ void window_show(const unsigned char *framebuffer, int width, int height) {
 }
 
 void window_poll(Devices *devices, int height, int wait_ms) {
-  drain(wait_ms);
-  if (!devices) return;
-  static const Uint8 *state = SDL_GetKeyboardState(nullptr);
-  for (const auto &k : keys) devices->down[k.device] = state[k.scancode] ? 1 : 0;
-  int x = 0, y = 0;
-  const Uint32 buttons = SDL_GetMouseState(&x, &y);
-  devices->down[LEFTMOUSE] = (buttons & SDL_BUTTON_LMASK) ? 1 : 0;
-  devices->down[MIDDLEMOUSE] = (buttons & SDL_BUTTON_MMASK) ? 1 : 0;
-  devices->down[RIGHTMOUSE] = (buttons & SDL_BUTTON_RMASK) ? 1 : 0;
-  devices->x = x;
-  devices->y = height - 1 - y;
+  SDL_Event e;
+  if (wait_ms > 0 && SDL_WaitEventTimeout(&e, wait_ms)) handle(e, devices, height);
+  while (SDL_PollEvent(&e)) handle(e, devices, height);
 }
 
-unsigned long long window_ticks() { return SDL_GetTicks64(); }
+long window_ticks() { return static_cast<long>(SDL_GetTicks64()); }
 
-void window_pause(unsigned seconds) {
-  const Uint64 end = SDL_GetTicks64() + seconds * 1000ull;
-  for (Uint64 now = SDL_GetTicks64(); now < end; now = SDL_GetTicks64()) drain(end - now < 100 ? static_cast<int>(end - now) : 100);
+void window_close() {
+  SDL_FreeSurface(staging);
+  staging = nullptr;
+  if (video_state > 0) SDL_Quit();
+  video_state = 0;
+  window = nullptr;
 }
 
 }  // namespace gl_detail

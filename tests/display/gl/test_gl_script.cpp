@@ -43,6 +43,10 @@ TEST(ScriptDeathTest, BadLinesStopWithTheLineNumberAndTheLine) {
       {"key f1key\n", "line 1: unknown device \"f1key\""},
       {"snapshot\n", "line 1: missing argument to snapshot"},
       {"wait 1\nkey F13KEY  # no such key\n", "line 2: unknown device \"F13KEY\": \"key F13KEY  # no such key\""},
+      {"hold HKEY\n", "line 1: missing argument to hold"},
+      {"hold HKEY -5\n", "line 1: the time must be a whole number"},
+      {"resize 0 768\n", "line 1: a window side must be at least 1"},
+      {"resize 1366 9000\n", "line 1: the height 9000 is out of range"},
   };
   for (const auto &c : cases) {
     EXPECT_EXIT(
@@ -172,11 +176,70 @@ TEST(Script, ReadingDevicesDoesNotAdvanceTheScript) {
   gl_script_text("key HKEY\n");
   gl_poll();
   for (int i = 0; i < 10; ++i) EXPECT_EQ(getbutton(HKEY), 1);
-  gl_pause(3600);  // a headless scripted pause takes no time and is no poll point
+  gl_pause(3600);  // a headless scripted pause takes script time only and is no poll point
   EXPECT_EQ(getbutton(HKEY), 1);
   gl_poll();
   EXPECT_EQ(getbutton(HKEY), 0);
   EXPECT_EQ(getbutton(-1) + getbutton(100000), 0);
+}
+
+TEST(Script, EveryPressIsKeptWithItsPlaceUntilTaken) {
+  gl_init_headless(50, 50);
+  gl_script_text("click LEFTMOUSE 5 6\nclick RIGHTMOUSE 7 8\nkey HKEY\nclick WHEELUP 9 9\npress SPACEKEY\n");
+  for (int i = 0; i < 9; ++i) gl_poll();  // two polls for each click and key, one for the press
+  GlPress p;
+  ASSERT_TRUE(gl_next_press(&p));
+  EXPECT_EQ(p.device, LEFTMOUSE);
+  EXPECT_EQ(p.x, 5);
+  EXPECT_EQ(p.y, 6);
+  // A prompt takes the press of its own keys and drops the ones made before it.
+  EXPECT_EQ(gl_take_press({HKEY}), HKEY);
+  ASSERT_TRUE(gl_next_press(&p));
+  EXPECT_EQ(p.device, WHEELUP);
+  EXPECT_EQ(gl_take_press({MKEY}), 0);  // none: the SPACE press stays
+  ASSERT_TRUE(gl_next_press(&p));
+  EXPECT_EQ(p.device, SPACEKEY);
+  EXPECT_FALSE(gl_next_press(&p));
+  EXPECT_EQ(getbutton(SPACEKEY), 1);  // held: pressed once, still down
+}
+
+TEST(Script, HoldKeepsADeviceDownForScriptTime) {
+  gl_init_headless(50, 50);
+  gl_script_text("hold HKEY 500\nkey BKEY\n");
+  gl_poll();
+  EXPECT_EQ(getbutton(HKEY), 1);
+  const long start = gl_clock();
+  gl_poll();  // a poll point that does not wait lets no time pass: still held
+  gl_wait_input(start + 200);
+  EXPECT_EQ(gl_clock(), start + 200);
+  EXPECT_EQ(getbutton(HKEY), 1);
+  gl_wait_input(-1);  // the rest of the hold
+  EXPECT_EQ(gl_clock(), start + 500);
+  EXPECT_EQ(getbutton(HKEY), 0);
+  gl_wait_input(-1);
+  EXPECT_EQ(getbutton(BKEY), 1);
+  GlPress p;
+  ASSERT_TRUE(gl_next_press(&p));
+  EXPECT_EQ(p.device, HKEY);  // one press for the whole hold
+  ASSERT_TRUE(gl_next_press(&p));
+  EXPECT_EQ(p.device, BKEY);
+}
+
+int resized_w = 0, resized_h = 0;
+TEST(Script, AResizeReachesTheProgramAtThePollPoint) {
+  gl_init_headless(50, 50);
+  gl_on_resize([](int w, int h) {
+    resized_w = w;
+    resized_h = h;
+    gl_resize(w, h);
+  });
+  gl_script_text("resize 80 60\n");
+  gl_poll();
+  gl_on_resize(nullptr);
+  EXPECT_EQ(resized_w, 80);
+  EXPECT_EQ(resized_h, 60);
+  EXPECT_EQ(gl_width(), 80);
+  EXPECT_EQ(gl_height(), 60);
 }
 
 TEST(Script, WaitUntilChecksBeforePolling) {
