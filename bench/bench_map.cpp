@@ -20,7 +20,7 @@ static void BM_calc_plot_map(benchmark::State &state) {
   for (auto _ : state) calc_plot_map();
   count_drawing(state);
 }
-BENCHMARK(BM_calc_plot_map)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_calc_plot_map)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_phase1_coefficients(benchmark::State &state) {
   calc_plot_map();
@@ -68,14 +68,14 @@ static void BM_phase6_contour_drawn(benchmark::State &state) {
   calc_plot_map();
   for (auto _ : state) contour();
 }
-BENCHMARK(BM_phase6_contour_drawn)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_phase6_contour_drawn)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The whole map panel: clearing, label, time and the contoured map.
 static void BM_phase6_draw_map_panel(benchmark::State &state) {
   calc_plot_map();
   for (auto _ : state) draw_map_panel();
 }
-BENCHMARK(BM_phase6_draw_map_panel)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_phase6_draw_map_panel)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The walk with the levels filled up to 40 by levels above the map maximum (999), which cross
 // nothing: its cost should match the plain walk's.

@@ -12,7 +12,7 @@
 #include "display/gl/gl.h"     // for gl_init_headless
 #include "display/lattice.h"   // for draw_lattice_panel
 #include "display/screen.h"    // for open_window
-#include "fourier/grid.h"      // for index_maxima, plan_fft
+#include "fourier/grid.h"      // for index_maxima, plan_fft, wait_for_plan
 #include "interact/map.h"      // for calc_plot_map
 #include "fourier/tensor.h"    // for free_f3tensor
 #include "interact/signs.h"    // for assign_sign
@@ -81,6 +81,7 @@ void setup_bench_state(const BenchInput &input) {
   expand_to_p1();
   index_maxima();
   plan_fft();
+  wait_for_plan();  // the figures are the measured plan's
   compute_geometry();
   draw_lattice_panel();
   if (!input.signs.empty()) apply_signs(input.signs);

@@ -1,29 +1,24 @@
 // The command line and the reflection file with its checks.
 #include "core/reader.h"
-#include <cmath>                 // for fabs, isfinite, trunc
-#include <cstdio>                // for printf, sscanf, fscanf, snprintf, fopen
-#include <cstring>               // for memset, strlen
+#include <cerrno>                // for errno, EINTR
+#include <cmath>                 // for isfinite
+#include <cstdio>                // for printf, sscanf, snprintf
+#include <cstring>               // for strlen
 #include <strings.h>             // for strcasecmp
 #include <utility>               // for swap
-#include <sys/stat.h>            // for fstat, S_ISDIR
+#include <fcntl.h>               // for open, O_RDONLY, O_NONBLOCK
+#include <sys/stat.h>            // for fstat, S_ISREG
+#include <unistd.h>              // for read, close
 #include "core/fail.h"           // for showline, fatal
-#include "core/geometry.h"       // for pi
+#include "core/reflection_file.h" // for parse_reflection_file
 #include "core/state.h"          // for the program-wide variables
 
 namespace {
-
-// Indices beyond this could overflow the integer arithmetic of the expansion; no grid holds them anyway.
-constexpr double max_index = 100000.0;
 
 // A resolution limit from the command line; a word that is not a finite number leaves the default.
 void read_limit(const char *word, float *limit) {
   float value;
   if (std::sscanf(word, "%f", &value) == 1 && std::isfinite(value)) *limit = value;
-}
-
-bool is_integer_index(float index) {
-  const float fraction = index - std::trunc(index);
-  return std::fabs(static_cast<double>(fraction)) <= 0.001;
 }
 
 }  // namespace
@@ -82,61 +77,49 @@ void print_usage(const char *program) {
   std::printf("        %s [low res] [high res]  <mtz file>\n", program);
 }
 
-// A directory opens for reading here but holds no data: it counts as a file that cannot be opened.
-FILE *open_input(const char *name) {
-  FILE *f = std::fopen(name, "r");
-  if (!f) return nullptr;
+// Only a regular file is read: a directory, a device such as /dev/zero or a FIFO would give no data
+// or none ever. The open does not wait for a FIFO's writer.
+int open_input(const char *name) {
+  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return -1;
   struct stat info;
-  if (fstat(fileno(f), &info) != 0 || S_ISDIR(info.st_mode)) {
-    std::fclose(f);
-    return nullptr;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return -1;
   }
-  return f;
+  return fd;
+}
+
+// The rest of the open file in content; false when reading fails or the file is larger than MAX_INPUT_BYTES.
+static bool read_all(int fd, std::string *content) {
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = read(fd, buffer, sizeof buffer);
+    if (n == 0) return true;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 || content->size() + static_cast<size_t>(n) > MAX_INPUT_BYTES) return false;
+    content->append(buffer, static_cast<size_t>(n));
+  }
 }
 
 void read_reflection_file(const char *name, bool default_name) {
-  FILE *f = open_input(name);
-  if (!f) fatal(default_name ? "Can't open the tavelin.in file. Aborting." : "Can't open the input file. Aborting.");
+  const int fd = open_input(name);
+  if (fd < 0) fatal(default_name ? "Can't open the tavelin.in file. Aborting." : "Can't open the input file. Aborting.");
   showline(default_name ? "File tavelin.in is present. Reading ..." : "Input file is present.  Reading ...");
+  std::string content;
+  const bool read_ok = read_all(fd, &content);
+  close(fd);
+  if (!read_ok) fatal("The input file cannot be read or is larger than 16 MB. Aborting.");
 
-  // The header words are skipped unread, so they may be of any length.
-  if (std::fscanf(f, "%*s %f %f %f", &a_real, &b_real, &gamma_real) != 3) fatal("First line should be CELL a b gamma");
-  long group_number;
-  if (std::fscanf(f, "%*s %ld", &group_number) != 1) fatal("Second line should be SYMM group_number");
-  if (!std::isfinite(a_real) || !std::isfinite(b_real) || !std::isfinite(gamma_real))
-    fatal("Non-finite number in the input file. Aborting.");
-  const double a = a_real, b = b_real, gamma = gamma_real;
-  if (a <= 0.0 || b <= 0.0) fatal("Negative unit cell dimensions. Aborting.");
-  if (gamma < pi || gamma >= 180.0) fatal("The gamma angle must be in degrees.");
-  if (group_number < 1 || group_number > 17) fatal("Plane group number should be between 1 and 17.");
-  plane_group = static_cast<int>(group_number);
-  if (plane_group == 2 && gamma < 90.0) fatal("In p2 the gamma angle should be >=90.0");
-
-  nof_refl = 0;
-  average_Fo = 0.0f;
-  max_Fo = 0.0f;
-  float h, k, F, sigF;
-  while (nof_refl < MAX_REFL && std::fscanf(f, "%f %f %f %f", &h, &k, &F, &sigF) == 4) {
-    if (!std::isfinite(h) || !std::isfinite(k) || !std::isfinite(F) || !std::isfinite(sigF))
-      fatal("Non-finite number in the input file. Aborting.");
-    if (!is_integer_index(h) || !is_integer_index(k)) fatal("Non-integer Miller indeces. Aborting.");
-    if (std::fabs(static_cast<double>(h)) > max_index || std::fabs(static_cast<double>(k)) > max_index)
-      fatal("Miller index too large. Aborting.");
-    F = std::fabs(F);
-    average_Fo += F;
-    if (F > max_Fo) max_Fo = F;
-    refl[nof_refl] = Reflection{h, k, F, sigF, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f};
-    ++nof_refl;
+  const ReflectionFileResult result = parse_reflection_file(content.data(), content.size());
+  for (const std::string &note : result.notes) showline(note.c_str());
+  if (!result.ok) {
+    if (result.line > 0) {
+      std::snprintf(line, sizeof line, "Line %d: %s", result.line, result.text.c_str());
+      showline(line);
+    }
+    fatal(result.message.c_str());
   }
-  std::fclose(f);
-
-  // The expanded table and the F(000) record must fit into refl.
-  if ((group[plane_group][0] + 1) * nof_refl > MAX_REFL - 1) fatal("Exceeded maximum number of reflections. Aborting.");
-
-  nof_refl_unique = nof_refl;
-  average_Fo = average_Fo / nof_refl;  // no reflections: not a number, which passes the next test
-  if (static_cast<double>(average_Fo) <= 0.01) fatal("Average |F| is less than 0.01. Aborting.");
-  if (static_cast<double>(max_Fo) <= 0.01) fatal("max(|F|) is less than 0.01. Aborting.");
 
   std::snprintf(line, sizeof line, "Plane group %2d, a=% 6.2f, b=% 6.2f, gamma=% 6.2f", plane_group, a_real, b_real,
                 gamma_real);

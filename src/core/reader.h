@@ -1,6 +1,6 @@
 // The command line and the reading of the reflection file.
 #pragma once
-#include <cstdio>  // for FILE
+#include <cstddef>  // for size_t
 #include <string>  // for std::string
 
 // What the command line asks for.
@@ -26,9 +26,12 @@ bool is_mtz_name(const char *arg);
 // Writes the two usage lines with the program name to standard output.
 void print_usage(const char *program);
 
-// Opens a reflection file for reading; nullptr when it cannot be opened or is a directory.
-FILE *open_input(const char *name);
+// Largest reflection file read: far more than 4000 reflection lines need.
+constexpr size_t MAX_INPUT_BYTES = 16u << 20;
 
-// Reads and checks the reflection file into the table and shows the statistics; every
-// failure is fatal. default_name selects the wording for "tavelin.in" taken by default.
+// Opens a regular file for reading without blocking; -1 when it cannot be opened or is no regular file.
+int open_input(const char *name);
+
+// Reads and checks the reflection file into the table and shows its warnings and statistics; a
+// refusal names the line and is fatal. default_name selects the wording for "tavelin.in" taken by default.
 void read_reflection_file(const char *name, bool default_name);

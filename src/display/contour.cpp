@@ -1,13 +1,30 @@
 // Contouring of the display tile: the cell frame, the labels and the one cell walk of screen and page.
+//
+// The cell walk gives, level by level and within a level row by row from the top and cell by cell
+// from the left, what the plain walk in tests/display/test_contour.cpp (`plain_walk`) gives: each
+// cell's crossed edges in the order left, lower, right, upper, the crossing point of each by linear
+// interpolation, a segment for two points and dots otherwise. It is fast because it does little
+// per cell: every point of the tile gets its level index once (a byte, from a bucket table); a cell's
+// range of crossed levels is the span of its corners' indices, kept for the visible tile, so each
+// level finds its cells eight at a time with byte arithmetic; when the tile repeats the unit cell
+// bit for bit (checked, as superposition tiles need not), one cell's worth of indices and ranges is
+// worked out and copied; the points of all four edges are worked out at once, and the crossed ones
+// picked after. Any change here is checked against the plain walk by the tests.
 #include "display/contour.h"
-#include <algorithm>  // for std::min, std::max
-#include <cfloat>   // for FLT_MAX
-#include <cmath>    // for fabs, floor, ceil, INFINITY
-#include <cstdint>  // for uint8_t, uint64_t
-#include <cstring>  // for memcpy
-#include <vector>   // for std::vector, the buffers kept between maps
+#include <algorithm>           // for std::min, std::max
+#include <cfloat>              // for FLT_MAX
+#include <climits>             // for INT_MIN, INT_MAX
+#include <cmath>               // for fabs, floor, ceil, INFINITY
+#include <condition_variable>  // for std::condition_variable, the helper thread's wake-up
+#include <cstdint>             // for uint8_t, uint64_t
+#include <cstdlib>             // for getenv
+#include <cstring>             // for memcpy, strcmp
+#include <mutex>               // for std::mutex
+#include <thread>              // for std::thread, the second thread of the map
+#include <vector>              // for std::vector, the buffers kept between maps
 #include "core/state.h"     // for Synth, grid_x, grid_y, contours, nof_contours, Zoom, XFourier, YFourier, ...
-#include "display/gl/gl.h"  // for color, move2, draw2, pnt2, cmov2, charstr
+#include "display/gl/gl.h"  // for color, move2, draw2, pnt2, cmov2, charstr, the strip drawing
+#include "core/fail.h"         // for fatal
 
 namespace {
 // The terms of the screen mapping, taken from the panel geometry once per walk.
@@ -54,9 +71,12 @@ int cell_frame(float lines[4][4]) {
 
 namespace {
 
+// The colour of level i on the screen.
+int level_colour(int i) { return contours[i] < 1 ? COLOUR_LOW_CONTOUR : COLOUR_TEXT; }
+
 // The screen: one colour per level, a line per two-point cell, dots otherwise.
 struct ScreenSink {
-  void level(int i) { color(contours[i] < 1 ? COLOUR_LOW_CONTOUR : COLOUR_TEXT); }
+  void level(int i) { color(level_colour(i)); }
   void segment(float x1, float y1, float x2, float y2) {
     move2(x1, y1);
     draw2(x2, y2);
@@ -82,8 +102,20 @@ std::vector<double> p_of, q_of;              // tile coordinates of the columns 
 // Zoomed, and the screen terms that follow from a column or a row alone: x, and y without the
 // part along b, of a column; the part along b of a row.
 std::vector<double> zp_of, zq_of, x_of, y_less_q_of, y_of_q_of;
-std::vector<uint16_t> row_cells;             // the cells of a row that a level crosses (grids stop at 1024)
+std::vector<uint16_t> row_cells[2];          // per thread: the cells of a row that a level crosses
 constexpr int NOF_BUCKETS = 4096;            // value buckets between the lowest and the highest level
+
+// Level indices (0..levels, and levels for a missing value) are bytes, and the crossing test
+// takes eight cells at a time in a word: 0x80 + k - lo and hi + 0x7f - k must stay within a byte
+// for every level k and index lo, hi, so that no byte borrows from or carries into the next.
+static_assert(MAX_CONTOURS <= 127, "level indices are bytes tested eight to a word without carries");
+// Bucket starts are level indices too.
+static_assert(MAX_CONTOURS <= 255, "bucket_first holds level indices as bytes");
+// A cell's place in its row is a uint16_t: a row has at most 2 * 1024 - 1 cells (grids stop at 1024).
+constexpr int LARGEST_GRID = 1024;
+static_assert(2 * LARGEST_GRID - 1 <= UINT16_MAX, "cell places fit in row_cells");
+// Cells are tested and listed a word of eight at a time.
+constexpr int CELLS_PER_WORD = 8;
 // Per bucket: the levels in lower buckets, the one level in the bucket (+inf for none), and
 // whether it holds several.
 uint8_t bucket_first[NOF_BUCKETS + 2];
@@ -254,6 +286,10 @@ inline v2d load2(const double *at) {
 inline v2d abs2(v2d v) { return (v2d)((v2l)v & (v2l){INT64_MAX, INT64_MAX}); }
 
 typedef uint16_t v8u __attribute__((vector_size(16)));
+// The listing stores a whole word's places at once, CELLS_PER_WORD of them, of which only the
+// crossed ones count. The store for the word at cell w starts at the count so far, at most w, and
+// so ends by w + CELLS_PER_WORD, at most the row stride: row_cells needs no room beyond the stride.
+static_assert(sizeof(v8u) == CELLS_PER_WORD * sizeof(uint16_t), "one store lists one word of cells");
 
 // Per mask of eight cells: the places of its set bits, lowest first, and how many.
 struct SetBits {
@@ -272,9 +308,16 @@ struct SetBitTable {
 constexpr SetBitTable set_bit_table;
 constexpr const SetBits *set_bits = set_bit_table.of;
 
+// A cell's corners are named by place: upper left and right (tile row n), lower left and right
+// (row n - 1). Its edges, in the order the points are reported, are left (upper left to lower
+// left), lower (lower left to lower right), right (upper right to lower right) and upper (upper left
+// to upper right); edge e is bit e of a cell's mask of crossed edges.
+enum Edge { EDGE_LEFT, EDGE_LOWER, EDGE_RIGHT, EDGE_UPPER, NOF_EDGES };
+constexpr int bit(Edge e) { return 1 << e; }
 // The walk works out the points of the two upright edges side by side, then those of the two
-// level ones: the slot of edge e (left, lower, right, upper) among them.
-constexpr uint8_t slot_of[4] = {0, 2, 1, 3};
+// level ones: the slot of each edge among the four points.
+enum Slot { SLOT_LEFT, SLOT_RIGHT, SLOT_LOWER, SLOT_UPPER };
+constexpr uint8_t slot_of[NOF_EDGES] = {SLOT_LEFT, SLOT_LOWER, SLOT_RIGHT, SLOT_UPPER};
 
 // Per mask of crossed edges (bit e for edge e): how many, and the slots of the first two.
 struct EdgePair {
@@ -282,7 +325,7 @@ struct EdgePair {
 };
 constexpr EdgePair edge_pair(unsigned mask) {
   EdgePair pair{0, 0, 0};
-  for (uint8_t e = 0; e < 4; e++) {
+  for (uint8_t e = 0; e < NOF_EDGES; e++) {
     if (!(mask >> e & 1)) continue;
     if (pair.count == 0) pair.first = slot_of[e];
     if (pair.count == 1) pair.second = slot_of[e];
@@ -295,27 +338,47 @@ constexpr EdgePair edge_pairs[16] = {edge_pair(0),  edge_pair(1),  edge_pair(2),
                                      edge_pair(8),  edge_pair(9),  edge_pair(10), edge_pair(11),
                                      edge_pair(12), edge_pair(13), edge_pair(14), edge_pair(15)};
 
-template <class Sink>
-void walk(Sink &sink) {
+// What the level passes of one walk share, worked out once before them.
+struct Walk {
+  int nlev;                // levels walked
+  int j0, m1;              // first visible column of cells, lower row of the top visible row of cells
+  int ncol, nrows, stride; // visible cells across and down; cells per row of cell_lo, cell_hi
+  float dx, dy;            // half a grid step along a and b in tile coordinates
+  double z, pc, qc;        // zoom and its centre
+  ScreenMap screen;
+  bool check;              // whether each point is tested against the window
+};
+
+// Everything up to the level passes: the visible cells, the screen terms of their columns and
+// rows, and the level range of each. False when there is nothing to walk (no level is reported).
+bool prepare(Walk &walk) {
   int nlev = nof_contours;
   if (nlev > MAX_CONTOURS) nlev = MAX_CONTOURS;
-  if (nlev <= 0 || Synth == nullptr || grid_x <= 0 || grid_y <= 0) return;
+  if (nlev <= 0 || Synth == nullptr || grid_x <= 0 || grid_y <= 0) return false;
+  walk.nlev = nlev;
   const int W = 2 * grid_x, H = 2 * grid_y;
   const float dx = (float)(1.0 / (2.0 * grid_x)), dy = (float)(1.0 / (2.0 * grid_y));
   const double step_p = 1.0 / W, step_q = 1.0 / H;
   const double z = Zoom, pc = YFourier, qc = XFourier;
+  walk.dx = dx;
+  walk.dy = dy;
+  walk.z = z;
+  walk.pc = pc;
+  walk.qc = qc;
 
   // Cells that can show anything at this zoom: columns j0..j1, rows (by their lower row) m0..m1.
   int j0, j1, m0, m1;
   visible_cells(step_p, pc, z, W - 1, &j0, &j1);
   visible_cells(step_q, qc, z, H - 1, &m0, &m1);
   const int ncol = j1 - j0 + 1, nrow = m1 - m0 + 1;
+  walk.j0 = j0;
+  walk.m1 = m1;
 
   if (p_of.size() < (size_t)W + 2) p_of.resize(W + 2);
   if (q_of.size() < (size_t)H + 1) q_of.resize(H + 1);
   for (int j = 0; j <= W + 1; j++) p_of[j] = (double)j / W;
   for (int n = 0; n <= H; n++) q_of[n] = (double)n / H;
-  const ScreenMap screen;
+  const ScreenMap &screen = walk.screen;
   if (zp_of.size() < (size_t)W + 2) {
     zp_of.resize(W + 2);
     x_of.resize(W + 2);
@@ -340,14 +403,18 @@ void walk(Sink &sink) {
 
   // Rows from the top down; each cell's level range from the level indices of its four corners,
   // kept for the whole visible tile, a row padded to whole words of empty ranges.
-  const int stride = (ncol + 7) & ~7;
+  const int stride = (ncol + CELLS_PER_WORD - 1) / CELLS_PER_WORD * CELLS_PER_WORD;
   const int nrows = ncol > 0 && nrow > 0 ? nrow : 0;
+  walk.ncol = ncol;
+  walk.nrows = nrows;
+  walk.stride = stride;
   const size_t ncells = (size_t)stride * nrows;
   if (cell_lo.size() < ncells) {
     cell_lo.resize(ncells);
     cell_hi.resize(ncells);
   }
-  if (row_cells.size() < (size_t)stride + 8) row_cells.resize(stride + 8);
+  for (auto &listed : row_cells)
+    if (listed.size() < (size_t)stride) listed.resize(stride);
   if (row_lo_min.size() < (size_t)nrows) {
     row_lo_min.resize(nrows);
     row_hi_max.resize(nrows);
@@ -398,21 +465,38 @@ void walk(Sink &sink) {
   // zoom is monotone.
   const double p_max = p_of[W - 1] + dx > p_of[W] ? p_of[W - 1] + dx : p_of[W];
   const double q_min = q_of[2] - dy < q_of[1] ? q_of[2] - dy : q_of[1];
-  const bool check = !index.finite || !(in_window((p_of[1] - pc) * z + pc, (q_min - qc) * z + qc) &&
-                                        in_window((p_max - pc) * z + pc, (q_of[H] - qc) * z + qc));
+  walk.check = !index.finite || !(in_window((p_of[1] - pc) * z + pc, (q_min - qc) * z + qc) &&
+                                  in_window((p_max - pc) * z + pc, (q_of[H] - qc) * z + qc));
+  return true;
+}
 
+// The level passes over the visible cells first..last-1 (counted from the first visible
+// column), in the fixed order; part is the listing buffer of this pass.
+template <class Sink>
+void walk_levels(const Walk &walk, Sink &sink, int first, int last, int part) {
   const v2d zero2 = {0, 0};
+  const int nlev = walk.nlev, nrows = walk.nrows, stride = walk.stride, j0 = walk.j0, m1 = walk.m1;
+  const double z = walk.z, pc = walk.pc, qc = walk.qc;
+  const float dx = walk.dx, dy = walk.dy;
+  const bool check = walk.check;
+  const ScreenMap &screen = walk.screen;
   // The arrays are held in locals, which the drawing calls cannot change.
   float *const *rows = Synth[1];
   const double *p_at = p_of.data(), *zp = zp_of.data(), *xs = x_of.data(), *ys = y_less_q_of.data();
   const uint8_t *lo_of = cell_lo.data(), *hi_of = cell_hi.data();
+  uint16_t *const listed = row_cells[part].data();
   const uint64_t ones = 0x0101010101010101u, tops = 0x8080808080808080u;
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first cell of a word is its lowest byte");
+  // The words that hold cells of the range, and the cells of the range in the first and the last.
+  const int w_first = first / CELLS_PER_WORD * CELLS_PER_WORD;
+  const int w_end = last <= 0 ? 0 : (last + CELLS_PER_WORD - 1) / CELLS_PER_WORD * CELLS_PER_WORD;
+  const unsigned first_mask = 0xffu << (first - w_first) & 0xffu;
+  const unsigned last_mask = last >= w_end ? 0xffu : 0xffu >> (w_end - last);
   for (int k = 0; k < nlev; k++) {
     sink.level(k);
     const float L = contours[k];
     // A cell crosses level k when lo <= k < hi: eight cells at a time, the top bit of each byte
-    // of (0x80 + k - lo) and of (hi + 0x7f - k) (no byte carries, as levels number at most 40).
+    // of (0x80 + k - lo) and of (hi + 0x7f - k) (no byte carries: see the asserts on MAX_CONTOURS).
     const uint64_t k_lo = tops + ones * (uint64_t)k, k_hi = ones * (uint64_t)(0x7f - k);
     for (int r = 0; r < nrows; r++) {
       if (k < row_lo_min[r] || k >= row_hi_max[r]) continue;
@@ -423,15 +507,16 @@ void walk(Sink &sink) {
       const uint8_t *lo_row = lo_of + (size_t)r * stride, *hi_row = hi_of + (size_t)r * stride;
       // The row's cells of this level listed first, without a branch per word, so that only the
       // end of the list is mispredicted rather than the end of every word's cells.
-      uint16_t *listed = row_cells.data();
       int count = 0;
-      for (int w = 0; w < stride; w += 8) {
+      for (int w = w_first; w < w_end; w += CELLS_PER_WORD) {
         uint64_t lo8, hi8;
         std::memcpy(&lo8, lo_row + w, 8);
         std::memcpy(&hi8, hi_row + w, 8);
         const uint64_t cells = (k_lo - lo8) & (hi8 + k_hi) & tops;
         // The top bits of the eight bytes gathered into one byte, cell c at bit c.
-        const unsigned mask = (unsigned)(((cells >> 7) * 0x0102040810204080u) >> 56);
+        unsigned mask = (unsigned)(((cells >> 7) * 0x0102040810204080u) >> 56);
+        if (w == w_first) mask &= first_mask;
+        if (w + CELLS_PER_WORD == w_end) mask &= last_mask;
         v8u places;
         std::memcpy(&places, set_bits[mask].at, sizeof places);
         places += (uint16_t)w;
@@ -440,19 +525,21 @@ void walk(Sink &sink) {
       }
       for (int i = 0; i < count; i++) {
         const int j = j0 + listed[i];
-        const float A = up[j], D = up[j + 1], B = dn[j], C = dn[j + 1];
+        const float up_left = up[j], up_right = up[j + 1], down_left = dn[j], down_right = dn[j + 1];
         // Which edges a contour crosses is a coin toss that no predictor learns: the four
-        // products at once, the crossed edges as a mask.
-        const v4f from4 = {A, B, D, A}, to4 = {B, C, C, D};
-        v4i bits = ((from4 - L) * (to4 - L) <= 0) & (v4i){1, 2, 4, 8};
+        // products at once (edges in Edge order), the crossed edges as a mask.
+        const v4f from4 = {up_left, down_left, up_right, up_left}, to4 = {down_left, down_right, down_right, up_right};
+        v4i bits = ((from4 - L) * (to4 - L) <= 0) &
+                   (v4i){bit(EDGE_LEFT), bit(EDGE_LOWER), bit(EDGE_RIGHT), bit(EDGE_UPPER)};
         bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
         bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
         const unsigned crossed = (unsigned)bits[0];
         // Meanwhile the points of all four edges, two at a time, each lane as the plain
-        // formulas give it: none waits for the mask. The upright edges (left A to B, right D
-        // to C) keep their column's place across and move along b; the level ones (lower B to
-        // C, upper A to D) the reverse.
-        const v2d from_v = {A, D}, to_v = {B, C}, from_h = {B, A}, to_h = {C, D};
+        // formulas give it: none waits for the mask. The upright edges (slots left, right) keep
+        // their column's place across and move along b; the level ones (slots lower, upper) the
+        // reverse.
+        const v2d from_v = {up_left, up_right}, to_v = {down_left, down_right};
+        const v2d from_h = {down_left, up_left}, to_h = {down_right, up_right};
         const v2d span_v = abs2(from_v - to_v), span_h = abs2(from_h - to_h);
         const v2d fv = span_v == 0 ? zero2 : abs2(from_v - (double)L) / span_v;
         const v2d fh = span_h == 0 ? zero2 : abs2(from_h - (double)L) / span_h;
@@ -460,6 +547,7 @@ void walk(Sink &sink) {
         const v2d xv = load2(xs + j), yv = load2(ys + j) + qv * screen.b_len;
         const v2d ph = (p_at[j] + dx * fh - pc) * z + pc;
         const v2d xh = screen.x0 + ph * screen.xs, yh = screen.y0 + (1.0 - ph) * screen.drop + y_by_q;
+        // In Slot order.
         const double p4[4] = {pv[0], pv[1], ph[0], ph[1]}, q4[4] = {qv[0], qv[1], q_h[0], q_h[1]};
         const double x4[4] = {xv[0], xv[1], xh[0], xh[1]}, y4[4] = {yv[0], yv[1], yh[0], yh[1]};
         if (edge_pairs[crossed].count == 2) {
@@ -472,7 +560,7 @@ void walk(Sink &sink) {
         float xy[8];
         int m = 0;
         bool inside = true;
-        for (int e = 0; e < 4; e++) {
+        for (int e = 0; e < NOF_EDGES; e++) {
           if (!(crossed >> e & 1)) continue;
           const int slot = slot_of[e];
           if (!in_window(p4[slot], q4[slot])) inside = false;
@@ -486,7 +574,107 @@ void walk(Sink &sink) {
   }
 }
 
+template <class Sink>
+void walk(Sink &sink) {
+  Walk w;
+  if (!prepare(w)) return;
+  walk_levels(w, sink, 0, w.ncol, 0);
+}
+
+// One strip of the screen, drawn by one thread.
+struct StripSink {
+  GlStrip strip;
+  void level(int i) { gl_strip_color(&strip, level_colour(i)); }
+  void segment(float x1, float y1, float x2, float y2) { gl_strip_line(strip, x1, y1, x2, y2); }
+  void points(const float *xy, int n) {
+    for (int i = 0; i < n; i++) gl_strip_point(strip, xy[2 * i], xy[2 * i + 1]);
+  }
+};
+
+// The second thread of the map, kept for the whole run: it waits for a strip to draw.
+class Helper {
+ public:
+  // Runs job(arg) on the helper thread while the caller goes on; finish() waits for it.
+  void start(void (*job)(void *), void *arg) {
+    if (!thread_.joinable()) thread_ = std::thread([this] { serve(); });
+    std::lock_guard<std::mutex> hold(mutex_);
+    job_ = job;
+    arg_ = arg;
+    busy_ = true;
+    wake_.notify_one();
+  }
+  void finish() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    done_.wait(hold, [this] { return !busy_; });
+  }
+
+ private:
+  void serve() {
+    std::unique_lock<std::mutex> hold(mutex_);
+    for (;;) {
+      wake_.wait(hold, [this] { return job_ != nullptr; });
+      void (*job)(void *) = job_;
+      job_ = nullptr;
+      hold.unlock();
+      job(arg_);
+      hold.lock();
+      busy_ = false;
+      done_.notify_one();
+    }
+  }
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable wake_, done_;
+  void (*job_)(void *) = nullptr;
+  void *arg_ = nullptr;
+  bool busy_ = false;
+};
+
+// Held for the whole run and never destroyed, so that the waiting thread outlives every map
+// and the end of the program does not wait for it.
+Helper &helper() {
+  static Helper *const one = new Helper;
+  return *one;
+}
+
+// The part of the level passes that one thread does: its cells, its strip.
+struct StripJob {
+  const Walk *walk;
+  int first, last, part;
+  StripSink sink;
+  void run() { walk_levels(*walk, sink, first, last, part); }
+};
+
+// The level passes split between two threads by screen columns: a column of cells maps to an
+// upright strip of the screen (x depends on the place along a alone), so each thread walks the
+// cells that can reach its strip, in the fixed order, and sets only that strip's pixels. Every
+// pixel then gets the same drawing calls in the same order as in one pass: the picture is the same.
+void walk_in_two_strips(const Walk &walk) {
+  const double *x = x_of.data() + walk.j0;  // cell c spans x[c] .. x[c + 1] across the screen
+  // Pixel columns from the one of the middle column's left edge on belong to the second strip.
+  const double edge = std::floor(x[walk.ncol / 2] + 0.5);
+  const int split = edge < INT_MIN / 2 ? INT_MIN / 2 : edge > INT_MAX / 2 ? INT_MAX / 2 : (int)edge;
+  // Each strip walks every cell that comes within a pixel of it: cells can be narrower than a
+  // pixel, and a point can stray past its cell's edge by a rounding.
+  int left_end = 0, right_begin = 0;
+  while (left_end < walk.ncol && std::floor(x[left_end] - 0.5) < split) left_end++;
+  while (right_begin < walk.ncol && std::floor(x[right_begin + 1] + 1.5) < split) right_begin++;
+  StripJob left{&walk, 0, left_end, 0, {{INT_MIN, split, 0}}};
+  StripJob right{&walk, right_begin, walk.ncol, 1, {{split, INT_MAX, 0}}};
+  helper().start([](void *job) { static_cast<StripJob *>(job)->run(); }, &right);
+  left.run();
+  helper().finish();
+  gl_strips_drawn();
+}
+
 }  // namespace
+
+int map_threads() {
+  const char *value = std::getenv("TAVELIN_THREADS");
+  if (!value || !*value || std::strcmp(value, "2") == 0) return 2;
+  if (std::strcmp(value, "1") == 0) return 1;
+  fatal("TAVELIN_THREADS must be 1 or 2.");
+}
 
 void walk_contours(ContourSink &sink) {
   ForwardSink forward{sink};
@@ -517,6 +705,15 @@ void contour() {
       charstr(label.text);
     }
   }
-  ScreenSink screen;
-  walk(screen);
+  // Small maps and recorded ones in one pass; the split pays from a few dozen columns of cells.
+  Walk walk;
+  if (!prepare(walk)) return;
+  if (map_threads() == 1 || gl_recording() || walk.ncol < 32 || !(x_of[walk.j0] < x_of[walk.j0 + walk.ncol])) {
+    ScreenSink screen;
+    walk_levels(walk, screen, 0, walk.ncol, 0);
+    return;
+  }
+  walk_in_two_strips(walk);
+  // The pen is left as one pass leaves it: in the last level's colour.
+  color(level_colour(walk.nlev - 1));
 }

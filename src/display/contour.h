@@ -22,5 +22,9 @@ struct ContourSink {
 // Walks every contour level over Synth in the fixed order and reports to sink.
 void walk_contours(ContourSink &sink);
 
-// Draws the frame, the labels and the contours of the map panel.
+// Draws the frame, the labels and the contours of the map panel, the contours by two threads
+// unless map_threads() is 1 (the picture is the same either way).
 void contour();
+
+// Threads that draw the map: TAVELIN_THREADS, 1 or 2 (the default); another value is fatal.
+int map_threads();

@@ -1,5 +1,6 @@
 // The window, the fixed texts, the scrolling message area and the help pages.
 #include "display/screen.h"
+#include <algorithm>           // for min, max
 #include <cstdio>              // for printf, fflush
 #include <cstring>             // for memcpy, memmove, memset, strlen
 #include "core/state.h"        // for WIDTH, HEIGHT, transWidth, Xtrans, Ytrans, SCALE_PS, text, COLLECTING_PERM
@@ -87,7 +88,11 @@ const char *const help_page_2[] = {
 // The message area's side of showline.
 void show_in_message_area(const char *message) {
   color(COLOUR_BACKGROUND);
-  sboxfi(0, HEIGHT - 415, static_cast<long>(transWidth), HEIGHT - 22);
+  // A full row of 50 characters of 9 pixels from x 10 ends at x 459, past transWidth on a 1280 screen:
+  // the erase reaches it, short of the map panel.
+  const long row_end = 10 + 9 * (TEXT_COLS - 1) - 1;
+  const long right = std::min(std::max(static_cast<long>(transWidth), row_end), static_cast<long>(transWidth + 10) - 1);
+  sboxfi(0, HEIGHT - 415, right, HEIGHT - 22);
   color(COLOUR_TEXT);
 
   std::printf("%s\n", message);

@@ -1,9 +1,18 @@
 // The FFT grid, the map arrays and the transform plan with FFTW's wisdom file.
 #include "fourier/grid.h"
+#include <cerrno>                 // for errno, EINTR, EAGAIN
 #include <cmath>                  // for fabs, trunc
-#include <cstdio>                 // for printf, snprintf, fopen, fclose, fflush
+#include <cstdint>                // for SIZE_MAX
+#include <cstdio>                 // for printf, snprintf, sscanf, fopen, fread, fclose, fflush, rename, remove
 #include <cstdlib>                // for getenv
+#include <cstring>                // for strchr, strlen, strerror
 #include <string>                 // for std::string
+#include <fcntl.h>                // for fcntl, O_NONBLOCK, O_CLOEXEC
+#include <poll.h>                 // for poll
+#include <signal.h>               // for kill, SIGKILL
+#include <sys/prctl.h>            // for prctl, PR_SET_PDEATHSIG
+#include <sys/wait.h>             // for waitpid, WIFEXITED
+#include <unistd.h>               // for fork, pipe2, read, write, _exit
 #include <srfftw.h>               // for rfftw3d_create_plan, rfftwnd_destroy_plan, wisdom import/export
 #include "core/state.h"           // for refl, nof_refl, max_h, max_k, DETAIL, grid_x, grid_y, pinv, Fobs_1, Synth
 #include "core/fail.h"            // for showline, fail
@@ -23,41 +32,228 @@ void index_maxima() {
   if (max_k_axis == 0) max_k_axis = max_k;
 }
 
+// True when get_grid has a size for x points (x rounded to float, as there).
+static bool grid_exists(double x) { return static_cast<float>(x) <= 1024; }
+
 int get_grid(double x) {
   const float xf = static_cast<float>(x);
   if (xf < 0) fail("Negative number for grid size determination? Panic.\n\n");
   if (xf < 1) return 1;
-  if (xf > 1024) fail("\n\n\nGrid size greater than 1024 ??? Abort.\n\n");
+  if (!grid_exists(x)) fail("\n\n\nGrid size greater than 1024 ??? Abort.\n\n");
   for (int n : good_numbers)
     if (static_cast<float>(n) >= xf) return n;
   return good_numbers[NOF_GOOD_NUMBERS - 1];
 }
 
-// Loads the wisdom kept at path into the library, saying on standard output what went wrong.
-static void read_wisdom(const std::string &path) {
+// The text of the wisdom file at path; false, with the message, when there is none to read.
+// The library takes it in only in the child that learns the plan (see Learning): wisdom with an
+// altered entry can end the process that imports it.
+static bool read_wisdom(const std::string &path, std::string *text) {
   FILE *in = std::fopen(path.c_str(), "r");
   if (!in) {
     std::printf("FFTW's wisdom file not present. It will be created.\n");
-    return;
+    return false;
   }
-  if (fftw_import_wisdom_from_file(in) == FFTW_FAILURE)
-    std::printf("FFTW failed to read the wisdom file (%s). Continue without wisdom.%s\n", path.c_str(), "");
+  text->clear();
+  char chunk[4096];
+  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text->append(chunk, n);
   std::fclose(in);
+  return true;
 }
 
-// Writes everything the library has learnt to path, if it can be opened.
+// Writes everything the library has learnt to path: into a file beside it, renamed over it only
+// when complete, so that a failed write leaves the earlier wisdom whole.
 static void save_wisdom(const std::string &path) {
   std::printf("Saving FFTW's wisdom file ...");
-  FILE *out = std::fopen(path.c_str(), "w");
+  const std::string partial = path + ".new";
+  FILE *out = std::fopen(partial.c_str(), "w");
   if (!out) {
     std::printf("Can not open FFTW's wisdom file (??]. Continue ...\n");
-  } else {
-    fftw_export_wisdom_to_file(out);
-    std::fclose(out);
+    std::fflush(stdout);
+    return;
   }
-  std::printf("\t\tdone.\n");
+  fftw_export_wisdom_to_file(out);
+  const bool written = !std::ferror(out);
+  const int error = errno;
+  if (std::fclose(out) != 0 || !written || std::rename(partial.c_str(), path.c_str()) != 0) {
+    std::printf("Can not write FFTW's wisdom file (%s: %s). Continue ...\n", path.c_str(),
+                std::strerror(written ? errno : error));
+    std::remove(partial.c_str());
+  } else {
+    std::printf("\t\tdone.\n");
+  }
   std::fflush(stdout);
 }
+
+// Whether wisdom text names the three transforms of the plan for nx by ny: the real one along
+// x, the complex ones along y and along the dimension of 1, all backward with unit strides. Each
+// entry reads "(n flags dir category istride ostride ...".
+static bool wisdom_covers(const char *text, int nx, int ny) {
+  bool real_x = false, complex_y = false, complex_1 = false;
+  for (const char *at = std::strchr(text, '('); at; at = std::strchr(at + 1, '(')) {
+    int n, flags, dir, category, istride, ostride;
+    if (std::sscanf(at, "(%d %d %d %d %d %d", &n, &flags, &dir, &category, &istride, &ostride) != 6) continue;
+    if (dir != 1 || istride != 1 || ostride != 1) continue;
+    if (category == 1 && n == nx) real_x = true;
+    if (category == 0 && n == ny) complex_y = true;
+    if (category == 0 && n == 1) complex_1 = true;
+  }
+  return real_x && complex_y && complex_1;
+}
+
+// Whether the wisdom the library holds covers the plan for nx by ny.
+static bool held_wisdom_covers(int nx, int ny) {
+  char *text = fftw_export_wisdom_to_string();
+  if (!text) return false;
+  const bool covers = wisdom_covers(text, nx, ny);
+  fftw_free(text);
+  return covers;
+}
+
+namespace {
+// The measured plan is learnt in a child process: the first map need not wait for it, a grid
+// change can abandon it at once, the library's planner (not safe to run twice at a time) runs
+// only once in this process, and wisdom that makes the library end the process costs only the
+// child. The child first takes in the wisdom file and says in one byte whether the library read
+// it ('y' or 'n'), then plans, then sends back all the wisdom it holds.
+struct Learning {
+  pid_t pid = -1;              // the child learning the plan, or -1
+  int from_child = -1;         // read end of the pipe that brings its answers
+  std::string got;             // what it has sent so far
+  std::string path;            // the wisdom file
+  bool with_file = false;      // the child took in the wisdom file (which could be what kills it)
+};
+Learning learning;
+
+constexpr int PLANNER_DIED = 3;  // the child's status when the library gives up
+
+void planner_died(const char *why) {
+  const char prefix[] = "fftw: ";
+  if (write(STDERR_FILENO, prefix, sizeof prefix - 1) < 0 || write(STDERR_FILENO, why, std::strlen(why)) < 0) {
+  }
+  _exit(PLANNER_DIED);
+}
+
+void send(int fd, const char *text, size_t size) {
+  for (size_t done = 0; done < size;) {
+    const ssize_t n = write(fd, text + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) _exit(1);
+    done += (size_t)n;
+  }
+}
+
+// In the child: takes in the wisdom file's text (if any), measures the plan for nx by ny, and
+// sends the verdict on the file and then all the wisdom to fd.
+[[noreturn]] void learn_in_child(int nx, int ny, const std::string *file, int fd, pid_t parent) {
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != parent) _exit(1);
+  fftw_die_hook = planner_died;
+  const char verdict = file && fftw_import_wisdom_from_string(file->c_str()) == FFTW_FAILURE ? 'n' : 'y';
+  send(fd, &verdict, 1);
+  rfftwnd_plan plan = rfftw3d_create_plan(1, ny, nx, FFTW_COMPLEX_TO_REAL,
+                                          FFTW_MEASURE | FFTW_IN_PLACE | FFTW_USE_WISDOM);
+  if (!plan) _exit(PLANNER_DIED);
+  char *text = fftw_export_wisdom_to_string();
+  if (!text) _exit(1);
+  send(fd, text, std::strlen(text));
+  _exit(0);
+}
+
+void start_learning(int nx, int ny, const std::string *file) {
+  int fds[2];
+  if (pipe2(fds, O_CLOEXEC) != 0) return;
+  std::fflush(stdout);
+  const pid_t parent = getpid();
+  const pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    learn_in_child(nx, ny, file, fds[1], parent);
+  }
+  close(fds[1]);
+  if (pid < 0) {
+    close(fds[0]);
+    return;
+  }
+  fcntl(fds[0], F_SETFL, O_NONBLOCK);
+  learning.pid = pid;
+  learning.from_child = fds[0];
+  learning.with_file = file != nullptr;
+  learning.got.clear();
+}
+
+// Ends the child and forgets it; kill_it for a child whose plan is no longer wanted.
+// Returns the child's status (as waitpid gives it).
+int end_child(bool kill_it) {
+  if (kill_it) kill(learning.pid, SIGKILL);
+  int status = 0;
+  while (waitpid(learning.pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  close(learning.from_child);
+  learning.pid = -1;
+  learning.from_child = -1;
+  return status;
+}
+
+// Reads what the child has sent, until at least `want` bytes (when blocking) or the end of its
+// output. Returns true at the end of its output.
+bool read_from_child(bool block, size_t want = SIZE_MAX) {
+  char chunk[4096];
+  while (learning.got.size() < want) {
+    const ssize_t n = read(learning.from_child, chunk, sizeof chunk);
+    if (n > 0) {
+      learning.got.append(chunk, (size_t)n);
+      continue;
+    }
+    if (n == 0) return true;
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return true;
+    if (!block) return false;
+    pollfd wait_for{learning.from_child, POLLIN, 0};
+    poll(&wait_for, 1, -1);
+  }
+  return false;
+}
+
+// The wisdom file made the library end the child: it is kept aside for a look, and learning
+// starts again without it.
+void set_aside_wisdom() {
+  const std::string aside = learning.path + ".bad";
+  if (std::rename(learning.path.c_str(), aside.c_str()) == 0)
+    std::printf("FFTW's wisdom file makes the planner fail: set aside as %s. Continue without wisdom.\n",
+                aside.c_str());
+  else
+    std::printf("FFTW's wisdom file makes the planner fail. Continue without wisdom.\n");
+  std::fflush(stdout);
+  start_learning(grid_x, grid_y, nullptr);
+}
+
+// The child has finished: the measured plan from its wisdom (then saved), or the wisdom file set
+// aside when it killed the child. Returns whether the measured plan is in place.
+bool finish_learning() {
+  const int status = end_child(false);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+    // The child's wisdom holds all of this process's (the same entries, which the library takes
+    // again without change) and the file's, and the child took it in whole: so can this process.
+    fftw_import_wisdom_from_string(learning.got.c_str() + 1);
+    std::printf("FFTW is learning how to do FFTs ...");
+    std::fflush(stdout);
+    if (pinv) rfftwnd_destroy_plan(pinv);
+    pinv = rfftw3d_create_plan(1, grid_y, grid_x, FFTW_COMPLEX_TO_REAL,
+                               FFTW_MEASURE | FFTW_IN_PLACE | FFTW_USE_WISDOM);
+    std::printf("\tdone.\n");
+    save_wisdom(learning.path);
+    return true;
+  }
+  if (learning.with_file) {
+    set_aside_wisdom();
+  } else {
+    std::printf("FFTW could not learn how to do FFTs. Continue with an estimated plan.\n");
+    std::fflush(stdout);
+  }
+  return false;
+}
+}  // namespace
 
 void plan_fft() {
   grid_x = get_grid(static_cast<double>(max_h * DETAIL));
@@ -72,32 +268,83 @@ void plan_fft() {
   showline(line);
   showline("FFTW is learning how to do FFTs ...");
 
-  std::string wisdom_path;
+  // A plan still being learnt belongs to the earlier grid.
+  if (learning.pid > 0) end_child(true);
+
   if (const char *home = std::getenv("HOME")) {
-    wisdom_path = std::string(home) + "/.FFTW_wisdom";
+    learning.path = std::string(home) + "/.FFTW_wisdom";
   } else {
     std::printf("HOME symbol missing : Will write FFTW's wisdom file in the current directory.\n");
-    wisdom_path = ".FFTW_wisdom";
+    learning.path = ".FFTW_wisdom";
   }
 
-  read_wisdom(wisdom_path);
-
-  std::printf("FFTW is learning how to do FFTs ...");
-  std::fflush(stdout);
+  std::string file;
+  const bool present = read_wisdom(learning.path, &file);
+  bool covered = held_wisdom_covers(grid_x, grid_y) || (present && wisdom_covers(file.c_str(), grid_x, grid_y));
+  start_learning(grid_x, grid_y, present ? &file : nullptr);
+  if (present && learning.pid > 0) {
+    // The verdict on the file comes at once.
+    read_from_child(true, 1);
+    if (learning.got.empty()) {
+      end_child(false);
+      set_aside_wisdom();
+      covered = held_wisdom_covers(grid_x, grid_y);
+    } else if (learning.got[0] == 'n') {
+      std::printf("FFTW failed to read the wisdom file (%s). Continue without wisdom.%s\n", learning.path.c_str(), "");
+    }
+  }
+  // With the wisdom for this grid the measured plan takes milliseconds: it is waited for, and
+  // every map is the measured plan's. Otherwise the map is drawn at once from an estimated plan
+  // (which needs no measuring and no wisdom) until the measured one is ready.
+  if (covered && learning.pid > 0) {
+    read_from_child(true);
+    if (finish_learning()) return;
+  }
   // The old plan belongs to the old grid; releasing it keeps a long session of grid changes flat.
   if (pinv) rfftwnd_destroy_plan(pinv);
+  if (learning.pid > 0) {
+    pinv = rfftw3d_create_plan(1, grid_y, grid_x, FFTW_COMPLEX_TO_REAL, FFTW_ESTIMATE | FFTW_IN_PLACE);
+    return;
+  }
+  // No child could be started: learn here, as the program always did.
+  if (present && fftw_import_wisdom_from_string(file.c_str()) == FFTW_FAILURE)
+    std::printf("FFTW failed to read the wisdom file (%s). Continue without wisdom.%s\n", learning.path.c_str(), "");
+  std::printf("FFTW is learning how to do FFTs ...");
+  std::fflush(stdout);
   pinv = rfftw3d_create_plan(1, grid_y, grid_x, FFTW_COMPLEX_TO_REAL,
                              FFTW_MEASURE | FFTW_IN_PLACE | FFTW_USE_WISDOM);
   std::printf("\tdone.\n");
-
-  save_wisdom(wisdom_path);
+  save_wisdom(learning.path);
 }
 
-void change_grid(int step) {
+bool plan_being_learnt() {
+  if (learning.pid < 0) return false;
+  if (read_from_child(false)) finish_learning();
+  return learning.pid > 0;
+}
+
+void wait_for_plan() {
+  while (learning.pid > 0) {
+    read_from_child(true);
+    finish_learning();
+  }
+}
+
+bool change_grid(int step) {
+  const float detail = static_cast<float>(static_cast<double>(DETAIL) + step);
+  // A refused step leaves the arrays, the plan, the map and every sign as they are.
+  if (step < 0 && DETAIL <= 4.0f) {
+    showline("No coarser grid: 4 points per index is the least.");
+    return false;
+  }
+  if (!grid_exists(static_cast<double>(max_h * detail)) || !grid_exists(static_cast<double>(max_k * detail))) {
+    showline("No finer grid: it would exceed 1024 points.");
+    return false;
+  }
   free_f3tensor(Fobs_1, 1, 1, 1, grid_y, 1, grid_x + 2);
   free_f3tensor(Synth, 1, 1, 1, 2 * grid_y, 1, 2 * grid_x);
   Fobs_1 = Synth = nullptr;
-  DETAIL = static_cast<float>(static_cast<double>(DETAIL) + step);
-  if (DETAIL < 4.0f) DETAIL = 4.0f;
+  DETAIL = detail < 4.0f ? 4.0f : detail;
   plan_fft();
+  return true;
 }

@@ -111,6 +111,10 @@ static int wrap_index(float offset, int grid) {
 // Sum or Minimum superposition: two copies of the unscaled Patterson function, shifted apart by
 // the picked vector and centred on the cell origin of the tile.
 static void superpose_and_tile() {
+  // The vector becomes grid steps within one cell; one that is not a number counts as the origin, so
+  // no row or column is ever taken from it.
+  SUPERPOS_X = std::isfinite(SUPERPOS_X) ? SUPERPOS_X : 0.0f;
+  SUPERPOS_Y = std::isfinite(SUPERPOS_Y) ? SUPERPOS_Y : 0.0f;
   SUPERPOS_X = static_cast<float>(std::fmod(static_cast<double>(SUPERPOS_X) + 10, 1) * grid_x);
   SUPERPOS_Y = static_cast<float>(std::fmod(static_cast<double>(SUPERPOS_Y) + 10, 1) * grid_y);
   const float sx = SUPERPOS_X, sy = SUPERPOS_Y;

@@ -1,5 +1,6 @@
 // Presses on the map panel: fractional read-outs, and the Sum and Minimum Patterson superposition maps.
 #include "interact/probe.h"
+#include <cmath>                 // for isfinite
 #include <cstdio>                // for snprintf
 #include "core/state.h"          // for synthXstart, Xscale, Zoom, SUM_SUPER, SUPERPOS_X, line
 #include "display/gl/gl.h"       // for getbutton, gl_wait_until, LEFTMOUSE
@@ -37,6 +38,11 @@ static void superposition(int *flag, const char *title, float fx, float fy) {
 void map_press(int action, int x, int y) {
   float fx, fy;
   screen_to_fractional(x, y, &fx, &fy);
+  // A degenerate panel (zero or endless scales) gives no position; nothing is read off or formed from it.
+  if (!std::isfinite(fx) || !std::isfinite(fy)) {
+    showline("No map position under the cursor.");
+    return;
+  }
   if (known_phases() == 1) {
     std::snprintf(line, sizeof line, "Fractional : % 6.4f % 6.4f along x,y", fx, fy);
     showline(line);

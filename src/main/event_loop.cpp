@@ -6,7 +6,7 @@
 #include "display/gl/gl.h"       // for getbutton, getvaluator, gl_poll, gl_wait_until, device codes
 #include "display/lattice.h"     // for grow_circles, shrink_circles, draw_circles
 #include "display/screen.h"      // for showline, showhelp
-#include "fourier/grid.h"        // for change_grid
+#include "fourier/grid.h"        // for change_grid, plan_being_learnt
 #include "interact/identify.h"   // for identify_idle, identify_clear, identify_key
 #include "interact/map.h"        // for calc_plot_map
 #include "interact/phase_set.h"  // for phase_set_key
@@ -78,15 +78,12 @@ static void control_bar(int x) {
   } else if (in(232, 255)) {
     contours_by(-1);
   } else if (in(319, 343)) {
-    change_grid(-1);
-    calc_plot_map();
+    if (change_grid(-1)) calc_plot_map();
   } else if (in(267, 294)) {
-    change_grid(+1);
-    calc_plot_map();
+    if (change_grid(+1)) calc_plot_map();
   } else if (in(351, 389)) {
     showline("Writing out postscript and current phase set");
-    write_out();
-    showline("Done.");
+    if (write_out()) showline("Done.");
   }
 }
 
@@ -134,6 +131,7 @@ void event_loop() {
   for (;;) {
     do {
       gl_poll();
+      plan_being_learnt();  // a measured plan learnt in the background takes over between presses
       identify_idle();
     } while (!any_watched_down());
     identify_clear();

@@ -1,6 +1,7 @@
 // Start-up: every step from the command line to the event loop, in order.
 #include "main/startup.h"
-#include <cstdio>                // for printf, fclose, fflush, snprintf
+#include <cstdio>                // for printf, fflush, snprintf
+#include <unistd.h>              // for close
 #include "core/fail.h"           // for fail, fatal
 #include "core/geometry.h"       // for compute_geometry
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
@@ -33,8 +34,8 @@ void startup(int argc, char **argv) {
     fail(nullptr);
   }
 
-  FILE *probe = open_input(args.input.c_str());
-  if (!probe) {
+  const int probe = open_input(args.input.c_str());
+  if (probe < 0) {
     if (args.default_input)
       std::printf("\n\n\n\n\nNo argument given and can not open a \"tavelin.in\" file. Aborting.\n\n\n");
     else
@@ -42,15 +43,15 @@ void startup(int argc, char **argv) {
     print_usage(program);
     fail(nullptr);
   }
-  std::fclose(probe);
+  close(probe);
   if (!args.phases.empty()) {
-    probe = open_input(args.phases.c_str());
-    if (!probe) {
+    const int phases = open_input(args.phases.c_str());
+    if (phases < 0) {
       std::printf("\n\n\n\n\nCan not open a file \"%s\" for reading. Aborting.\n\n\n", args.phases.c_str());
       print_usage(program);
       fail(nullptr);
     }
-    std::fclose(probe);
+    close(phases);
   }
   PATT_STUPID = args.patt_stupid;
   TWO_PATT = args.two_patt;

@@ -1,8 +1,15 @@
 // The numbered output set: phase list, maximum-entropy input and the one-page PostScript drawing.
 #include "output/output.h"
 #include <algorithm>  // for std::max
+#include <cerrno>     // for errno, ENOENT
+#include <climits>    // for INT_MAX
 #include <cmath>      // for std::fabs, std::lround
-#include <cstdio>     // for FILE, fopen, fprintf, fputs, ferror, fclose, snprintf
+#include <cstdio>     // for FILE, fdopen, fprintf, fputs, fflush, ferror, fclose, rename, snprintf
+#include <cstring>    // for strerror
+#include <string>     // for std::string
+#include <fcntl.h>    // for mode_t
+#include <sys/stat.h> // for lstat, fchmod, umask
+#include <unistd.h>   // for fsync, close, unlink
 #include "core/geometry.h"    // for pi, lattice_to_screen
 #include "core/state.h"       // for refl, nof_refl, cell, geometry, map and page state, FILE_COUNT
 #include "display/gl/gl.h"    // for the COLOUR_ indices
@@ -15,16 +22,52 @@ namespace {
 // Room for any of the three names with any int.
 constexpr int NAME_SIZE = 48;
 
-// Closes f and tells whether every write to it went through; a full disk often shows only here.
-bool close_checked(FILE *f) {
-  bool ok = !std::ferror(f);
-  if (std::fclose(f) != 0) ok = false;
+// The reason of the last failed call, or a plain one when the library left none.
+std::string reason(int error) { return error ? std::strerror(error) : "write error"; }
+
+// Writes body into a new temporary file beside name and renames it to name only once every byte is
+// on the disk, so a failure (a full disk, say) leaves no half-written file and touches no earlier one.
+// On failure why says what went wrong.
+bool write_complete(const char *name, void (*body)(FILE *), std::string *why) {
+  std::string temp = std::string(".") + name + ".XXXXXX";
+  const int fd = mkstemp(&temp[0]);
+  if (fd < 0) {
+    *why = reason(errno);
+    return false;
+  }
+  // mkstemp makes the file private; the output files get the usual permissions.
+  const mode_t mask = umask(0);
+  umask(mask);
+  fchmod(fd, 0666 & ~mask);
+  FILE *f = fdopen(fd, "w");
+  if (!f) {
+    *why = reason(errno);
+    close(fd);
+    unlink(temp.c_str());
+    return false;
+  }
+  errno = 0;
+  body(f);
+  bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fd) == 0;
+  int error = errno;
+  if (std::fclose(f) != 0 && ok) {
+    ok = false;
+    error = errno;
+  }
+  if (ok && std::rename(temp.c_str(), name) != 0) {
+    ok = false;
+    error = errno;
+  }
+  if (!ok) {
+    unlink(temp.c_str());
+    *why = reason(error);
+  }
   return ok;
 }
 
-void report_failure(const char *name) {
-  std::snprintf(line, sizeof line, "Can not write %s.", name);
-  showline(line);
+bool exists(const std::string &name) {
+  struct stat info;
+  return lstat(name.c_str(), &info) == 0 || errno != ENOENT;
 }
 
 // Page point of the screen point (sx, sy): the screen turned a quarter turn, 30 units of margin.
@@ -65,9 +108,7 @@ const PageColour *page_colour(int index) {
 
 double phase_of(const Reflection &r) { return r.F < 0 ? 180.0 : 0.0; }
 
-bool write_phase_list(const char *name) {
-  FILE *f = std::fopen(name, "w");
-  if (!f) return false;
+void write_phase_list(FILE *f) {
   for (int i = 0; i < nof_refl; ++i) {
     const Reflection &r = refl[i];
     if (r.phased != 1.0f) continue;
@@ -75,12 +116,9 @@ bool write_phase_list(const char *name) {
                  static_cast<int>(r.k), std::fabs(static_cast<double>(r.F)),
                  static_cast<double>(r.sigF), phase_of(r));
   }
-  return close_checked(f);
 }
 
-bool write_maxent(const char *name) {
-  FILE *f = std::fopen(name, "w");
-  if (!f) return false;
+void write_maxent(FILE *f) {
   std::fprintf(f, "AUTO %f 10 %f 90.0 %f 90.0  1\n", static_cast<double>(a_real),
                static_cast<double>(b_real), static_cast<double>(gamma_real) * 180 / pi);
   for (int i = 0; i < nof_refl; ++i) {
@@ -91,7 +129,6 @@ bool write_maxent(const char *name) {
                  static_cast<int>(std::lround(r.h)), static_cast<int>(std::lround(r.k)),
                  std::fabs(static_cast<double>(r.F)), static_cast<double>(r.sigF), phase_of(r));
   }
-  return close_checked(f);
 }
 
 // The contour walk's findings as page segments; the screen's dots have no counterpart on paper.
@@ -209,9 +246,9 @@ void circfps(FILE *f, double sx, double sy, double r, int index) {
   std::fprintf(f, "% 8.3f % 8.3f % 8.3f 0 365 arc stroke newpath\n", px, py, r * SCALE_PS);
 }
 
-bool write_postscript(const char *name) {
-  FILE *f = std::fopen(name, "w");
-  if (!f) return false;
+namespace {
+
+void write_page(FILE *f) {
   write_prolog(f);
   write_signed_list(f);
   std::fputs("90 rotate\n", f);
@@ -221,17 +258,43 @@ bool write_postscript(const char *name) {
   PageContours sink(f);
   walk_contours(sink);
   std::fputs("showpage\n", f);
-  return close_checked(f);
 }
 
-void write_out() {
-  char name[NAME_SIZE];
-  // Each file on its own: one that cannot be written is reported and the others are still written.
-  std::snprintf(name, sizeof name, "phased.out_%d", FILE_COUNT);
-  if (!write_phase_list(name)) report_failure(name);
-  std::snprintf(name, sizeof name, "MAXENT_%d.in", FILE_COUNT);
-  if (!write_maxent(name)) report_failure(name);
-  std::snprintf(name, sizeof name, "tavelin.ps_%d", FILE_COUNT);
-  if (!write_postscript(name)) report_failure(name);
-  ++FILE_COUNT;
+}  // namespace
+
+bool write_postscript(const char *name) {
+  std::string why;
+  return write_complete(name, write_page, &why);
+}
+
+bool write_out() {
+  // The lowest set number from FILE_COUNT on that none of the three files holds yet.
+  int n = FILE_COUNT;
+  const auto name_of = [&n](const char *format) {
+    char name[NAME_SIZE];
+    std::snprintf(name, sizeof name, format, n);
+    return std::string(name);
+  };
+  const char *const formats[3] = {"phased.out_%d", "MAXENT_%d.in", "tavelin.ps_%d"};
+  while (n < INT_MAX && (exists(name_of(formats[0])) || exists(name_of(formats[1])) || exists(name_of(formats[2]))))
+    ++n;
+
+  // Each file on its own: one that cannot be written is named and the others are still written.
+  void (*const bodies[3])(FILE *) = {write_phase_list, write_maxent, write_page};
+  std::string written;
+  bool all = true;
+  for (int i = 0; i < 3; ++i) {
+    const std::string name = name_of(formats[i]);
+    std::string why;
+    if (write_complete(name.c_str(), bodies[i], &why)) {
+      written += (written.empty() ? "Wrote " : ", ") + name;
+    } else {
+      all = false;
+      std::snprintf(line, sizeof line, "Can not write %s: %s.", name.c_str(), why.c_str());
+      showline(line);
+    }
+  }
+  if (!written.empty()) showline((written + ".").c_str());
+  FILE_COUNT = n < INT_MAX ? n + 1 : n;
+  return all;
 }

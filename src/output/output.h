@@ -5,10 +5,13 @@
 // The pen of the lattice axes on the page; it has no screen colour.
 constexpr int COLOUR_PAGE_AXES = 1;
 
-// Writes phased.out_N, MAXENT_N.in and tavelin.ps_N with N = FILE_COUNT, then advances FILE_COUNT.
-void write_out();
+// Writes phased.out_N, MAXENT_N.in and tavelin.ps_N, N the lowest number from FILE_COUNT on for which
+// none of the three exists, each complete or not at all; names the files written and every failure in
+// the message area, sets FILE_COUNT to N + 1, and returns false when a file could not be written.
+bool write_out();
 
-// The PostScript page of the current state, into the named file; false when it cannot be created.
+// The PostScript page of the current state, into the named file (written whole or not at all); false
+// when it cannot be written.
 bool write_postscript(const char *name);
 
 // PostScript writers: points are screen pixels, put on the page by the page transform.

@@ -1,11 +1,14 @@
 // Contouring: exact drawing calls of small hand-made tiles, and the fast walk against a plain walk.
 #include <gtest/gtest.h>  // for TEST, EXPECT_*
-#include <cmath>          // for fabs, sin, INFINITY, NAN
+#include <algorithm>      // for std::min
+#include <cmath>          // for fabs, sin, cos, trunc, M_PI, INFINITY, NAN
+#include <cstdlib>        // for setenv, unsetenv
 #include <string>         // for std::string
 #include <vector>         // for std::vector
 #include "core/state.h"         // for Synth, grid_x, grid_y, contours, nof_contours, Zoom, ...
 #include "display/contour.h"    // for contour, walk_contours, cell_frame, tile_to_screen, ContourSink
-#include "display/gl/gl.h"      // for gl_init_headless, gl_record, GlCall, GlOp
+#include "display/gl/gl.h"      // for gl_record, GlCall, GlOp, COLOUR_*
+#include "support/fresh_state.h"  // for fresh_headless_state
 
 namespace {
 
@@ -25,9 +28,9 @@ struct Tile {
   float &at(int i, int j) { return rows[i][j]; }
 };
 
-// State of a map panel 400 x 300 pixels at (100, 50), gamma 90, zoom 1.
+// Start-up's state with a map panel of round numbers: 400 x 300 pixels at (100, 50), gamma 90, zoom 1.
 void plain_panel(const std::vector<float> &levels) {
-  init_state();
+  fresh_headless_state();
   synthXstart = 100;
   synthYstart = 50;
   Xscale = 400;
@@ -35,7 +38,6 @@ void plain_panel(const std::vector<float> &levels) {
   TANBH = 0;
   nof_contours = (int)levels.size();
   for (size_t k = 0; k < levels.size(); k++) contours[k] = levels[k];
-  gl_init_headless(1280, 1024);
 }
 
 std::vector<GlCall> record_contour() {
@@ -107,20 +109,24 @@ struct CellCase {
 
 TEST(Contour, SingleCellCases) {
   const std::vector<CellCase> cases = {
-      {"left then upper", 0, 1, 1, 1, {0.5f}, 1, {col(217), mv(0.5, 0.75), dr(0.75, 1)}},
+      {"left then upper", 0, 1, 1, 1, {0.5f}, 1, {col(COLOUR_LOW_CONTOUR), mv(0.5, 0.75), dr(0.75, 1)}},
       {"saddle gives four dots", 1, 0, 0, 1, {0.5f}, 1,
-       {col(217), pt(0.5, 0.75), pt(0.75, 0.5), pt(1, 0.75), pt(0.75, 1)}},
-      {"corner touch is a zero-length segment", 0.5f, 1, 1, 1, {0.5f}, 1, {col(217), mv(0.5, 1), dr(0.5, 1)}},
-      {"three points are dots", 0.5f, 1, 0, 1, {0.5f}, 1, {col(217), pt(0.5, 1), pt(0.75, 0.5), pt(0.5, 1)}},
+       {col(COLOUR_LOW_CONTOUR), pt(0.5, 0.75), pt(0.75, 0.5), pt(1, 0.75), pt(0.75, 1)}},
+      {"corner touch is a zero-length segment", 0.5f, 1, 1, 1, {0.5f}, 1,
+       {col(COLOUR_LOW_CONTOUR), mv(0.5, 1), dr(0.5, 1)}},
+      {"three points are dots", 0.5f, 1, 0, 1, {0.5f}, 1,
+       {col(COLOUR_LOW_CONTOUR), pt(0.5, 1), pt(0.75, 0.5), pt(0.5, 1)}},
       {"edge on the level takes its first corner", 2, 2, 2, 2, {2}, 1,
-       {col(173), pt(0.5, 1), pt(0.5, 0.5), pt(1, 1), pt(0.5, 1)}},
+       {col(COLOUR_TEXT), pt(0.5, 1), pt(0.5, 0.5), pt(1, 1), pt(0.5, 1)}},
       {"left then lower, level colours", 0, 0, 2, 0, {0.999f, 1, 1.5f}, 1,
-       {col(217), mv(0.5, 0.5 + 0.5 * (1 - 0.999f / 2)), dr(0.5 + 0.5 * (2 - 0.999f) / 2, 0.5), col(173),
-        mv(0.5, 0.75), dr(0.75, 0.5), col(173), mv(0.5, 0.5 + 0.5 * 0.25), dr(0.5 + 0.5 * 0.25, 0.5)}},
-      {"levels that cross nothing keep their colour", 0, 0, 0, 0, {5, 6}, 1, {col(173), col(173)}},
+       {col(COLOUR_LOW_CONTOUR), mv(0.5, 0.5 + 0.5 * (1 - 0.999f / 2)), dr(0.5 + 0.5 * (2 - 0.999f) / 2, 0.5),
+        col(COLOUR_TEXT), mv(0.5, 0.75), dr(0.75, 0.5), col(COLOUR_TEXT), mv(0.5, 0.5 + 0.5 * 0.25),
+        dr(0.5 + 0.5 * 0.25, 0.5)}},
+      {"levels that cross nothing keep their colour", 0, 0, 0, 0, {5, 6}, 1, {col(COLOUR_TEXT), col(COLOUR_TEXT)}},
       // Zoom 2 about the centre: the cell's visible part is p, q in [0.5, 0.75].
-      {"zoom keeps a cell on the window edge", 0, 0, 1, 0, {0.5f}, 2, {col(217), mv(0.5, 1), dr(1, 0.5)}},
-      {"zoom drops a cell with one point outside", 0, 1, 1, 1, {0.5f}, 2, {col(217)}},
+      {"zoom keeps a cell on the window edge", 0, 0, 1, 0, {0.5f}, 2,
+       {col(COLOUR_LOW_CONTOUR), mv(0.5, 1), dr(1, 0.5)}},
+      {"zoom drops a cell with one point outside", 0, 1, 1, 1, {0.5f}, 2, {col(COLOUR_LOW_CONTOUR)}},
   };
   for (const CellCase &c : cases) {
     plain_panel(c.levels);
@@ -138,7 +144,7 @@ TEST(Contour, SingleCellCases) {
 struct FrameCase {
   const char *name;
   float zoom, p_centre, q_centre;
-  std::vector<Want> want;  // after color(88)
+  std::vector<Want> want;  // after color(COLOUR_AXES)
 };
 
 TEST(Contour, FrameRulesByZoom) {
@@ -166,7 +172,7 @@ TEST(Contour, FrameRulesByZoom) {
     std::vector<GlCall> calls = record_contour();
     ASSERT_GE(calls.size(), 1u) << c.name;
     EXPECT_EQ(calls[0].op, GlOp::Color) << c.name;
-    EXPECT_EQ(calls[0].colour, 88) << c.name;
+    EXPECT_EQ(calls[0].colour, COLOUR_AXES) << c.name;
     if (c.want.empty()) {
       EXPECT_EQ(calls.size(), 1u) << c.name;
       continue;
@@ -186,7 +192,7 @@ TEST(Contour, FrameRulesByZoom) {
       EXPECT_FLOAT_EQ(m.y, 50 + 300 * z(labels[i].q, zm, qc) + labels[i].oy) << c.name;
       EXPECT_EQ(t.op, GlOp::Text) << c.name;
       EXPECT_EQ(t.text, labels[i].text) << c.name;
-      EXPECT_EQ(t.colour, 88) << c.name;
+      EXPECT_EQ(t.colour, COLOUR_AXES) << c.name;
     }
   }
 }
@@ -266,7 +272,7 @@ std::vector<GlCall> calls_from_events(const std::vector<Event> &events) {
     if (e.kind == 'L') {
       GlCall c;
       c.op = GlOp::Color;
-      c.colour = contours[e.level] < 1 ? 217 : 173;
+      c.colour = contours[e.level] < 1 ? COLOUR_LOW_CONTOUR : COLOUR_TEXT;
       out.push_back(c);
     } else {
       for (size_t i = 0; i < e.xy.size(); i += 2) {
@@ -288,6 +294,20 @@ bool same_calls(const std::vector<GlCall> &a, const std::vector<GlCall> &b) {
     if (a[i].op == GlOp::Color ? a[i].colour != b[i].colour : (a[i].x != b[i].x || a[i].y != b[i].y)) return false;
   }
   return true;
+}
+
+// The walk over the installed tile and state, to the page and to the screen, against the plain walk.
+void expect_walks_match(const std::string &name) {
+  const std::vector<Event> want = plain_walk();
+  RecordingSink sink;
+  walk_contours(sink);
+  EXPECT_TRUE(sink.events == want) << name << ": " << sink.events.size() << " events, want " << want.size();
+  // The screen path, a separate instance of the same walk.
+  EXPECT_TRUE(same_calls(contour_part(record_contour()), calls_from_events(want))) << name << " (screen)";
+  // The walk keeps no state between maps: a second walk gives the same.
+  RecordingSink again;
+  walk_contours(again);
+  EXPECT_TRUE(again.events == want) << name << " (again)";
 }
 
 // A wavy tile with plateaus on some levels, so that ties, saddles and corner touches occur.
@@ -345,16 +365,142 @@ TEST(Contour, FastWalkMatchesPlainWalk) {
     YFourier = c.p_centre;
     XFourier = c.q_centre;
     TANBH = c.tanbh;
-    const std::vector<Event> want = plain_walk();
-    RecordingSink sink;
-    walk_contours(sink);
-    EXPECT_TRUE(sink.events == want) << c.name << ": " << sink.events.size() << " events, want " << want.size();
-    // The screen path, a separate instance of the same walk.
-    EXPECT_TRUE(same_calls(contour_part(record_contour()), calls_from_events(want))) << c.name << " (screen)";
-    // The walk keeps no state between maps: a second walk gives the same.
-    RecordingSink again;
-    walk_contours(again);
-    EXPECT_TRUE(again.events == want) << c.name << " (again)";
+    expect_walks_match(c.name);
+  }
+}
+
+// A view of the installed tile: zoom and centre.
+struct View {
+  const char *name;
+  float zoom, p_centre, q_centre;
+};
+const View views[] = {{"whole", 1, 0.5f, 0.5f}, {"zoomed off centre", 1.4f, 0.55f, 0.45f}};
+
+// The walk copies level indices and cell ranges across the tile only when the tile repeats the unit
+// cell; a copy made wrongly shows where the copy lacks a crossing that the true values have. So the
+// tile here is two by two copies of a cell whose values (50..150) cross none of the levels, and
+// one odd value (900, above every level) breaks the repeat: it sits at every row and column in
+// turn, and again with its copy one cell up, so that the rows repeat and the columns do not.
+TEST(Contour, FastWalkMatchesPlainWalkWhereverTheRepeatBreaks) {
+  const int gx = 5, gy = 4;
+  const std::vector<float> levels = {0.001f, 200, 400.5f};
+  for (const View &view : views) {
+    for (int pair = 0; pair < 2; pair++) {
+      for (int i = 1; i <= (pair ? gy : 2 * gy); i++) {
+        for (int j = 1; j <= 2 * gx; j++) {
+          plain_panel(levels);
+          Tile tile(gx, gy);
+          for (int r = 1; r <= 2 * gy; r++)
+            for (int c = 1; c <= 2 * gx; c++) {
+              const int r0 = (r - 1) % gy, c0 = (c - 1) % gx;
+              tile.at(r, c) = (float)(100 + 50 * std::sin(1.3 * r0 + 2.1 * c0));
+            }
+          tile.at(i, j) = 900;
+          if (pair) tile.at(i + gy, j) = 900;
+          Zoom = view.zoom;
+          YFourier = view.p_centre;
+          XFourier = view.q_centre;
+          const std::string name = std::string(view.name) +
+                                   (pair ? ", odd value and its copy a cell up at (" : ", odd value at (") +
+                                   std::to_string(i) + ", " + std::to_string(j) + ")";
+          expect_walks_match(name);
+        }
+      }
+    }
+  }
+}
+
+// Sum and minimum superposition tiles: two copies of a periodic map shifted apart, each place of
+// the tile taken from the map at its offset truncated toward zero, as the superposition map is
+// made. Truncation toward zero puts the same map column (or row) twice where the offset changes
+// sign, so such a tile is near the two by two copies of a cell but not exactly.
+TEST(Contour, FastWalkMatchesPlainWalkOnSuperpositionTiles) {
+  const int gx = 12, gy = 10;
+  std::vector<float> map(gx * gy);
+  for (int r = 0; r < gy; r++)
+    for (int c = 0; c < gx; c++)
+      map[r * gx + c] = (float)(400 + 300 * std::cos(2 * M_PI * (2 * c + r) / gx) * std::cos(2 * M_PI * r / gy));
+  auto wrap = [](double offset, int grid) { return ((int)std::trunc(offset) + 10 * grid) % grid; };
+  std::vector<float> forty;
+  for (int k = 0; k < 40; k++) forty.push_back(0.001f + 24.975f * k);
+  const struct {
+    const char *name;
+    double sx, sy;  // the vector in grid steps
+    bool sum;
+  } shifts[] = {{"minimum, (3.6, 2.2)", 3.6, 2.2, false}, {"sum, (7.3, 5.5)", 7.3, 5.5, true},
+                {"minimum, (0, 0)", 0, 0, false},       {"minimum, (11.9, 9.9)", 11.9, 9.9, false}};
+  for (const View &view : views) {
+    for (const auto &shift : shifts) {
+      plain_panel(forty);
+      Tile tile(gx, gy);
+      for (int i = 1; i <= 2 * gy; i++) {
+        const int v = i - gy / 2;
+        for (int j = 1; j <= 2 * gx; j++) {
+          const int u = j - gx / 2;
+          const float a = map[wrap(v - shift.sy / 2, gy) * gx + wrap(u - shift.sx / 2, gx)];
+          const float b = map[wrap(v + shift.sy / 2, gy) * gx + wrap(u + shift.sx / 2, gx)];
+          tile.at(i, j) = shift.sum ? (a + b) / 2 : std::min(a, b);
+        }
+      }
+      Zoom = view.zoom;
+      YFourier = view.p_centre;
+      XFourier = view.q_centre;
+      expect_walks_match(std::string(view.name) + ", " + shift.name);
+    }
+  }
+}
+
+// The picture of the map panel (the whole framebuffer) after contour() with the given threads.
+std::vector<int> picture_with_threads(const char *threads) {
+  setenv("TAVELIN_THREADS", threads, 1);
+  gl_init_headless(1280, 1024);
+  contour();
+  unsetenv("TAVELIN_THREADS");
+  std::vector<int> pixels;
+  pixels.reserve(1280 * 1024);
+  for (int y = 0; y < 1024; y++)
+    for (int x = 0; x < 1280; x++) pixels.push_back(gl_pixel(x, y));
+  return pixels;
+}
+
+// Two threads draw the picture by strips of screen columns: it must be the one pass's, pixel
+// for pixel, whatever the cells' width on the screen (down to a fraction of a pixel), the zoom,
+// the slant and lines that leave the framebuffer.
+TEST(Contour, TwoThreadsDrawTheSamePictureAsOne) {
+  std::vector<float> forty;
+  for (int k = 0; k < 40; k++) forty.push_back(-600 + 30 * k);
+  const struct {
+    const char *name;
+    int gx, gy;
+    float zoom, p_centre, q_centre, tanbh;
+    float left, width;  // the panel's place and width on the screen
+  } cases[] = {
+      {"wide cells", 40, 30, 1, 0.5f, 0.5f, 0.2f, 500, 700},
+      {"cells of a fraction of a pixel", 900, 60, 1, 0.5f, 0.5f, 0, 470, 750},
+      {"zoomed off centre, slanted", 120, 100, 2.7f, 0.35f, 0.6f, -0.3f, 500, 700},
+      {"shrunken", 200, 150, 0.4f, 0.5f, 0.5f, 0, 480, 760},
+      {"panel past the framebuffer's edges", 150, 120, 1, 0.5f, 0.5f, 0.5f, 900, 1100},
+  };
+  for (const auto &c : cases) {
+    plain_panel(forty);
+    Tile tile(c.gx, c.gy);
+    fill_wavy(tile, (unsigned)c.gx * 7 + c.gy);
+    synthXstart = c.left;
+    Xscale = c.width;
+    Yscale = 900;
+    synthYstart = 60;
+    Zoom = c.zoom;
+    YFourier = c.p_centre;
+    XFourier = c.q_centre;
+    TANBH = c.tanbh;
+    const std::vector<int> one = picture_with_threads("1"), two = picture_with_threads("2");
+    size_t differ = 0, drawn = 0;
+    for (size_t i = 0; i < one.size(); i++) {
+      differ += one[i] != two[i];
+      drawn += one[i] != 0;
+    }
+    EXPECT_EQ(differ, 0u) << c.name;
+    EXPECT_GT(drawn, 10000u) << c.name;  // the case draws something
   }
 }
 

@@ -3,8 +3,9 @@
 #include <string>         // for std::string
 #include <vector>         // for std::vector
 #include "core/state.h"       // for refl, nof_refl, nof_refl_unique, group, scale_Fs, ...
-#include "display/gl/gl.h"    // for gl_init_headless, gl_record, GlCall, GlOp
+#include "display/gl/gl.h"    // for gl_record, GlCall, GlOp, COLOUR_*
 #include "display/lattice.h"  // for the panel operations
+#include "support/fresh_state.h"  // for fresh_headless_state
 
 namespace {
 
@@ -14,9 +15,9 @@ struct Place {
   int cx, cy, radius;  // expected circle, scale_trans 1000, origin (200, 300), scale_Fs 15
 };
 
+// Start-up's state on the 1280 x 1024 screen, with a lattice of round numbers in place of a file's.
 void panel(const std::vector<Place> &places) {
-  init_state();
-  gl_init_headless(1280, 1024);
+  fresh_headless_state();
   scale_trans = 1000;
   Xtrans = 200;
   Ytrans = 300;
@@ -70,7 +71,7 @@ TEST(Lattice, CircleCentresAndRadiiAreCutTowardZero) {
     expect_circles(record(draw_circles), set, "draw_circles");
     const std::vector<GlCall> start = record(draw_lattice_panel);
     expect_circles(start, set, "draw_lattice_panel");
-    for (const GlCall &c : only(start, GlOp::Circle)) EXPECT_EQ(c.colour, 173);
+    for (const GlCall &c : only(start, GlOp::Circle)) EXPECT_EQ(c.colour, COLOUR_TEXT);
   }
 }
 
@@ -78,7 +79,8 @@ TEST(Lattice, CircleColourFollowsSign) {
   const struct {
     float phased, F;
     int colour;
-  } cases[] = {{0, 5, 173}, {0, -5, 173}, {1, 5, 90}, {1, 0, 227}, {1, -5, 227}, {0.5f, 5, 173}};
+  } cases[] = {{0, 5, COLOUR_TEXT},    {0, -5, COLOUR_TEXT},  {1, 5, COLOUR_PLUS},
+               {1, 0, COLOUR_MINUS},  {1, -5, COLOUR_MINUS}, {0.5f, 5, COLOUR_TEXT}};
   for (const auto &c : cases) {
     panel({{0, 0, 1, 200, 300, 15}});
     refl[0].phased = c.phased;
@@ -106,7 +108,7 @@ TEST(Lattice, AxesWithTheirLetters) {
   ASSERT_EQ(calls.size(), 9u);
   for (int i = 0; i < 9; i++) {
     EXPECT_EQ(calls[i].op, want[i].op) << i;
-    EXPECT_EQ(calls[i].colour, 88) << i;
+    EXPECT_EQ(calls[i].colour, COLOUR_AXES) << i;
     if (want[i].op == GlOp::Text) {
       EXPECT_EQ(calls[i].text, want[i].text);
     } else if (want[i].op != GlOp::Color) {
@@ -127,13 +129,13 @@ TEST(Lattice, SymmetrySetTakesTheRadiusOfOneRecordAndColoursBySign) {
   refl[4].F = -7;
   const std::vector<GlCall> signed_set = record([] { draw_symmetry_set(1, 2, CircleColours::BySign); });
   ASSERT_EQ(signed_set.size(), 4u);
-  EXPECT_EQ(signed_set[0].colour, 90);
-  EXPECT_EQ(signed_set[2].colour, 227);
+  EXPECT_EQ(signed_set[0].colour, COLOUR_PLUS);
+  EXPECT_EQ(signed_set[2].colour, COLOUR_MINUS);
   expect_circles(signed_set, {{0, 0, 0, 200, 350, 15}, {0, 0, 0, 200, 250, 15}}, "by sign");
   const std::vector<GlCall> unsigned_set = record([] { draw_symmetry_set(1, 1, CircleColours::Unsigned); });
   ASSERT_EQ(unsigned_set.size(), 4u);
-  EXPECT_EQ(unsigned_set[0].colour, 173);
-  EXPECT_EQ(unsigned_set[2].colour, 173);
+  EXPECT_EQ(unsigned_set[0].colour, COLOUR_TEXT);
+  EXPECT_EQ(unsigned_set[2].colour, COLOUR_TEXT);
   expect_circles(unsigned_set, {{0, 0, 0, 200, 350, 6}, {0, 0, 0, 200, 250, 6}}, "unsigned");
 }
 
@@ -160,22 +162,20 @@ TEST(Lattice, GrowingStopsAtThirtyOrFiveTimesTheStartShrinkingNever) {
 
 TEST(Lattice, ShrinkingClearsThePanelFirst) {
   panel({{0.1f, 0, 1, 300, 300, 14}});
-  transWidth = 1280 / 2.8f;
-  HEIGHT = 1024;
   refl[0].phased = 1;
   const std::vector<GlCall> calls = record(shrink_circles);
   ASSERT_EQ(calls.size(), 2u + 9 + 1 + 2);
   EXPECT_EQ(calls[0].op, GlOp::Color);
-  EXPECT_EQ(calls[0].colour, 96);
+  EXPECT_EQ(calls[0].colour, COLOUR_BACKGROUND);
   EXPECT_EQ(calls[1].op, GlOp::Box);
   EXPECT_EQ(calls[1].x, 0);
   EXPECT_EQ(calls[1].y, 20);
   EXPECT_EQ(calls[1].x2, 467);
   EXPECT_EQ(calls[1].y2, 599);
-  EXPECT_EQ(calls[2].colour, 88);  // the axes
+  EXPECT_EQ(calls[2].colour, COLOUR_AXES);  // the axes
   EXPECT_EQ(calls[11].op, GlOp::Color);
-  EXPECT_EQ(calls[11].colour, 173);
-  EXPECT_EQ(calls[12].colour, 90);  // the circle in its own colour, radius 15 * 0.95
+  EXPECT_EQ(calls[11].colour, COLOUR_TEXT);
+  EXPECT_EQ(calls[12].colour, COLOUR_PLUS);  // the circle in its own colour, radius 15 * 0.95
   expect_circles(calls, {{0, 0, 0, 300, 300, 14}}, "shrunk");
 }
 

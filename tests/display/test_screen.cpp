@@ -2,9 +2,10 @@
 #include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <string>            // for std::string
 #include <vector>            // for std::vector
-#include "core/state.h"      // for init_state, text, HEIGHT, transWidth
-#include "display/gl/gl.h"   // for gl_init_headless, gl_record, GlCall
-#include "display/screen.h"  // for open_window, showline, fatal
+#include "core/state.h"      // for text, HEIGHT, transWidth
+#include "display/gl/gl.h"   // for gl_record, GlCall
+#include "display/screen.h"  // for showline, fatal
+#include "support/fresh_state.h"  // for fresh_headless_state
 
 namespace {
 
@@ -14,12 +15,11 @@ const char *const welcome[] = {
     "*************************************************", " "};
 
 // A fresh state and a 1280 x 1024 headless screen with the window open; returns its standard output.
+// calls: where to record the drawing of the window step (the only drawing of the set-up).
 std::string open_screen(std::vector<GlCall> *calls = nullptr) {
-  init_state();
-  gl_init_headless(1280, 1024);
   gl_record(calls);
   testing::internal::CaptureStdout();
-  open_window();
+  fresh_headless_state();
   return testing::internal::GetCapturedStdout();
 }
 
@@ -74,7 +74,7 @@ TEST(Screen, ShowlineErasesAndRedrawsEveryRow) {
   EXPECT_EQ(box->colour, COLOUR_BACKGROUND);
   EXPECT_EQ(box->x, 0);
   EXPECT_EQ(box->y, 1024 - 415);
-  EXPECT_EQ(box->x2, 457);  // trunc(1280 / 2.8)
+  EXPECT_EQ(box->x2, 459);  // the last pixel of a full row: 10 + 50 * 9 - 1, past trunc(1280 / 2.8) = 457
   EXPECT_EQ(box->y2, 1024 - 22);
 
   // Row i at (10, HEIGHT - 40 - 15 i) in the text colour; the newest at the bottom.
@@ -107,6 +107,23 @@ TEST(Screen, AreaShowsFiftyCharactersStandardOutputAll) {
   showline(huge.c_str());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), huge + "\n");
   EXPECT_EQ(std::string(text[24]), huge.substr(0, 50));
+}
+
+// Each row is erased whole when the area scrolls: a full row drawn and then pushed out leaves no pixel.
+TEST(Screen, FullRowsLeaveNoMarksWhenTheyScrollAway) {
+  open_screen();
+  testing::internal::CaptureStdout();
+  const std::string full(50, 'W');
+  showline(full.c_str());
+  int right_edge = 0;  // the full row reaches x 458 and 459
+  for (int y = 1024 - 415; y <= 1024 - 22; ++y) right_edge += gl_pixel(458, y) == COLOUR_TEXT || gl_pixel(459, y) == COLOUR_TEXT;
+  EXPECT_GT(right_edge, 0);
+  for (int i = 0; i < 25; ++i) showline("");
+  testing::internal::GetCapturedStdout();
+  int marks = 0;
+  for (int y = 1024 - 415; y <= 1024 - 22; ++y)
+    for (int x = 0; x < 467; ++x) marks += gl_pixel(x, y) != COLOUR_BACKGROUND;
+  EXPECT_EQ(marks, 0);
 }
 
 TEST(Screen, TwentySixthLinePushesTheFirstOut) {

@@ -1,18 +1,18 @@
 // The help pages: the permutation page, and page 1 turned to page 2 by a press and release of SPACE.
 #include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <string>            // for std::string
-#include "core/state.h"      // for init_state, text, COLLECTING_PERM
-#include "display/gl/gl.h"   // for gl_init_headless, gl_script_text
-#include "display/screen.h"  // for open_window, showhelp
+#include "core/state.h"      // for text, COLLECTING_PERM
+#include "display/gl/gl.h"   // for gl_script_text
+#include "display/screen.h"  // for showhelp
+#include "support/fresh_state.h"  // for fresh_headless_state
 #include "support/run.h"     // for make_temp_dir, read_snapshot, split_lines
 
 namespace {
 
+// Start-up's state with the window open, its welcome box kept off the test's output.
 void open_screen() {
-  init_state();
-  gl_init_headless(1280, 1024);
   testing::internal::CaptureStdout();
-  open_window();
+  fresh_headless_state();
   testing::internal::GetCapturedStdout();
 }
 

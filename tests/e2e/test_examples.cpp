@@ -3,6 +3,7 @@
 #include <algorithm>      // for std::find
 #include <ostream>        // for std::ostream
 #include <string>         // for std::string
+#include "display/gl/gl.h"  // for COLOUR_TEXT, COLOUR_AXES, COLOUR_LOW_CONTOUR
 #include "support/run.h"  // for run_tavelin, read_snapshot, source_path
 
 namespace {
@@ -36,11 +37,11 @@ TEST_P(BundledExample, StartsToAContouredPattersonMap) {
   const Snapshot s = read_snapshot(r.dir + "/first.png");
   ASSERT_EQ(s.width, 1280);
   const int map_left = 1280 * 5 / 14 + 10;
-  EXPECT_GT(s.count(173, 0, 25, map_left - 20, 1024 - 430), 200);  // reflection circles
-  EXPECT_GT(s.count(88, 0, 25, map_left - 20, 1024 - 430), 100);   // reciprocal axes
-  EXPECT_GT(s.count(173, map_left, 0, 1279, 1000), 2000);          // contour lines
-  EXPECT_GT(s.count(217, map_left, 0, 1279, 1000), 100);           // the lowest level
-  EXPECT_GT(s.count(88, map_left, 0, 1279, 1000), 500);            // the cell frame
+  EXPECT_GT(s.count(COLOUR_TEXT, 0, 25, map_left - 20, 1024 - 430), 200);  // reflection circles
+  EXPECT_GT(s.count(COLOUR_AXES, 0, 25, map_left - 20, 1024 - 430), 100);   // reciprocal axes
+  EXPECT_GT(s.count(COLOUR_TEXT, map_left, 0, 1279, 1000), 2000);          // contour lines
+  EXPECT_GT(s.count(COLOUR_LOW_CONTOUR, map_left, 0, 1279, 1000), 100);           // the lowest level
+  EXPECT_GT(s.count(COLOUR_AXES, map_left, 0, 1279, 1000), 500);            // the cell frame
 }
 
 INSTANTIATE_TEST_SUITE_P(Examples, BundledExample,

@@ -1,22 +1,39 @@
 // The real program driven through the event loop: signs, F(000), the control bar, stored combinations,
 // map read-outs, superposition maps and the help pages.
 #include <gtest/gtest.h>
-#include <cstdio>                     // for snprintf
 #include <string>                     // for std::string
 #include <vector>                     // for std::vector
-#include "interact/probe.h"           // for screen_to_fractional
+#include "display/gl/gl.h"            // for COLOUR_TEXT, COLOUR_PLUS, COLOUR_MINUS, COLOUR_LOW_CONTOUR
 #include "support/run.h"              // for run_tavelin, read_snapshot
 #include "test_interact_helpers.h"    // for Layout, after_startup, PATTERSON
 
 using Lines = std::vector<std::string>;
+using View = Layout::View;
 
 static std::string at(std::pair<int, int> p) { return std::to_string(p.first) + " " + std::to_string(p.second); }
 
-static std::string f000_message(float value) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, " F(000) set to %+10.2f", value);
-  return buf;
-}
+// The lattice origin, where F(000) is clicked: (1280 / 5.6, 1280 / 5.6 + 100) = (228.6, 328.6).
+static const std::string ORIGIN = "228 328";
+
+// The F(000) messages of p2_g64.in, whose largest |F| is 51.09: each step is 5.109, and F(000) starts at 0.
+// Taking the step away again in single precision leaves a trace far below the second decimal: +0.00.
+static const char *const F000_PLUS_1 = " F(000) set to      +5.11";
+static const char *const F000_PLUS_2 = " F(000) set to     +10.22";
+static const char *const F000_ZERO = " F(000) set to      +0.00";
+static const char *const F000_MINUS_1 = " F(000) set to      -5.11";
+
+// The click messages as the user sees them: indices, |F| from the file, d = 1 / |h a* + k b*|.
+// p4g_g64.in: a = b = 14, gamma 90, so d = 14 / sqrt(h^2 + k^2).
+static const char *const P4G_45_PLUS = "   4    5, |F|=     28.76, d=  2.2A made (+).";  // copy of (5, 4); 14/sqrt(41)
+static const char *const P4G_31_MINUS = "   3    1, |F|=     45.31, d=  4.4A made (-).";  // 14/sqrt(10) = 4.43
+static const char *const P4G_31_MATE_UNSET = "  -3   -1, |F|=     45.31, d=  4.4A made (?).";
+// p2_g64.in: a = 10, b = 12.5, gamma 105: 1/d^2 = (h^2/a^2 + k^2/b^2 - 2hk cos(gamma)/(ab)) / sin^2(gamma).
+// (2, 1): (0.04 + 0.0064 + 0.0082822) / 0.9330127 = 0.058608, d = 4.13.
+static const char *const P2_21_PLUS = "   2    1, |F|=     47.85, d=  4.1A made (+).";
+static const char *const P2_21_MINUS = "   2    1, |F|=     47.85, d=  4.1A made (-).";
+static const char *const P2_21_UNSET = "   2    1, |F|=     47.85, d=  4.1A made (?).";
+// (0, 2): 0.0256 / 0.9330127 = 0.027438, d = 6.04.
+static const char *const P2_02_PLUS = "   0    2, |F|=     51.09, d=  6.0A made (+).";
 
 // Control-bar targets, clicked in the middle of their x range.
 static const char *const REFL_UP = "click LEFTMOUSE 15 5\n";
@@ -36,57 +53,60 @@ static std::string repeat(const std::string &s, int n) {
 
 TEST(InteractRun, ClickOnACopySignsTheWholeSetAndMissesDoNothing) {
   Layout p4g("p4g_g64.in");
-  int n = p4g.unique();
-  int u = p4g.find(5, 4);  // h + k odd: operators 3 to 6 of p4g change the sign
-  int v = p4g.find(3, 1);  // h + k even: every copy keeps the sign
-  ASSERT_GE(u, 0);
+  // The eight copies of (5, 4) and of (3, 1) under the point group 4mm of p4g. The four operators with the
+  // glide translation (1/2, 1/2), which turn (h, k) into (h, -k), (-h, k), (k, h) and (-k, -h), change the
+  // sign by (-1)^(h + k): for (5, 4) they do, for (3, 1) every copy keeps the sign.
+  // (4, 5) made (+) makes (5, 4) (-): so its rotation and inversion copies (-), its mirror copies (+).
+  const struct {
+    int h, k, colour;
+  } copies_54[] = {{5, 4, COLOUR_MINUS},   {-5, -4, COLOUR_MINUS}, {-4, 5, COLOUR_MINUS}, {4, -5, COLOUR_MINUS},
+                   {5, -4, COLOUR_PLUS},   {-5, 4, COLOUR_PLUS},   {4, 5, COLOUR_PLUS},   {-4, -5, COLOUR_PLUS}};
+  const int copies_31[][2] = {{3, 1}, {-3, -1}, {-1, 3}, {1, -3}, {3, -1}, {-3, 1}, {1, 3}, {-1, -3}};
+  int copy = p4g.find(4, 5), v = p4g.find(3, 1), v_mate = p4g.find(-3, -1);
+  ASSERT_GE(copy, 0);
   ASSERT_GE(v, 0);
-  int copy = 3 * n + u;  // (4, 5)
-  ASSERT_EQ(static_cast<int>(p4g.record(copy).h), 4);
-  int v_mate = 7 * n + v;  // (-3, -1)
-  double half = 1280 / 2.8 * 0.5;
-  std::string miss = "click LEFTMOUSE 5 " + std::to_string(static_cast<int>(Ytrans - half) + 5) + "\n";
+  ASSERT_GE(v_mate, 0);
+  // A press below the lattice: the lattice reaches at most 228.6 pixels from its origin (228.6, 328.6).
+  std::string miss = "click LEFTMOUSE 5 105\n";
   RunResult r = run_scripted("p4g_g64.in", p4g.click("LEFTMOUSE", copy) + "snapshot plus.png\n" +
                                       p4g.click("RIGHTMOUSE", v) + "snapshot minus.png\n" +
                                       p4g.click("MIDDLEMOUSE", v_mate) + miss + "snapshot end.png\n");
-  Lines expected = {p4g.click_message(copy, "(+)"), p4g.click_message(v, "(-)"),
-                    p4g.click_message(v_mate, "(?)")};
+  Lines expected = {P4G_45_PLUS, P4G_31_MINUS, P4G_31_MATE_UNSET};
   expect_lines(after_startup(r), expected);
 
   Snapshot plus = read_snapshot(r.dir + "/plus.png");
   ASSERT_GT(plus.width, 0);
-  const char *signs = "---++++-";  // blocks 0..7 of (5, 4) after (4, 5) was made (+)
-  for (int j = 0; j < 8; ++j) {
-    auto p = p4g.pixel(j * n + u);
-    EXPECT_EQ(plus.at(p.first, p.second), signs[j] == '+' ? 90 : 227) << "block " << j;
+  for (const auto &c : copies_54) {
+    const int x = p4g.find(c.h, c.k);
+    ASSERT_GE(x, 0);
+    auto p = p4g.pixel(x);
+    EXPECT_EQ(plus.at(p.first, p.second), c.colour) << "(" << c.h << ", " << c.k << ")";
   }
   Snapshot minus = read_snapshot(r.dir + "/minus.png");
   Snapshot end = read_snapshot(r.dir + "/end.png");
-  for (int j = 0; j < 8; ++j) {
-    auto p = p4g.pixel(j * n + v);
-    EXPECT_EQ(plus.at(p.first, p.second), 173) << "block " << j;
-    EXPECT_EQ(minus.at(p.first, p.second), 227) << "block " << j;
-    EXPECT_EQ(end.at(p.first, p.second), 173) << "block " << j;
+  for (const auto &c : copies_31) {
+    const int x = p4g.find(c[0], c[1]);
+    ASSERT_GE(x, 0);
+    auto p = p4g.pixel(x);
+    EXPECT_EQ(plus.at(p.first, p.second), COLOUR_TEXT) << "(" << c[0] << ", " << c[1] << ")";
+    EXPECT_EQ(minus.at(p.first, p.second), COLOUR_MINUS) << "(" << c[0] << ", " << c[1] << ")";
+    EXPECT_EQ(end.at(p.first, p.second), COLOUR_TEXT) << "(" << c[0] << ", " << c[1] << ")";
   }
 }
 
 TEST(InteractRun, F000StepsAndClearKeepsIt) {
   Layout p2("p2_g64.in");
   int r1 = p2.find(2, 1);
-  std::string origin = at({static_cast<int>(Xtrans), static_cast<int>(Ytrans)});
+  ASSERT_GE(r1, 0);
   RunResult r = run_scripted("p2_g64.in", "snapshot start.png\n" + p2.click("LEFTMOUSE", r1) + "snapshot signed.png\n" +
-                                     CLEAR + "snapshot cleared.png\n" + "click LEFTMOUSE " + origin + "\n" +
-                                     repeat("click RIGHTMOUSE " + origin + "\n", 2) + "click MIDDLEMOUSE " +
-                                     origin + "\n" + p2.click("LEFTMOUSE", r1) + CLEAR + "click LEFTMOUSE " +
-                                     origin + "\n");
-  float f1 = static_cast<float>(0.0f + 0.1 * p2.max_amplitude());
-  float f2 = static_cast<float>(f1 - 0.1 * p2.max_amplitude());
-  float f3 = static_cast<float>(f2 - 0.1 * p2.max_amplitude());
-  float f4 = static_cast<float>(f3 + 0.1 * p2.max_amplitude());
-  Lines expected = {p2.click_message(r1, "(+)"), PATTERSON,  // CLEAR
-                    f000_message(f1), PATTERSON, f000_message(f2), PATTERSON, f000_message(f3), PATTERSON,
+                                     CLEAR + "snapshot cleared.png\n" + "click LEFTMOUSE " + ORIGIN + "\n" +
+                                     repeat("click RIGHTMOUSE " + ORIGIN + "\n", 2) + "click MIDDLEMOUSE " +
+                                     ORIGIN + "\n" + p2.click("LEFTMOUSE", r1) + CLEAR + "click LEFTMOUSE " +
+                                     ORIGIN + "\n");
+  Lines expected = {P2_21_PLUS, PATTERSON,  // CLEAR
+                    F000_PLUS_1, PATTERSON, F000_ZERO, PATTERSON, F000_MINUS_1, PATTERSON,
                     PATTERSON,  // middle button on F(000): a new map, no message
-                    p2.click_message(r1, "(+)"), PATTERSON, f000_message(f4), PATTERSON};
+                    P2_21_PLUS, PATTERSON, F000_ZERO, PATTERSON};
   expect_lines(after_startup(r), expected);
 
   // CLEAR brings back the unsigned circle and the very same Patterson map.
@@ -94,28 +114,15 @@ TEST(InteractRun, F000StepsAndClearKeepsIt) {
            cleared = read_snapshot(r.dir + "/cleared.png");
   ASSERT_GT(start.width, 0);
   auto p = p2.pixel(r1);
-  EXPECT_EQ(signed_.at(p.first, p.second), 90);
-  EXPECT_EQ(cleared.at(p.first, p.second), 173);
+  EXPECT_EQ(signed_.at(p.first, p.second), COLOUR_PLUS);
+  EXPECT_EQ(cleared.at(p.first, p.second), COLOUR_TEXT);
   int x0 = static_cast<int>(1280 / 2.8) + 11;
-  for (int colour : {173, 217}) {
+  for (int colour : {COLOUR_TEXT, COLOUR_LOW_CONTOUR}) {
     int before = start.count(colour, x0, 0, 1279, 1024 - 40);
     EXPECT_GT(before, 0);
     EXPECT_EQ(cleared.count(colour, x0, 0, 1279, 1024 - 40), before) << "colour " << colour;
     EXPECT_NE(signed_.count(colour, x0, 0, 1279, 1024 - 40), before) << "colour " << colour;
   }
-}
-
-// The read-out message at window pixel p for the given view of the Patterson (u,v) or Fourier (x,y) map.
-static std::string readout(std::pair<int, int> p, float zoom, float xc, float yc, const char *axes = "u,v",
-                           const char *head = "Fractional :") {
-  Zoom = zoom;
-  XFourier = xc;
-  YFourier = yc;
-  float fx, fy;
-  screen_to_fractional(p.first, p.second, &fx, &fy);
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%s % 6.4f % 6.4f along %s", head, fx, fy, axes);
-  return buf;
 }
 
 TEST(InteractRun, ZoomAndPanLimitsShowInTheReadOuts) {
@@ -129,60 +136,56 @@ TEST(InteractRun, ZoomAndPanLimitsShowInTheReadOuts) {
                                      repeat(MAP_DOWN, 9) + click +                  // stops at 0.2
                                      repeat(MAP_UP, 50) + click +                   // stops at 5
                                      repeat("key UPARROWKEY\n", 2) + MAP_DOWN + click);  // centre kept above 1
-  // The expected view after each group of actions, with the same single-precision steps.
-  float up9 = 0.5f, down9 = 0.5f, up2 = 0.5f;
-  for (int i = 0; i < 9; ++i) up9 = static_cast<float>(up9 + 0.05);
-  for (int i = 0; i < 9; ++i) down9 = static_cast<float>(down9 - 0.05);
-  for (int i = 0; i < 2; ++i) up2 = static_cast<float>(up2 + 0.05);
-  float z11 = static_cast<float>(1.0f + 0.1);
-  float z49 = static_cast<float>(5.0f - 0.1);
-  Lines expected = {PATTERSON, readout(probe, z11, 0.5f, 0.5f)};
+  // The view after each group of actions: zoom steps of 0.1, centre steps of 0.05 within 0.05 .. 0.95.
+  Lines expected = {PATTERSON, p2.readout(probe, View{1.1, 0.5, 0.5})};
   for (int i = 0; i < 9; ++i) expected.push_back(PATTERSON);
-  expected.push_back(readout(probe, z11, 0.5f, up9));
+  expected.push_back(p2.readout(probe, View{1.1, 0.95, 0.5}));
   for (int i = 0; i < 9; ++i) expected.push_back(PATTERSON);
-  expected.push_back(readout(probe, z11, down9, up9));
+  expected.push_back(p2.readout(probe, View{1.1, 0.95, 0.05}));
   expected.push_back(PATTERSON);
-  expected.push_back(readout(probe, 1.0f, 0.5f, 0.5f));
+  expected.push_back(p2.readout(probe, View{1, 0.5, 0.5}));
   for (int i = 0; i < 9; ++i) expected.push_back(PATTERSON);
-  expected.push_back(readout(probe, 0.2f, 0.5f, 0.5f));
+  expected.push_back(p2.readout(probe, View{0.2, 0.5, 0.5}));
   for (int i = 0; i < 50; ++i) expected.push_back(PATTERSON);
-  expected.push_back(readout(probe, 5.0f, 0.5f, 0.5f));
+  expected.push_back(p2.readout(probe, View{5, 0.5, 0.5}));
   for (int i = 0; i < 3; ++i) expected.push_back(PATTERSON);
-  expected.push_back(readout(probe, z49, up2, 0.5f));
+  expected.push_back(p2.readout(probe, View{4.9, 0.5, 0.6}));
   expect_lines(after_startup(r), expected);
 }
 
 TEST(InteractRun, ButtonAndArrowPrecedenceAndHeldButtons) {
   Layout p2("p2_g64.in");
   int r1 = p2.find(2, 1);
-  std::string origin = at({static_cast<int>(Xtrans), static_cast<int>(Ytrans)});
+  ASSERT_GE(r1, 0);
   // One script change per pass of the loop, so each line below is one pass with the devices then down.
   RunResult r = run_scripted("p2_g64.in", "move " + at(p2.pixel(r1)) + "\n" +
                                      "press LEFTMOUSE\npress RIGHTMOUSE\npress MIDDLEMOUSE\n"
                                      "release RIGHTMOUSE\nrelease MIDDLEMOUSE\nrelease LEFTMOUSE\n"
                                      "press MIDDLEMOUSE\nrelease MIDDLEMOUSE\n" +
-                                     MAP_UP + "move " + origin + "\n" +
+                                     MAP_UP + "move " + ORIGIN + "\n" +
                                      "press LEFTMOUSE\npress RIGHTARROWKEY\nrelease RIGHTARROWKEY\n"
                                      "release LEFTMOUSE\n");
-  float f1 = static_cast<float>(0.1 * p2.max_amplitude());
-  float f2 = static_cast<float>(f1 + 0.1 * p2.max_amplitude());
-  Lines expected = {p2.click_message(r1, "(+)"),             // left
-                    p2.click_message(r1, "(-)"),             // left and right: right wins
-                    p2.click_message(r1, "(-)"),             // all three
-                    p2.click_message(r1, "(?)"), PATTERSON,  // left and middle: middle wins
-                    p2.click_message(r1, "(+)"),             // left, still held
-                    p2.click_message(r1, "(?)"), PATTERSON,  // middle alone
-                    PATTERSON,                               // zoom 1.1
-                    f000_message(f1), PATTERSON,             // left held on the origin
-                    PATTERSON,                               // an arrow wins over the button: a pan
-                    f000_message(f2), PATTERSON};            // the held button acts again
+  Lines expected = {P2_21_PLUS,               // left
+                    P2_21_MINUS,              // left and right: right wins
+                    P2_21_MINUS,              // all three
+                    P2_21_UNSET, PATTERSON,   // left and middle: middle wins
+                    P2_21_PLUS,               // left, still held
+                    P2_21_UNSET, PATTERSON,   // middle alone
+                    PATTERSON,                // zoom 1.1
+                    F000_PLUS_1, PATTERSON,   // left held on the origin
+                    PATTERSON,                // an arrow wins over the button: a pan
+                    F000_PLUS_2, PATTERSON};  // the held button acts again
   expect_lines(after_startup(r), expected);
 }
 
 TEST(InteractRun, StoredCombinationSuperpositionAndReadOuts) {
   Layout p2("p2_g64.in");
-  int a = p2.find(0, 2), b = p2.find(2, 1);
-  std::string origin = "click LEFTMOUSE " + at({static_cast<int>(Xtrans), static_cast<int>(Ytrans)}) + "\n";
+  int a = p2.find(0, 2), b = p2.find(2, 1), a_mate = p2.find(0, -2), b_mate = p2.find(-2, -1);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_GE(a_mate, 0);
+  ASSERT_GE(b_mate, 0);
+  std::string origin = "click LEFTMOUSE " + ORIGIN + "\n";
   auto probe = p2.map_pixel(0.3, 0.2);
   std::string at_probe = at(probe) + "\n";
   RunResult r = run_scripted("p2_g64.in", p2.click("LEFTMOUSE", a) + p2.click("RIGHTMOUSE", b) + origin +
@@ -190,12 +193,10 @@ TEST(InteractRun, StoredCombinationSuperpositionAndReadOuts) {
                                      "click MIDDLEMOUSE " + at_probe + "click RIGHTMOUSE " + at_probe +
                                      "click LEFTMOUSE " + at_probe + MAP_UP + "key F3KEY\n" +
                                      "snapshot restored.png\n" + origin + "key F3KEY\n");
-  float f1 = static_cast<float>(0.1 * p2.max_amplitude());
-  float f2 = static_cast<float>(f1 + 0.1 * p2.max_amplitude());
-  std::string fourier = readout(probe, 1, 0.5f, 0.5f, "x,y"), patterson = readout(probe, 1, 0.5f, 0.5f);
-  std::string located = readout(probe, 1, 0.5f, 0.5f, "u,v", "point located at");
-  Lines expected = {p2.click_message(a, "(+)"), p2.click_message(b, "(-)"), f000_message(f1),
-                    "Combination stored in F3 key.", f000_message(f2),
+  std::string fourier = p2.readout(probe, View(), "x,y"), patterson = p2.readout(probe, View());
+  std::string located = p2.readout(probe, View(), "u,v", "point located at");
+  Lines expected = {P2_02_PLUS, P2_21_MINUS, F000_PLUS_1,
+                    "Combination stored in F3 key.", F000_PLUS_2,
                     fourier,  // signs given: every button reads off x,y
                     PATTERSON,
                     "Sum Patterson superposition function on", located,
@@ -204,15 +205,19 @@ TEST(InteractRun, StoredCombinationSuperpositionAndReadOuts) {
                     "Click CLEAR to go back to Patterson function",
                     patterson, PATTERSON,  // zoom shows the Patterson map again
                     "Restoring combination from F3 key.",
-                    f000_message(f2),  // F(000) came back with the signs
+                    F000_PLUS_2,  // F(000) came back with the signs
                     "Restoring combination from F3 key."};
   expect_lines(after_startup(r), expected);
   Snapshot restored = read_snapshot(r.dir + "/restored.png");
   ASSERT_GT(restored.width, 0);
-  for (int j = 0; j < 2; ++j) {
-    auto pa = p2.pixel(j * p2.unique() + a), pb = p2.pixel(j * p2.unique() + b);
-    EXPECT_EQ(restored.at(pa.first, pa.second), 90);
-    EXPECT_EQ(restored.at(pb.first, pb.second), 227);
+  // In p2 a reflection and its mate (-h, -k) share the sign.
+  for (int x : {a, a_mate}) {
+    auto p = p2.pixel(x);
+    EXPECT_EQ(restored.at(p.first, p.second), COLOUR_PLUS);
+  }
+  for (int x : {b, b_mate}) {
+    auto p = p2.pixel(x);
+    EXPECT_EQ(restored.at(p.first, p.second), COLOUR_MINUS);
   }
 }
 
@@ -228,18 +233,22 @@ TEST(InteractRun, ContourCountGridAndPs) {
   auto contour_pixels = [&](const char *name) {
     Snapshot s = read_snapshot(r.dir + "/" + name);
     int x0 = static_cast<int>(1280 / 2.8) + 11;
-    return std::vector<int>{s.count(173, x0, 0, 1279, 1024 - 40), s.count(217, x0, 0, 1279, 1024 - 40)};
+    return std::vector<int>{s.count(COLOUR_TEXT, x0, 0, 1279, 1024 - 40),
+                            s.count(COLOUR_LOW_CONTOUR, x0, 0, 1279, 1024 - 40)};
   };
   EXPECT_EQ(contour_pixels("c39.png"), contour_pixels("c39b.png"));
   EXPECT_NE(contour_pixels("c38.png"), contour_pixels("c39.png"));
   EXPECT_EQ(contour_pixels("c2.png"), contour_pixels("c2b.png"));
   EXPECT_NE(contour_pixels("c3.png"), contour_pixels("c2.png"));
-  // A coarser grid at DETAIL 4 plans and draws anew; here every DETAIL gives the smallest grid.
-  EXPECT_EQ(count_lines(r.lines, "Grid for FFT will be 64 64 along h and k."), 4);
+  // DETAIL 5 and 4 plan and draw anew (here every DETAIL gives the smallest grid); a third step down
+  // is refused and the map stays.
+  EXPECT_EQ(count_lines(r.lines, "Grid for FFT will be 64 64 along h and k."), 3);
+  EXPECT_EQ(count_lines(r.lines, "No coarser grid: 4 points per index is the least."), 1);
   EXPECT_EQ(contour_pixels("grid4.png"), contour_pixels("c2b.png"));
   Lines got = after_startup(r);
-  ASSERT_GE(got.size(), 2u);
-  EXPECT_EQ(Lines(got.end() - 2, got.end()), (Lines{"Writing out postscript and current phase set", "Done."}));
+  ASSERT_GE(got.size(), 3u);
+  EXPECT_EQ(Lines(got.end() - 3, got.end()), (Lines{"Writing out postscript and current phase set",
+                                                     "Wrote phased.out_1, MAXENT_1.in, tavelin.ps_1.", "Done."}));
 }
 
 TEST(InteractRun, HelpPagesTurnWithSpace) {

@@ -97,8 +97,8 @@ TEST(MtzStartup, TheConvertedFileStartsTheProgram) {
   options.args = {"crystal.mtz"};
   const RunResult r = run_tavelin(options);
   ASSERT_FALSE(r.timed_out);
-  if (r.out.find("No more windows available") != std::string::npos)
-    GTEST_SKIP() << "the graphics layer is not in place yet";
+  // The headless screen always opens: a missing window is a fault of the start, not a reason to skip.
+  ASSERT_EQ(r.out.find("No more windows available"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Input file is present.  Reading ...\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Plane group  2, a= 40.00, b= 60.00, gamma= 90.00\n"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("2 reflections read in.\n"), std::string::npos) << r.out;

@@ -1,33 +1,30 @@
 // The permutation mode driven through the real program: choosing, the three ways through the
 // combinations, the marks and their review, the clearing, and ESC.
 #include <gtest/gtest.h>
-#include <cstdio>                     // for snprintf
 #include <string>                     // for std::string
 #include <vector>                     // for std::vector
+#include "display/gl/gl.h"            // for COLOUR_TEXT, COLOUR_PLUS, COLOUR_MINUS
 #include "support/run.h"              // for run_tavelin, read_snapshot
 #include "test_interact_helpers.h"    // for Layout, after_startup, find_line, PATTERSON
 
 using Lines = std::vector<std::string>;
 
-static std::string chosen(const Reflection &r) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "% 4d % 4d made (?) and will be permuted.", static_cast<int>(r.h),
-                static_cast<int>(r.k));
-  return buf;
-}
+// The messages as the user sees them: indices in four columns, |F| from the file in ten with two decimals.
+// p4g_g64.in: (3, 1) has |F| 45.31, (6, 2) 44.04; (-1, 3) is the copy of (3, 1) under the fourfold axis.
+static const char *const P4G_31_MINUS = "   3    1, |F|=     45.31, d=  4.4A made (-).";  // d = 14/sqrt(10)
+static const char *const P4G_62_PLUS = "   6    2, |F|=     44.04, d=  2.2A made (+).";  // d = 14/sqrt(40)
+static const char *const P4G_13_CHOSEN = "  -1    3 made (?) and will be permuted.";
+static const char *const P4G_62_CHOSEN = "   6    2 made (?) and will be permuted.";
+static const char *const P4G_13_LISTED = "  -1    3, |F|=     45.31 will be permuted.";
+static const char *const P4G_62_LISTED = "   6    2, |F|=     44.04 will be permuted.";
+// p2_g64.in: (0, 2) has |F| 51.09, (2, 1) 47.85.
+static const char *const P2_02_LISTED = "   0    2, |F|=     51.09 will be permuted.";
+static const char *const P2_21_LISTED = "   2    1, |F|=     47.85 will be permuted.";
 
-static std::string listed(const Reflection &r) {
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "% 4d % 4d, |F|=% 10.2f will be permuted.", static_cast<int>(r.h),
-                static_cast<int>(r.k), r.F < 0 ? -r.F : r.F);
-  return buf;
-}
-
-static std::string now(const Reflection &r, char sign) {
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "% 4d % 4d  is now (%c).", static_cast<int>(r.h), static_cast<int>(r.k), sign);
-  return buf;
-}
+// "h k  is now (s)." with the indices in four columns.
+static std::string now(const char *indices, char sign) { return std::string(indices) + "  is now (" + sign + ")."; }
+static const char *const P4G_13 = "  -1    3", *const P4G_62 = "   6    2";
+static const char *const P2_02 = "   0    2", *const P2_21 = "   2    1", *const P2_23 = "   2    3";
 
 static const Lines CHOICES = {"Press    M    for a non-stop run.", "Press    R    for a non-stop slower run.",
                               "Press <SPACE> for a one-by-one examination"};
@@ -42,9 +39,10 @@ static Lines cat(std::initializer_list<Lines> parts) {
 
 TEST(PermuteRun, ChoosingListsCopiesAndRefusesTheThirteenth) {
   Layout p4g("p4g_g64.in");
-  int n = p4g.unique();
-  int v = p4g.find(3, 1), w = p4g.find(6, 2);
-  int v_copy = 1 * n + v;  // (-1, 3)
+  int v = p4g.find(3, 1), w = p4g.find(6, 2), v_copy = p4g.find(-1, 3);
+  ASSERT_GE(v, 0);
+  ASSERT_GE(w, 0);
+  ASSERT_GE(v_copy, 0);
   std::string script = "key SPACEKEY\nkey SPACEKEY\n"  // open and close at once
                        "key SPACEKEY\n" +
                        p4g.click("RIGHTMOUSE", v) + p4g.click("MIDDLEMOUSE", v_copy);
@@ -64,28 +62,26 @@ TEST(PermuteRun, ChoosingListsCopiesAndRefusesTheThirteenth) {
   int second = find_line(got, PERM_HELP_TOP, 22);
   ASSERT_EQ(second, 23);
   Lines rest(got.begin() + second + 19, got.end());
-  Lines expected = {p4g.click_message(v, "(-)"), chosen(p4g.record(v_copy)), PATTERSON};
+  Lines expected = {P4G_31_MINUS, P4G_13_CHOSEN, PATTERSON};
   for (int i = 0; i < 11; ++i) {
-    expected.push_back(chosen(p4g.record(w)));
+    expected.push_back(P4G_62_CHOSEN);
     expected.push_back(PATTERSON);
   }
-  expected.push_back(p4g.click_message(w, "(+)"));
+  expected.push_back(P4G_62_PLUS);
   // Refused, yet the sign is taken away: no sign is left, so the map is a Patterson map.
   expected.push_back("Reached maximum number of permuted reflections.");
   expected.push_back(PATTERSON);
   expected.push_back("Finished collecting reflections : ");
   // A copy is listed with its own indices; a reflection that had the sign - with its positive |F|.
-  Reflection v_listed = p4g.record(v_copy);
-  v_listed.F = -v_listed.F;
-  expected.push_back(listed(v_listed));
-  for (int i = 0; i < 11; ++i) expected.push_back(listed(p4g.record(w)));
+  expected.push_back(P4G_13_LISTED);
+  for (int i = 0; i < 11; ++i) expected.push_back(P4G_62_LISTED);
   expected.push_back(" 12 reflections, giving 4096 combinations.");
   expected.push_back("Good luck.");
   expected.insert(expected.end(), CHOICES.begin(), CHOICES.end());
   // The first combination: every chosen place (+), then the prompt; ESC leaves at once.
   expected.push_back(" ");
-  expected.push_back(now(p4g.record(v_copy), '+'));
-  for (int i = 0; i < 11; ++i) expected.push_back(now(p4g.record(w), '+'));
+  expected.push_back(now(P4G_13, '+'));
+  for (int i = 0; i < 11; ++i) expected.push_back(now(P4G_62, '+'));
   expected.push_back("Press G(ood),B(ad),SPACE(cont),ESC(exit),F1-F12");
   expected.push_back("4095 combinations to go ...");
   expected.push_back("Exit permutation mode.");
@@ -95,13 +91,15 @@ TEST(PermuteRun, ChoosingListsCopiesAndRefusesTheThirteenth) {
   Snapshot refused = read_snapshot(r.dir + "/refused.png"), first = read_snapshot(r.dir + "/first.png");
   ASSERT_GT(first.width, 0);
   auto pw = p4g.pixel(w);
-  EXPECT_EQ(refused.at(pw.first, pw.second), 173);
-  EXPECT_EQ(first.at(pw.first, pw.second), 90);
+  EXPECT_EQ(refused.at(pw.first, pw.second), COLOUR_TEXT);
+  EXPECT_EQ(first.at(pw.first, pw.second), COLOUR_PLUS);
 }
 
 TEST(PermuteRun, OneByOneMarksReviewClearingAndStoredCombination) {
   Layout p2("p2_g64.in");
   int a = p2.find(0, 2), b = p2.find(2, 1);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
   std::string script = "key SPACEKEY\n" + p2.click("MIDDLEMOUSE", a) + p2.click("MIDDLEMOUSE", b) +
                        "key SPACEKEY\n"
                        "key SPACEKEY\n"    // one-by-one
@@ -124,10 +122,10 @@ TEST(PermuteRun, OneByOneMarksReviewClearingAndStoredCombination) {
   ASSERT_GE(start, 0) << r.out;
   Lines prompt = {"Press G(ood),B(ad),SPACE(cont),ESC(exit),F1-F12"};
   auto combination = [&](char sa, char sb, int to_go) {
-    return cat({{" ", now(p2.record(a), sa), now(p2.record(b), sb)}, prompt,
+    return cat({{" ", now(P2_02, sa), now(P2_21, sb)}, prompt,
                 {std::to_string(to_go) + " combinations to go ..."}});
   };
-  Lines expected = cat({{"Finished collecting reflections : ", listed(p2.record(a)), listed(p2.record(b)),
+  Lines expected = cat({{"Finished collecting reflections : ", P2_02_LISTED, P2_21_LISTED,
                          " 2 reflections, giving 4 combinations."},
                         CHOICES, combination('+', '+', 3), combination('-', '+', 2),
                         {"Combination stored in F3 key."}, combination('+', '-', 1), combination('-', '-', 0),
@@ -139,15 +137,18 @@ TEST(PermuteRun, OneByOneMarksReviewClearingAndStoredCombination) {
   Snapshot cleared = read_snapshot(r.dir + "/cleared.png"), restored = read_snapshot(r.dir + "/restored.png");
   ASSERT_GT(restored.width, 0);
   auto pa = p2.pixel(a), pb = p2.pixel(b);
-  EXPECT_EQ(cleared.at(pa.first, pa.second), 173);
-  EXPECT_EQ(cleared.at(pb.first, pb.second), 173);
-  EXPECT_EQ(restored.at(pa.first, pa.second), 227);
-  EXPECT_EQ(restored.at(pb.first, pb.second), 90);
+  EXPECT_EQ(cleared.at(pa.first, pa.second), COLOUR_TEXT);
+  EXPECT_EQ(cleared.at(pb.first, pb.second), COLOUR_TEXT);
+  EXPECT_EQ(restored.at(pa.first, pa.second), COLOUR_MINUS);
+  EXPECT_EQ(restored.at(pb.first, pb.second), COLOUR_PLUS);
 }
 
 TEST(PermuteRun, NonStopRunsClearOrStopAtEsc) {
   Layout p2("p2_g64.in");
   int a = p2.find(0, 2), b = p2.find(2, 1), c = p2.find(2, 3);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_GE(c, 0);
   std::string choose = "key SPACEKEY\n" + p2.click("MIDDLEMOUSE", a) + p2.click("MIDDLEMOUSE", b) +
                        p2.click("MIDDLEMOUSE", c) + "key SPACEKEY\n";
   // The slower run to its end, then a fast one left with ESC between maps.
@@ -160,9 +161,9 @@ TEST(PermuteRun, NonStopRunsClearOrStopAtEsc) {
   Lines expected = CHOICES;
   for (int k = 0; k < 8; ++k) {
     expected.push_back(" ");
-    expected.push_back(now(p2.record(a), k & 1 ? '-' : '+'));
-    expected.push_back(now(p2.record(b), k & 2 ? '-' : '+'));
-    expected.push_back(now(p2.record(c), k & 4 ? '-' : '+'));
+    expected.push_back(now(P2_02, k & 1 ? '-' : '+'));
+    expected.push_back(now(P2_21, k & 2 ? '-' : '+'));
+    expected.push_back(now(P2_23, k & 4 ? '-' : '+'));
   }
   expected.push_back(PATTERSON);  // no sign left after the clearing
   expected.insert(expected.end(), CLEARED.begin(), CLEARED.end());
@@ -181,5 +182,5 @@ TEST(PermuteRun, NonStopRunsClearOrStopAtEsc) {
   Snapshot escaped = read_snapshot(r.dir + "/escaped.png");
   ASSERT_GT(escaped.width, 0);
   auto pc = p2.pixel(c);
-  EXPECT_EQ(escaped.at(pc.first, pc.second), 90);  // c is (+) in the first four combinations
+  EXPECT_EQ(escaped.at(pc.first, pc.second), COLOUR_PLUS);  // c is (+) in the first four combinations
 }

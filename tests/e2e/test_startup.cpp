@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <algorithm>      // for std::find
 #include <cstdio>         // for snprintf
+#include <sys/stat.h>     // for mkfifo
 #include <filesystem>     // for create_directory, exists
 #include <string>         // for std::string
 #include <vector>         // for std::vector
+#include "display/gl/gl.h"  // for COLOUR_TEXT
 #include "support/run.h"  // for run_tavelin, write_file, source_path
 
 namespace {
@@ -29,10 +31,13 @@ RunResult run_on(const std::string &content) {
   return run_tavelin(o);
 }
 
-// n reflections in the given group, none on the origin; indices stay small (a 64 x 64 grid) by repeating.
+// n distinct reflections in the given group: 0 <= k <= h, h > 0 holds no two related by Friedel's
+// law or by the operators of any group here; none lies on the origin.
 std::string reflections(int pg, int n, const char *cell = "CELL 10 10 90") {
   std::string s = std::string(cell) + "\nSYMM " + std::to_string(pg) + "\n";
-  for (int i = 0; i < n; ++i) s += std::to_string(i % 5 + 1) + " " + std::to_string(i / 5 % 5) + " 10.0 1.0\n";
+  int i = 0;
+  for (int h = 1; i < n; ++h)
+    for (int k = 0; k <= h && i < n; ++k, ++i) s += std::to_string(h) + " " + std::to_string(k) + " 10.0 1.0\n";
   return s;
 }
 
@@ -41,6 +46,7 @@ std::string reflections(int pg, int n, const char *cell = "CELL 10 10 90") {
 TEST(StartupCommandLine, UsageAndMissingFiles) {
   const std::string dir = make_temp_dir("args");
   std::filesystem::create_directory(dir + "/folder");
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
   const std::string long_name(10000, 'n');
   struct Case {
     std::vector<std::string> args;
@@ -50,6 +56,9 @@ TEST(StartupCommandLine, UsageAndMissingFiles) {
       {{"missing.in"}, "\n\n\n\n\nCan not open a file \"missing.in\" for reading. Aborting.\n\n\n" + usage_text()},
       {{long_name}, "\n\n\n\n\nCan not open a file \"" + long_name + "\" for reading. Aborting.\n\n\n" + usage_text()},
       {{"folder"}, "\n\n\n\n\nCan not open a file \"folder\" for reading. Aborting.\n\n\n" + usage_text()},
+      // Devices and FIFOs are no input files; the FIFO has no writer, and the open does not wait for one.
+      {{"/dev/zero"}, "\n\n\n\n\nCan not open a file \"/dev/zero\" for reading. Aborting.\n\n\n" + usage_text()},
+      {{"fifo"}, "\n\n\n\n\nCan not open a file \"fifo\" for reading. Aborting.\n\n\n" + usage_text()},
       // The second file is a phase list to start from; the data file is tested first.
       {{"x", "data.in"}, "\n\n\n\n\nCan not open a file \"x\" for reading. Aborting.\n\n\n" + usage_text()},
       {{"P", "x", "data.in"}, "\n\n\n\n\nCan not open a file \"x\" for reading. Aborting.\n\n\n" + usage_text()},
@@ -61,7 +70,9 @@ TEST(StartupCommandLine, UsageAndMissingFiles) {
     RunOptions o;
     o.dir = dir;
     o.args = c.args;
+    o.timeout_seconds = 20;
     const RunResult r = run_tavelin(o);
+    EXPECT_FALSE(r.timed_out);
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
     EXPECT_FALSE(std::filesystem::exists(dir + "/from_mtz.in"));
@@ -75,17 +86,23 @@ TEST(StartupFiles, BadFilesEndWithTheirMessage) {
     state = state * 1103515245u + 12345u;
     garbage += static_cast<char>((state >> 16) & 0xff);
   }
-  const std::string statistics_p3 = "Plane group 13, a= 10.00, b= 10.00, gamma= 90.00";
   struct Case {
     const char *name;
     std::string content;
     std::string message;
-    std::string before;  // a line that must come before the message, if any
+    std::string before;  // the line just before the message: where the file was refused, if anywhere
   } cases[] = {
       {"empty", "", "First line should be CELL a b gamma", ""},
-      {"header 1 short", "CELL 10 x 90\nSYMM 2\n1 0 5 1\n", "First line should be CELL a b gamma", ""},
-      {"fifth token", "CELL 10 10 100 7\nSYMM 2\n1 0 5 1\n", "Second line should be SYMM group_number", ""},
-      {"header 2 word", "CELL 10 10 100\nSYMM p2\n1 0 5 1\n", "Second line should be SYMM group_number", ""},
+      {"header 1 short", "CELL 10 x 90\nSYMM 2\n1 0 5 1\n", "First line should be CELL a b gamma",
+       "Line 1: CELL 10 x 90"},
+      {"fifth token", "CELL 10 10 100 7\nSYMM 2\n1 0 5 1\n", "First line should be CELL a b gamma",
+       "Line 1: CELL 10 10 100 7"},
+      {"header 1 keyword", "FOO 7.6 9.1 108\nSYMM 2\n1 0 5 1\n", "First line should be CELL a b gamma",
+       "Line 1: FOO 7.6 9.1 108"},
+      {"header 2 keyword", "CELL 7.6 9.1 108\nBAR 2\n1 0 5 1\n", "Second line should be SYMM group_number",
+       "Line 2: BAR 2"},
+      {"header 2 word", "CELL 10 10 100\nSYMM p2\n1 0 5 1\n", "Second line should be SYMM group_number",
+       "Line 2: SYMM p2"},
       {"a negative", "CELL -10 10 100\nSYMM 2\n1 0 5 1\n", "Negative unit cell dimensions. Aborting.", ""},
       {"b zero", "CELL 10 0 100\nSYMM 2\n1 0 5 1\n", "Negative unit cell dimensions. Aborting.", ""},
       {"radians", "CELL 10 10 3.0\nSYMM 2\n1 0 5 1\n", "The gamma angle must be in degrees.", ""},
@@ -95,21 +112,40 @@ TEST(StartupFiles, BadFilesEndWithTheirMessage) {
       {"group huge", "CELL 10 10 100\nSYMM 99999999999999999999\n1 0 5 1\n",
        "Plane group number should be between 1 and 17.", ""},
       {"p2 acute", "CELL 10 10 89.9\nSYMM 2\n1 0 5 1\n", "In p2 the gamma angle should be >=90.0", ""},
-      {"1.9995", "CELL 10 10 90\nSYMM 6\n1 0 5 1\n1.9995 0 5 1\n", "Non-integer Miller indeces. Aborting.", ""},
+      {"b thin", "CELL 100 1e-6 120\nSYMM 2\n1 0 5 1\n", "Cell lengths must lie between 0.5 and 10000 A. Aborting.",
+       "Line 1: CELL 100 1e-6 120"},
+      {"a wide", "CELL 1e9 9.1 108\nSYMM 2\n1 0 5 1\n", "Cell lengths must lie between 0.5 and 10000 A. Aborting.",
+       ""},
+      {"a tiny", "CELL 1e-30 9.1 108\nSYMM 2\n1 0 5 1\n", "Cell lengths must lie between 0.5 and 10000 A. Aborting.",
+       ""},
+      {"gamma flat", "CELL 10 10 3.5\nSYMM 6\n1 0 5 1\n", "The gamma angle must be at least 20 degrees. Aborting.", ""},
+      {"1.9995", "CELL 10 10 90\nSYMM 6\n1 0 5 1\n1.9995 0 5 1\n", "Non-integer Miller indeces. Aborting.",
+       "Line 4: 1.9995 0 5 1"},
       {"nan cell", "CELL nan 10 90\nSYMM 6\n1 0 5 1\n", "Non-finite number in the input file. Aborting.", ""},
       {"inf gamma", "CELL 10 10 inf\nSYMM 6\n1 0 5 1\n", "Non-finite number in the input file. Aborting.", ""},
       {"overflowing cell", "CELL 1e999 10 90\nSYMM 6\n1 0 5 1\n", "Non-finite number in the input file. Aborting.", ""},
-      {"nan index", "CELL 10 10 90\nSYMM 6\n1 0 5 1\nnan 0 5 1\n", "Non-finite number in the input file. Aborting.", ""},
+      {"nan index", "CELL 10 10 90\nSYMM 6\n1 0 5 1\nnan 0 5 1\n", "Non-finite number in the input file. Aborting.",
+       "Line 4: nan 0 5 1"},
       {"inf F", "CELL 10 10 90\nSYMM 6\n1 0 -inf 1\n", "Non-finite number in the input file. Aborting.", ""},
+      {"huge F", "CELL 10 10 90\nSYMM 6\n1 0 5 1\n2 0 3e19 1\n", "|F| above 1e16 is too large. Aborting.",
+       "Line 4: 2 0 3e19 1"},
       {"huge index", "CELL 10 10 90\nSYMM 6\n1e20 0 5 1\n", "Miller index too large. Aborting.", ""},
+      {"missing sigma", "CELL 7.6 9.1 108\nSYMM 2\n1 0 5 1\n0 2 8\n1 7 1 1\n",
+       "Reflection lines should be h k |F| sigma(F). Aborting.", "Line 4: 0 2 8"},
+      {"word", "CELL 10 10 90\nSYMM 6\n1 0 5 1\nx 0 6 1\n3 0 7 1\n",
+       "Reflection lines should be h k |F| sigma(F). Aborting.", "Line 4: x 0 6 1"},
+      {"F(000)", "CELL 10 10 100\nSYMM 2\n1 0 5 1\n0 0 700 1\n",
+       "0 0 is F(000), set on the lattice panel. Aborting.", "Line 4: 0 0 700 1"},
+      {"negative sigma", "CELL 10 10 100\nSYMM 2\n1 0 5 -1\n", "Negative sigma(F). Aborting.", "Line 3: 1 0 5 -1"},
+      {"Friedel mate", "CELL 10 10 100\nSYMM 2\n1 2 5 1\n3 0 4 1\n-1 -2 9 1\n",
+       "Same reflection as line 3 with another |F|. Aborting.", "Line 5: -1 -2 9 1"},
       {"p2 2000", reflections(2, 2000, "CELL 10 10 100"), "Exceeded maximum number of reflections. Aborting.", ""},
       {"p6m 334", reflections(17, 334, "CELL 10 10 120"), "Exceeded maximum number of reflections. Aborting.", ""},
       {"no reflections", "CELL 10 10 90\nSYMM 6\n", "max(|F|) is less than 0.01. Aborting.", ""},
       {"tiny amplitudes", "CELL 10 10 90\nSYMM 6\n1 0 0.01 1\n2 0 0.005 1\n", "Average |F| is less than 0.01. Aborting.",
        ""},
-      {"p3", reflections(13, 3), "Unknown plane group. Aborting.", statistics_p3},
-      {"origin only", "CELL 10 10 100\nSYMM 2\n0 0 5 1\n0 0 7 1\n", "Longest reciprocal lattice vector is zero.",
-       "Expanding data to p1."},
+      {"p3", reflections(13, 3, "CELL 10 10 120"), "Unknown plane group. Aborting.",
+       "<|F|>=  10.00, max(|F|)=  10.00"},
       {"garbage", garbage, "First line should be CELL a b gamma", ""},
   };
   for (const Case &c : cases) {
@@ -121,28 +157,29 @@ TEST(StartupFiles, BadFilesEndWithTheirMessage) {
     EXPECT_EQ(r.lines[6], "Input file is present.  Reading ...");
     EXPECT_EQ(r.lines.back(), c.message);
     if (!c.before.empty()) {
-      EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), c.before), r.lines.end()) << r.out;
+      EXPECT_EQ(r.lines[r.lines.size() - 2], c.before);
     }
   }
 }
 
-TEST(StartupFiles, LimitsAndNearIntegersAreAccepted) {
-  struct Case {
-    const char *name;
-    std::string content;
-    std::string count_line;
-  } cases[] = {
-      {"p2 1999", reflections(2, 1999, "CELL 10 10 100"), "1999 reflections read in."},
-      {"p6m 333", reflections(17, 333, "CELL 10 10 120"), "333 reflections read in."},
-      {"2.0005 and pmm acute", "CELL 10 10 89.9\nSYMM 6\n2.0005 -2.0005 5 1\n1 0 5 1\n", "2 reflections read in."},
-  };
-  for (const Case &c : cases) {
-    SCOPED_TRACE(c.name);
-    const RunResult r = run_on(c.content);
-    EXPECT_EQ(r.status, 1);  // ended by ESC from the used-up script
-    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), c.count_line), r.lines.end()) << r.out;
-    EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "Expanding data to p1."), r.lines.end()) << r.out;
-  }
+// Warnings and merged repeats are shown after the reading line, and the program goes on to the map.
+// (The table limits of 1999 and 333 distinct reflections are checked on the reader itself, without
+// planning the large grids they need.)
+TEST(StartupFiles, WarningsAndMergesGoOn) {
+  const RunResult r = run_on(
+      "CELL 10 10 89.9\nSYMM 6\n"
+      "2.0005 -2.0005 5 1\n"
+      "1 0 5 1\n"
+      "-1 0 5 1\n");
+  EXPECT_EQ(r.status, 1);  // ended by ESC from the used-up script
+  ASSERT_GE(r.lines.size(), 13u) << r.out;
+  EXPECT_EQ(std::vector<std::string>(r.lines.begin() + 6, r.lines.begin() + 13),
+            (std::vector<std::string>{"Input file is present.  Reading ...", "Warning: pmm needs gamma = 90 degrees.",
+                                      "Line 5: -1 0, same reflection as line 4, merged.",
+                                      "Plane group  6, a= 10.00, b= 10.00, gamma= 89.90", "2 reflections read in.",
+                                      "<|F|>=   5.00, max(|F|)=   5.00", "Origin fixing in pmm : oe-oo, eo-oo, or eo-oe"}));
+  EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), "Patterson shown. Contours every 4% of origin peak."),
+            r.lines.end());
 }
 
 TEST(StartupRun, ExampleShowsTheStartMessages) {
@@ -163,14 +200,14 @@ TEST(StartupRun, ExampleShowsTheStartMessages) {
   const Snapshot s = read_snapshot(r.dir + "/start.png");
   ASSERT_EQ(s.width, 1280);
   ASSERT_EQ(s.height, 1024);
-  EXPECT_GT(s.count(173, 10, 1024 - 20, 170, 1024 - 3), 50);   // title
-  EXPECT_GT(s.count(173, 9, 1024 - 21, 171, 1024 - 21), 150);  // its underline
-  EXPECT_GT(s.count(173, 10, 3, 450, 18), 100);                // control bar
+  EXPECT_GT(s.count(COLOUR_TEXT, 10, 1024 - 20, 170, 1024 - 3), 50);   // title
+  EXPECT_GT(s.count(COLOUR_TEXT, 9, 1024 - 21, 171, 1024 - 21), 150);  // its underline
+  EXPECT_GT(s.count(COLOUR_TEXT, 10, 3, 450, 18), 100);                // control bar
   // The welcome box: two rows of 49 asterisks four rows apart somewhere in the message area.
   std::vector<int> full_rows;
   for (int i = 0; i < 25; ++i) {
     const int y = 1024 - 40 - 15 * i;
-    if (s.count(173, 10, y - 3, 10 + 49 * 9, y + 11) >= 49 * 4) full_rows.push_back(i);
+    if (s.count(COLOUR_TEXT, 10, y - 3, 10 + 49 * 9, y + 11) >= 49 * 4) full_rows.push_back(i);
   }
   bool box = false;
   for (int i : full_rows) box = box || std::find(full_rows.begin(), full_rows.end(), i + 4) != full_rows.end();

@@ -89,15 +89,25 @@ TEST_F(MapTest, PlanMakesArraysOfTheGridAndShowsIt) {
 TEST_F(MapTest, ChangeGridStepsDetailNotBelowFour) {
   build_table({{10, 10, 1, false}}, P2_OPS);
   plan();
-  const float expected[] = {5, 4, 4};
-  for (float detail : expected) {
-    change_grid(-1);
-    EXPECT_EQ(DETAIL, detail);
-    EXPECT_EQ(grid_x, 64);
-    EXPECT_EQ(grid_y, 64);
-    ASSERT_NE(Fobs_1, nullptr);
-  }
-  change_grid(+1);
+  EXPECT_TRUE(change_grid(-1));
+  EXPECT_EQ(DETAIL, 5);
+  EXPECT_TRUE(change_grid(-1));
+  EXPECT_EQ(DETAIL, 4);
+  EXPECT_EQ(grid_x, 64);
+  EXPECT_EQ(grid_y, 64);
+  ASSERT_NE(Fobs_1, nullptr);
+
+  // Below 4 the step is refused: same arrays, same plan, and a message.
+  float ***arrays = Fobs_1;
+  const rfftwnd_plan old_plan = pinv;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(change_grid(-1));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "No coarser grid: 4 points per index is the least.\n");
+  EXPECT_EQ(DETAIL, 4);
+  EXPECT_EQ(Fobs_1, arrays);
+  EXPECT_EQ(pinv, old_plan);
+
+  EXPECT_TRUE(change_grid(+1));
   EXPECT_EQ(DETAIL, 5);
   // max_k 11: at DETAIL 5, 55 gives 56, raised to 64; at DETAIL 6, 66 gives 70.
   refl[0].k = 11;
@@ -109,18 +119,20 @@ TEST_F(MapTest, ChangeGridStepsDetailNotBelowFour) {
   EXPECT_STREQ(line, "Grid for FFT will be 64 70 along h and k.");
 }
 
-TEST_F(MapTest, ChangeGridBeyond1024Aborts) {
+TEST_F(MapTest, ChangeGridBeyond1024IsRefusedAndKeepsTheMap) {
   // max_h 100 at DETAIL 10 is 1000, grid 1024; one more step asks for 1100.
-  build_table({{100, 1, 1, false}}, P2_OPS);
+  build_table({{100, 1, 1, true}}, P2_OPS);
   index_maxima();
   DETAIL = 10;
   grid_x = grid_y = 64;
   Fobs_1 = f3tensor(1, 1, 1, 64, 1, 66);
   Synth = f3tensor(1, 1, 1, 128, 1, 128);
-  EXPECT_EXIT(
-      {
-        dup2(2, 1);
-        change_grid(+1);
-      },
-      ::testing::ExitedWithCode(1), "Grid size greater than 1024 [?][?][?] Abort.");
+  Synth[1][5][7] = 123.0f;
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(change_grid(+1));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "No finer grid: it would exceed 1024 points.\n");
+  EXPECT_EQ(DETAIL, 10);
+  EXPECT_EQ(grid_x, 64);
+  EXPECT_EQ(Synth[1][5][7], 123.0f);  // the arrays were not released
+  EXPECT_EQ(refl[0].phased, 1.0f);
 }

@@ -9,6 +9,7 @@
 #include <map>                    // for std::map
 #include <sstream>                // for std::istringstream
 #include <string>                 // for std::string, std::getline
+#include "display/gl/gl.h"        // for COLOUR_BACKGROUND, COLOUR_LABEL, COLOUR_AXES
 #include "display/map_panel.h"     // for draw_map_panel
 #include "fourier/synthesis.h"    // for load and the steps of the map
 #include "interact/map.h"         // for calc_plot_map
@@ -321,8 +322,8 @@ TEST_F(MapTest, MapOfZerosShowsNoContours) {
     // The frame is drawn, no contour piece.
     int frame = 0;
     for (const GlCall &call : calls) {
-      if (call.op == GlOp::Draw && call.colour == 88) ++frame;
-      ASSERT_FALSE((call.op == GlOp::Draw || call.op == GlOp::Point) && call.colour != 88);
+      if (call.op == GlOp::Draw && call.colour == COLOUR_AXES) ++frame;
+      ASSERT_FALSE((call.op == GlOp::Draw || call.op == GlOp::Point) && call.colour != COLOUR_AXES);
     }
     EXPECT_EQ(frame, 4);
     EXPECT_EQ(max_map, 0);
@@ -388,15 +389,22 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"patterson_4_percent", false, 0, 0, 7, 25, 0.001f, 40}),
     [](const ::testing::TestParamInfo<LevelCase> &info) { return std::string(info.param.name); });
 
-TEST_F(MapTest, FixedPattersonLevelsAsListed) {
+TEST_F(MapTest, FixedPattersonLevelsArePowersOfOneAndAHalf) {
   build_table({{2, 3, 5, false}}, P2_OPS);
   PATT_STUPID = 1;
   set_contour_levels();
-  const float listed[17] = {1.5f,     2.25f,     3.375f,    5.0625f,   7.59375f,  11.390625f, 17.0859375f,
-                            25.629f,  38.4433f,  57.665f,   86.49755f, 129.7463f, 194.6195f,  291.9292f,
-                            437.8938f, 656.8408f, 985.2612f};
   ASSERT_EQ(nof_contours, 17);
-  for (int i = 0; i < 17; ++i) EXPECT_EQ(contours[i], listed[i]);
+  // The levels 1.5^1 .. 1.5^17. Up to 1.5^7 = 2187/128 they are exact in single precision; from 1.5^8 on
+  // the set keeps them cut to three to five decimals, each less than 1e-4 away (1.5^8 = 25.62890625 is
+  // kept as 25.629, 1.5^15 = 437.89389038 as 437.8938).
+  double power = 1;
+  for (int i = 0; i < 17; ++i) {
+    power *= 1.5;
+    if (i < 7)
+      EXPECT_EQ(contours[i], static_cast<float>(power)) << "level " << i;
+    else
+      EXPECT_NEAR(contours[i], power, 1e-4) << "level " << i;
+  }
 }
 
 // ---------------------------------------------------------------- superposition
@@ -460,6 +468,26 @@ TEST_F(Superposition, VectorIsTakenModuloTheCell) {
   for (size_t n = 0; n < first.size(); ++n) ASSERT_EQ((&Synth[1][1][1])[n], first[n]) << "element " << n;
 }
 
+// A vector that is not a number takes no row or column from it: the map is that of the null vector.
+TEST_F(Superposition, VectorThatIsNotANumberCountsAsTheOrigin) {
+  SUM_SUPER = 1;
+  SUPERPOS_X = SUPERPOS_Y = 0.0f;
+  calc_plot_map();
+  std::vector<float> origin(&Synth[1][1][1], &Synth[1][1][1] + 4 * grid_x * grid_y);
+  const float bad[][2] = {{NAN, 0.2f}, {0.3f, INFINITY}, {-INFINITY, NAN}};
+  for (const auto &v : bad) {
+    SUPERPOS_X = v[0];
+    SUPERPOS_Y = v[1];
+    calc_plot_map();
+    const float expect_x = std::isfinite(v[0]) ? 19.2f : 0.0f, expect_y = std::isfinite(v[1]) ? 12.8f : 0.0f;
+    EXPECT_NEAR(SUPERPOS_X, expect_x, 1e-4);
+    EXPECT_NEAR(SUPERPOS_Y, expect_y, 1e-4);
+    if (!std::isfinite(v[0]) && !std::isfinite(v[1])) {
+      for (size_t n = 0; n < origin.size(); ++n) ASSERT_EQ((&Synth[1][1][1])[n], origin[n]) << "element " << n;
+    }
+  }
+}
+
 // ---------------------------------------------------------------- panel geometry
 
 struct GeometryCase {
@@ -471,9 +499,13 @@ class PanelGeometry : public MapTest, public ::testing::WithParamInterface<Geome
 TEST_P(PanelGeometry, CellKeepsItsShapeCentredInThePanel) {
   set_cell(10.0f, 12.5f, GetParam().gamma);
   set_panel_geometry();
-  const double bh = (GetParam().gamma - 90) * M_PI / 180;
+  // The panel right of the left column (1280 / 2.8 wide, then a gap of 10). The box of a cell drawn with
+  // b upright and a at gamma from b: a sin(gamma) wide; b - a cos(gamma) high, which from 90 degrees on
+  // is the height of the cell's outline (the a edge falls by -a cos(gamma)); below 90 degrees the a edge
+  // rises and the oblique tile reaches beyond the box.
+  const double g = GetParam().gamma * M_PI / 180;
   const double width = 1280 - 1280 / 2.8 - 10, height = 1024;
-  const double xo = 10 * std::cos(bh), yo = 10 * std::sin(bh) + 12.5;
+  const double xo = 10 * std::sin(g), yo = 12.5 - 10 * std::cos(g);
   const double s = std::min(width / xo, height / yo);
   EXPECT_NEAR(synthWidth, width, 1e-3);
   EXPECT_NEAR(synthHeight, height, 1e-3);
@@ -491,14 +523,15 @@ INSTANTIATE_TEST_SUITE_P(Gamma, PanelGeometry, ::testing::Values(GeometryCase{90
                          });
 
 TEST_F(MapTest, PanelGeometryKnownValues) {
-  set_panel_geometry();  // gamma 90: the panel width binds
+  // The panel is 1280 - 457.14 - 10 = 812.857 wide and 1024 high.
+  set_panel_geometry();  // gamma 90: 10 by 12.5 at 81.2857 pixels per A, the width binds
   EXPECT_NEAR(Xscale, 812.857, 1e-2);
-  EXPECT_NEAR(Yscale, 1016.07, 1e-2);
-  EXPECT_NEAR(synthYstart, 3.964, 1e-2);
+  EXPECT_NEAR(Yscale, 1016.07, 1e-2);      // 12.5 * 81.2857
+  EXPECT_NEAR(synthYstart, 3.964, 1e-2);   // (1024 - 1016.07) / 2
   set_cell(10.0f, 12.5f, 105);
-  set_panel_geometry();  // gamma 105: the height binds
+  set_panel_geometry();  // gamma 105: 9.6593 by 12.5 + 2.5882 = 15.0882 at 67.867 pixels per A, the height binds
   EXPECT_NEAR(Yscale, 1024, 1e-2);
-  EXPECT_NEAR(Xscale, 655.55, 1e-1);
+  EXPECT_NEAR(Xscale, 655.55, 1e-1);       // 9.6593 * 67.867
   EXPECT_NEAR(synthYstart, 0, 1e-3);
 }
 
@@ -513,21 +546,21 @@ TEST_F(MapTest, PanelIsClearedAndLabelledBeforeTheContours) {
   gl_record(nullptr);
   ASSERT_GE(calls.size(), 9u);
   EXPECT_EQ(calls[0].op, GlOp::Color);
-  EXPECT_EQ(calls[0].colour, 96);
+  EXPECT_EQ(calls[0].colour, COLOUR_BACKGROUND);
   EXPECT_EQ(calls[1].op, GlOp::Box);
-  EXPECT_EQ(calls[1].x, static_cast<float>(static_cast<long>(1280 - synthWidth)));
+  EXPECT_EQ(calls[1].x, 467);  // the panel starts after the left column and its gap: 1280 / 2.8 + 10 = 467.14
   EXPECT_EQ(calls[1].y, 0);
   EXPECT_EQ(calls[1].x2, 1280);
   EXPECT_EQ(calls[1].y2, 1024);
   EXPECT_EQ(calls[2].op, GlOp::Color);
-  EXPECT_EQ(calls[2].colour, 138);
+  EXPECT_EQ(calls[2].colour, COLOUR_LABEL);
   EXPECT_EQ(calls[3].op, GlOp::Cmov);
   EXPECT_EQ(calls[3].x, 1280 - 133);
   EXPECT_EQ(calls[3].y, 1024 - 17);
   EXPECT_EQ(calls[4].op, GlOp::Text);
   EXPECT_EQ(calls[4].text, "Tavelin's map.");
   EXPECT_EQ(calls[4].text.size(), 14u);
-  EXPECT_EQ(calls[5].colour, 138);
+  EXPECT_EQ(calls[5].colour, COLOUR_LABEL);
   EXPECT_EQ(calls[6].op, GlOp::Cmov);
   EXPECT_EQ(calls[6].x, 1280 - 223);
   EXPECT_EQ(calls[6].y, 1024 - 32);
@@ -537,5 +570,5 @@ TEST_F(MapTest, PanelIsClearedAndLabelledBeforeTheContours) {
   EXPECT_EQ(calls[7].text.find('\n'), std::string::npos);
   // Then the contouring, which starts with the frame colour.
   EXPECT_EQ(calls[8].op, GlOp::Color);
-  EXPECT_EQ(calls[8].colour, 88);
+  EXPECT_EQ(calls[8].colour, COLOUR_AXES);
 }

@@ -1,12 +1,17 @@
-// The wisdom file around each plan: created, reused, refused and rewritten, without HOME, unwritable; the messages.
+// The wisdom file around each plan: created, reused, refused, rewritten, set aside, without HOME, unwritable;
+// the plan learnt in the background; the messages.
 #include <gtest/gtest.h>         // for TEST_F, EXPECT_*, CaptureStdout
 #include <cstdio>                // for FILE, fopen, fclose
 #include <cstdlib>               // for setenv, unsetenv, getenv
+#include <regex>                 // for std::regex_replace
+#include <signal.h>              // for signal, SIGXFSZ
+#include <sys/resource.h>        // for setrlimit, RLIMIT_FSIZE
+#include <sys/wait.h>            // for waitpid
 #include <filesystem>            // for exists, current_path
 #include <string>                // for std::string
-#include <srfftw.h>              // for fftw_import_wisdom_from_file
+#include <srfftw.h>              // for fftw_import_wisdom_from_file, fftw_forget_wisdom
 #include "core/state.h"          // for max_h, max_k, grid_x, grid_y
-#include "fourier/grid.h"        // for plan_fft
+#include "fourier/grid.h"        // for plan_fft, plan_being_learnt, wait_for_plan
 #include "fourier/tensor.h"      // for free_f3tensor
 #include "support/fresh_state.h" // for fresh_headless_state
 #include "support/run.h"         // for make_temp_dir, read_file, write_file
@@ -116,6 +121,80 @@ TEST_F(Wisdom, UnwritablePathIsReportedAndPlanningGoesOn) {
   expect_output(out,
                 "FFTW's wisdom file not present. It will be created.\n"
                 "FFTW is learning how to do FFTs ...\tdone.\n"
-                "Saving FFTW's wisdom file ...Can not open FFTW's wisdom file (??]. Continue ...\n\t\tdone.\n");
+                "Saving FFTW's wisdom file ...Can not open FFTW's wisdom file (??]. Continue ...\n");
   EXPECT_NE(pinv, nullptr);
+}
+
+// Standard output while the background plan is finished.
+std::string finish_output() {
+  ::testing::internal::CaptureStdout();
+  wait_for_plan();
+  return ::testing::internal::GetCapturedStdout();
+}
+
+TEST_F(Wisdom, GridWithoutWisdomIsLearntInTheBackground) {
+  max_h = 20;  // grid 120 x 64: the shared wisdom knows no real transform of 120
+  const std::string out = plan_output();
+  EXPECT_EQ(out, "Grid for FFT will be 120 64 along h and k.\nFFTW is learning how to do FFTs ...\n"
+                 "FFTW's wisdom file not present. It will be created.\n");
+  ASSERT_NE(pinv, nullptr);  // the estimated plan, for the maps until the measured one is ready
+  EXPECT_TRUE(plan_being_learnt());
+  EXPECT_FALSE(fs::exists(home + "/.FFTW_wisdom"));
+  EXPECT_EQ(finish_output(), PLANNED);
+  EXPECT_FALSE(plan_being_learnt());
+  ASSERT_TRUE(holds_wisdom(home + "/.FFTW_wisdom"));
+  EXPECT_NE(read_file(home + "/.FFTW_wisdom").find("(120 "), std::string::npos);
+  // Learnt once, the grid is planned at once from then on.
+  const std::string again = plan_output();
+  EXPECT_EQ(again, "Grid for FFT will be 120 64 along h and k.\nFFTW is learning how to do FFTs ...\n" + PLANNED);
+}
+
+TEST_F(Wisdom, GridChangeWhileLearningAbandonsIt) {
+  max_h = 23;  // grid 140 x 64, which no other test learns
+  plan_output();
+  ASSERT_TRUE(plan_being_learnt());
+  max_h = 10;  // back to 64 x 64, which the wisdom knows
+  expect_output(plan_output(), "FFTW's wisdom file not present. It will be created.\n" + PLANNED);
+  EXPECT_FALSE(plan_being_learnt());
+  EXPECT_EQ(finish_output(), "");
+  // Both children are gone, none left as a zombie.
+  EXPECT_EQ(waitpid(-1, nullptr, WNOHANG), -1);
+  EXPECT_EQ(read_file(home + "/.FFTW_wisdom").find("(140 "), std::string::npos);
+}
+
+TEST_F(Wisdom, WisdomThatMakesThePlannerFailIsSetAside) {
+  plan_output();
+  // Every entry marked for a kind of recursion its flags do not allow: FFTW 2 ends the process
+  // that takes it in with "bug in planner (conflicting plan options)".
+  const std::string altered =
+      std::regex_replace(read_file(home + "/.FFTW_wisdom"), std::regex(" 0\\)"), " 1)");
+  write_file(home + "/.FFTW_wisdom", altered);
+  fftw_forget_wisdom();
+  const std::string out = plan_output();
+  expect_output(out, "FFTW's wisdom file makes the planner fail: set aside as " + home +
+                         "/.FFTW_wisdom.bad. Continue without wisdom.\n");
+  EXPECT_NE(pinv, nullptr);
+  EXPECT_EQ(read_file(home + "/.FFTW_wisdom.bad"), altered);
+  EXPECT_EQ(finish_output(), PLANNED);  // learnt afresh
+  EXPECT_TRUE(holds_wisdom(home + "/.FFTW_wisdom"));
+}
+
+TEST_F(Wisdom, WriteErrorIsReportedAndTheEarlierFileKept) {
+  plan_output();
+  const std::string earlier = read_file(home + "/.FFTW_wisdom");
+  ASSERT_GT(earlier.size(), 512u);
+  // Files may grow to 512 bytes only (the captured output stays below that), as on a full disk.
+  signal(SIGXFSZ, SIG_IGN);
+  rlimit limit{}, small{};
+  getrlimit(RLIMIT_FSIZE, &limit);
+  small = limit;
+  small.rlim_cur = 512;
+  setrlimit(RLIMIT_FSIZE, &small);
+  const std::string out = plan_output();
+  setrlimit(RLIMIT_FSIZE, &limit);
+  signal(SIGXFSZ, SIG_DFL);
+  expect_output(out, "FFTW is learning how to do FFTs ...\tdone.\nSaving FFTW's wisdom file ...Can not write FFTW's "
+                     "wisdom file (" + home + "/.FFTW_wisdom: File too large). Continue ...\n");
+  EXPECT_EQ(read_file(home + "/.FFTW_wisdom"), earlier);
+  EXPECT_FALSE(fs::exists(home + "/.FFTW_wisdom.new"));
 }

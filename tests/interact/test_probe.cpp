@@ -3,7 +3,8 @@
 #include <cmath>                 // for lround
 #include "core/state.h"          // for synthXstart, Xscale, TANBH, Zoom, XFourier, YFourier, init_state
 #include "display/contour.h"     // for tile_to_screen
-#include "interact/probe.h"      // for screen_to_fractional
+#include "display/gl/gl.h"       // for gl_init_headless, LEFTMOUSE, MIDDLEMOUSE, RIGHTMOUSE
+#include "interact/probe.h"      // for screen_to_fractional, map_press
 
 struct ProbeCase {
   float zoom, xc, yc;  // Zoom, XFourier (along b), YFourier (along a)
@@ -56,4 +57,25 @@ TEST(ScreenToFractional, CellEdgesAtZoomOne) {
   screen_to_fractional(400, 0, &fx, &fy);  // p' = 0.75, q' = 0
   EXPECT_FLOAT_EQ(fx, 1.0f);
   EXPECT_FLOAT_EQ(fy, -0.5f);
+}
+
+// A panel without extent (a cell the reader now refuses) gives no position: no read-out, no
+// superposition map, and no index is ever taken from the vector.
+TEST(MapPress, NoPositionGivesAMessageAndNoMap) {
+  init_state();
+  gl_init_headless(1280, 1024);
+  WIDTH = 1280;
+  HEIGHT = 1024;
+  transWidth = static_cast<float>(1280 / 2.8);
+  synthXstart = 480.0f;
+  Xscale = 0.0f;  // the width of a cell with b = 1e-6
+  Yscale = 900.0f;
+  for (int action : {LEFTMOUSE, MIDDLEMOUSE, RIGHTMOUSE}) {
+    testing::internal::CaptureStdout();
+    map_press(action, 700, 500);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "No map position under the cursor.\n");
+    EXPECT_EQ(SUM_SUPER, 0);
+    EXPECT_EQ(MIN_SUPER, 0);
+    EXPECT_EQ(SUPERPOS_X, 0.0f);
+  }
 }

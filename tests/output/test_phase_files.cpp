@@ -1,6 +1,8 @@
 // The phase list and the maximum-entropy input of an output request, the counter, and failed files.
 #include <gtest/gtest.h>
-#include <unistd.h>    // for rmdir, symlink, unlink
+#include <sys/stat.h>  // for umask
+#include <unistd.h>    // for rmdir, symlink
+#include <algorithm>   // for std::sort
 #include <cmath>       // for M_PI
 #include <filesystem>  // for std::filesystem::exists, file_size
 #include <string>      // for std::string, std::to_string
@@ -8,7 +10,7 @@
 #include "core/state.h"      // for FILE_COUNT, gamma_real, refl
 #include "output/output.h"   // for write_out
 #include "output_fixture.h"  // for OutputTest, TestReflection
-#include "support/run.h"     // for read_file
+#include "support/run.h"     // for read_file, write_file, split_lines
 
 namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
@@ -101,31 +103,50 @@ TEST_F(OutputTest, FilesThatCannotBeCreatedAreReportedAndTheCounterAdvances) {
   FILE_COUNT = 3;
   ASSERT_EQ(rmdir(dir_.c_str()), 0);
   testing::internal::CaptureStdout();
-  write_out();
+  EXPECT_FALSE(write_out());
   std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(FILE_COUNT, 4);
-  EXPECT_NE(out.find("Can not write phased.out_3."), std::string::npos) << out;
-  EXPECT_NE(out.find("Can not write MAXENT_3.in."), std::string::npos) << out;
-  EXPECT_NE(out.find("Can not write tavelin.ps_3."), std::string::npos) << out;
+  EXPECT_EQ(split_lines(out), (Lines{"Can not write phased.out_3: No such file or directory.",
+                                     "Can not write MAXENT_3.in: No such file or directory.",
+                                     "Can not write tavelin.ps_3: No such file or directory."}));
 }
 
-// A full disk shows only when the data are flushed; /dev/full fails every write, for root too.
-TEST_F(OutputTest, AFullDiskIsReportedAndTheOtherFilesAndEarlierSetsStay) {
+// A set number is used only when none of its three files exists, not even as a dangling link; the
+// files of earlier sets and runs are left as they are.
+TEST_F(OutputTest, NumberingSkipsEverySetThatHasAFile) {
   set_p2({{3, -2, 123.4567f, 4.5f, +1}});
-  write_out();
-  std::string earlier = read_file(dir_ + "/phased.out_1");
-  ASSERT_EQ(symlink("/dev/full", "phased.out_2"), 0);
-  ASSERT_EQ(symlink("/dev/full", "tavelin.ps_2"), 0);
+  write_file(dir_ + "/phased.out_1", "earlier run\n");
+  write_file(dir_ + "/tavelin.ps_2", "%!PS earlier page\nshowpage\n");
+  ASSERT_EQ(symlink("nowhere", "MAXENT_3.in"), 0);
+  write_file(dir_ + "/MAXENT_5.in", "later\n");
   testing::internal::CaptureStdout();
-  write_out();
-  std::string out = testing::internal::GetCapturedStdout();
-  unlink("phased.out_2");
-  unlink("tavelin.ps_2");
+  EXPECT_TRUE(write_out());
+  EXPECT_TRUE(write_out());
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(split_lines(out), (Lines{"Wrote phased.out_4, MAXENT_4.in, tavelin.ps_4.",
+                                     "Wrote phased.out_6, MAXENT_6.in, tavelin.ps_6."}));
+  EXPECT_EQ(FILE_COUNT, 7);
+  EXPECT_EQ(read_file(dir_ + "/phased.out_1"), "earlier run\n");
+  EXPECT_EQ(read_file(dir_ + "/tavelin.ps_2"), "%!PS earlier page\nshowpage\n");
+  EXPECT_EQ(read_file(dir_ + "/MAXENT_5.in"), "later\n");
+  EXPECT_FALSE(fs::exists(dir_ + "/phased.out_5"));
+  EXPECT_EQ(lines_of("phased.out_4").size(), 2u);
+  // Nothing else is left behind: no temporary file of any write.
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (Lines{"MAXENT_3.in", "MAXENT_4.in", "MAXENT_5.in", "MAXENT_6.in", "phased.out_1", "phased.out_4",
+                          "phased.out_6", "tavelin.ps_2", "tavelin.ps_4", "tavelin.ps_6"}));
+}
 
-  EXPECT_EQ(lines_of("MAXENT_2.in").size(), 3u);
-  EXPECT_EQ(read_file(dir_ + "/phased.out_1"), earlier);
-  EXPECT_EQ(FILE_COUNT, 3);
-  EXPECT_NE(out.find("Can not write phased.out_2."), std::string::npos) << out;
-  EXPECT_NE(out.find("Can not write tavelin.ps_2."), std::string::npos) << out;
-  EXPECT_EQ(out.find("MAXENT_2.in"), std::string::npos) << out;
+// Output files get the usual permissions (0666 less the umask), like any file the program creates.
+TEST_F(OutputTest, OutputFilesAreReadableByOthers) {
+  set_p2({{3, -2, 123.4567f, 4.5f, +1}});
+  const mode_t old = umask(022);
+  write_out();
+  umask(old);
+  for (const char *name : {"phased.out_1", "MAXENT_1.in", "tavelin.ps_1"})
+    EXPECT_EQ(fs::status(dir_ + "/" + name).permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read)
+        << name;
 }

@@ -8,7 +8,8 @@
 #include <vector>      // for std::vector
 #include "core/state.h"        // for the program-wide variables
 #include "display/contour.h"   // for cell_frame, tile_to_screen
-#include "output/output.h"     // for write_out, write_postscript, moveps, drawps, colorps, circfps
+#include "display/gl/gl.h"     // for COLOUR_*
+#include "output/output.h"     // for write_out, write_postscript, moveps, drawps, colorps, circfps, COLOUR_PAGE_AXES
 #include "core/geometry.h"     // for compute_geometry
 #include "core/planegroups.h"  // for fill_group_table, expand_to_p1
 #include "core/reader.h"      // for read_reflection_file
@@ -142,14 +143,14 @@ TEST_F(OutputTest, PenTableFollowsGridZoomAndContourCount) {
     const char *text;
   };
   const Case cases[] = {
-      {64, 64, 1.0f, 7, 217, " 0.5 0.0 0.125 setrgbcolor\n  0.700000 setlinewidth\n"},
-      {64, 64, 1.0f, 7, 173, " 0.25 0.5 0.5 setrgbcolor\n  0.700000 setlinewidth\n"},
-      {64, 96, 1.0f, 7, 173, " 0.25 0.5 0.5 setrgbcolor\n  0.466667 setlinewidth\n"},
-      {128, 64, 2.0f, 7, 217, " 0.5 0.0 0.125 setrgbcolor\n  0.700000 setlinewidth\n"},
-      {64, 64, 1.0f, 8, 173, " 0.25 0.5 0.5 setrgbcolor\n  0.612500 setlinewidth\n"},
-      {64, 64, 1.0f, 7, 1, " 0.5 0.0 0.125 setrgbcolor\n 0.5 setlinewidth\n"},
-      {64, 64, 1.0f, 7, 88, " 0.0 0.0 0.5 setrgbcolor\n 1.5 setlinewidth\n"},
-      {64, 64, 1.0f, 7, 96, ""},
+      {64, 64, 1.0f, 7, COLOUR_LOW_CONTOUR, " 0.5 0.0 0.125 setrgbcolor\n  0.700000 setlinewidth\n"},
+      {64, 64, 1.0f, 7, COLOUR_TEXT, " 0.25 0.5 0.5 setrgbcolor\n  0.700000 setlinewidth\n"},
+      {64, 96, 1.0f, 7, COLOUR_TEXT, " 0.25 0.5 0.5 setrgbcolor\n  0.466667 setlinewidth\n"},
+      {128, 64, 2.0f, 7, COLOUR_LOW_CONTOUR, " 0.5 0.0 0.125 setrgbcolor\n  0.700000 setlinewidth\n"},
+      {64, 64, 1.0f, 8, COLOUR_TEXT, " 0.25 0.5 0.5 setrgbcolor\n  0.612500 setlinewidth\n"},
+      {64, 64, 1.0f, 7, COLOUR_PAGE_AXES, " 0.5 0.0 0.125 setrgbcolor\n 0.5 setlinewidth\n"},
+      {64, 64, 1.0f, 7, COLOUR_AXES, " 0.0 0.0 0.5 setrgbcolor\n 1.5 setlinewidth\n"},
+      {64, 64, 1.0f, 7, COLOUR_BACKGROUND, ""},
   };
   for (const Case &c : cases) {
     grid_x = c.gx;
@@ -181,10 +182,10 @@ TEST_F(OutputTest, DiscsAreRingsOfTwiceTheGivenRadius) {
     std::string colour;
   };
   const Case cases[] = {
-      {90, std::string(DISC_PLUS) + "\n"},
-      {227, std::string(DISC_MINUS) + "\n"},
-      {173, std::string(DISC_UNSIGNED) + "\n"},
-      {88, ""},
+      {COLOUR_PLUS, std::string(DISC_PLUS) + "\n"},
+      {COLOUR_MINUS, std::string(DISC_MINUS) + "\n"},
+      {COLOUR_TEXT, std::string(DISC_UNSIGNED) + "\n"},
+      {COLOUR_AXES, ""},
   };
   for (const Case &c : cases)
     EXPECT_EQ(written([&](FILE *f) { circfps(f, 100, 200, 4, c.index); }), c.colour + geometry) << c.index;

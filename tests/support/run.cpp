@@ -2,7 +2,7 @@
 #include "support/run.h"
 #include <gtest/gtest.h>  // for ADD_FAILURE
 #include <png.h>         // for png_create_read_struct, png_read_row
-#include <csignal>       // for kill, SIGKILL
+#include <csignal>       // for kill, signal, SIGKILL, SIGXFSZ
 #include <cstdio>        // for FILE, fopen
 #include <cstdlib>       // for mkdtemp, getenv
 #include <algorithm>     // for std::max, std::min
@@ -12,6 +12,7 @@
 #include <poll.h>        // for poll
 #include <sstream>       // for stringstream
 #include <stdexcept>     // for runtime_error
+#include <sys/resource.h>  // for setrlimit, RLIMIT_FSIZE
 #include <sys/wait.h>    // for waitpid
 #include <time.h>        // for clock_gettime
 #include <unistd.h>      // for fork, execve, pipe
@@ -117,6 +118,12 @@ RunResult run_tavelin(const RunOptions &o) {
     close(out_pipe[0]);
     close(err_pipe[0]);
     if (chdir(r.dir.c_str()) != 0) _exit(127);
+    if (o.file_size_limit > 0) {
+      // Writes past the limit then fail with EFBIG, as on a full disk, instead of raising SIGXFSZ.
+      signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{static_cast<rlim_t>(o.file_size_limit), static_cast<rlim_t>(o.file_size_limit)};
+      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
+    }
     execve(argv[0], argv.data(), envp.data());
     _exit(127);
   }

@@ -14,6 +14,7 @@ struct RunOptions {
   std::vector<std::pair<std::string, std::string>> env;  // further settings (value "" unsets)
   bool headless = true;            // TAVELIN_HEADLESS=1
   int timeout_seconds = 120;       // the run is killed after this long
+  long file_size_limit = 0;        // largest file the run may write, in bytes (a full disk); 0: no limit
 };
 
 struct RunResult {

@@ -154,8 +154,22 @@ void line_pixels(int x0, int y0, int x1, int y1) {
   bresenham(x1 - x0, y1 - y0, fb_width, [&](long at) { p[at] = c; });
 }
 
-// A segment with an end outside the framebuffer (or not finite): clipped in double, then rasterised.
-void clipped_line(float x0f, float y0f, float x1f, float y1f) {
+// The same line, setting only the pixels of the columns [x_begin, x_end) of a strip.
+void strip_line_pixels(const GlStrip &strip, int x0, int y0, int x1, int y1) {
+  unsigned char *base = framebuffer.data();
+  const long first = static_cast<long>(y0) * fb_width + x0;
+  const long width = fb_width;
+  const unsigned char c = strip.colour;
+  bresenham(x1 - x0, y1 - y0, fb_width, [&](long at) {
+    const int x = static_cast<int>((first + at) % width);
+    if (x >= strip.x_begin && x < strip.x_end) base[first + at] = c;
+  });
+}
+
+// A segment with an end outside the framebuffer (or not finite): clipped in double, and the pixel
+// ends of what is left handed to line.
+template <class Line>
+void clipped_line(float x0f, float y0f, float x1f, float y1f, Line line) {
   double x0 = x0f + 0.5, y0 = y0f + 0.5, x1 = x1f + 0.5, y1 = y1f + 0.5;
   if (!std::isfinite(x0) || !std::isfinite(y0) || !std::isfinite(x1) || !std::isfinite(y1)) return;
   // Liang-Barsky against [0, width) x [0, height) in shifted coordinates, where the pixel is the floor.
@@ -182,8 +196,21 @@ void clipped_line(float x0f, float y0f, float x1f, float y1f) {
     const int i = static_cast<int>(std::floor(v));
     return i < 0 ? 0 : i >= size ? size - 1 : i;
   };
-  line_pixels(clamp(x0 + t0 * dx, fb_width), clamp(y0 + t0 * dy, fb_height), clamp(x0 + t1 * dx, fb_width),
-              clamp(y0 + t1 * dy, fb_height));
+  line(clamp(x0 + t0 * dx, fb_width), clamp(y0 + t0 * dy, fb_height), clamp(x0 + t1 * dx, fb_width),
+       clamp(y0 + t1 * dy, fb_height));
+}
+
+// A line of at most SHORT pixels each way from the pixel at p, from the table.
+inline void short_line(unsigned char *p, unsigned ex, unsigned ey, unsigned char c) {
+  const int *offsets = short_lines[ey * SHORT_SPAN + ex];
+  p[offsets[0]] = c;
+  p[offsets[1]] = c;
+  p[offsets[2]] = c;
+  p[offsets[3]] = c;
+  p[offsets[4]] = c;
+  p[offsets[5]] = c;
+  p[offsets[6]] = c;
+  p[offsets[7]] = c;
 }
 
 void fill_rect(long x1, long y1, long x2, long y2) {
@@ -380,22 +407,12 @@ void draw2(float x, float y) {
     const int px0 = pixel_of(x0), py0 = pixel_of(y0), px1 = pixel_of(x1), py1 = pixel_of(y1);
     const unsigned ex = static_cast<unsigned>(px1 - px0 + SHORT), ey = static_cast<unsigned>(py1 - py0 + SHORT);
     if (ex < SHORT_SPAN && ey < SHORT_SPAN) {
-      unsigned char *p = framebuffer.data() + static_cast<size_t>(py0) * fb_width + px0;
-      const unsigned char c = colour;
-      const int *offsets = short_lines[ey * SHORT_SPAN + ex];
-      p[offsets[0]] = c;
-      p[offsets[1]] = c;
-      p[offsets[2]] = c;
-      p[offsets[3]] = c;
-      p[offsets[4]] = c;
-      p[offsets[5]] = c;
-      p[offsets[6]] = c;
-      p[offsets[7]] = c;
+      short_line(framebuffer.data() + static_cast<size_t>(py0) * fb_width + px0, ex, ey, colour);
       return;
     }
     line_pixels(px0, py0, px1, py1);
   } else if (fb_width > 0) {
-    clipped_line(from_x, from_y, x, y);
+    clipped_line(from_x, from_y, x, y, line_pixels);
   }
 }
 
@@ -407,6 +424,45 @@ void pnt2(float x, float y) {
     dirty = true;
   }
 }
+
+void gl_strip_color(GlStrip *strip, int index) { strip->colour = static_cast<unsigned char>(index); }
+
+// As draw2, the pixels outside the strip left alone: a line wholly inside it takes the same path.
+void gl_strip_line(const GlStrip &strip, float from_x, float from_y, float x, float y) {
+  const float x0 = from_x + 0.5f, y0 = from_y + 0.5f, x1 = x + 0.5f, y1 = y + 0.5f;
+  if ((x0 >= 0) & (x0 < fb_widthf) & (y0 >= 0) & (y0 < fb_heightf) & (x1 >= 0) & (x1 < fb_widthf) & (y1 >= 0) &
+      (y1 < fb_heightf)) {
+    const int px0 = pixel_of(x0), py0 = pixel_of(y0), px1 = pixel_of(x1), py1 = pixel_of(y1);
+    const int left = px0 < px1 ? px0 : px1, right = px0 < px1 ? px1 : px0;
+    if (right < strip.x_begin || left >= strip.x_end) return;
+    if (left < strip.x_begin || right >= strip.x_end) {
+      strip_line_pixels(strip, px0, py0, px1, py1);
+      return;
+    }
+    const unsigned ex = static_cast<unsigned>(px1 - px0 + SHORT), ey = static_cast<unsigned>(py1 - py0 + SHORT);
+    if (ex < SHORT_SPAN && ey < SHORT_SPAN) {
+      short_line(framebuffer.data() + static_cast<size_t>(py0) * fb_width + px0, ex, ey, strip.colour);
+      return;
+    }
+    strip_line_pixels(strip, px0, py0, px1, py1);
+  } else if (fb_width > 0) {
+    clipped_line(from_x, from_y, x, y,
+                 [&](int ax, int ay, int bx, int by) { strip_line_pixels(strip, ax, ay, bx, by); });
+  }
+}
+
+void gl_strip_point(const GlStrip &strip, float x, float y) {
+  const float px = x + 0.5f, py = y + 0.5f;
+  if (px >= 0 && px < fb_widthf && py >= 0 && py < fb_heightf) {
+    const int column = pixel_of(px);
+    if (column >= strip.x_begin && column < strip.x_end)
+      framebuffer[static_cast<size_t>(pixel_of(py)) * fb_width + column] = strip.colour;
+  }
+}
+
+void gl_strips_drawn() { dirty = true; }
+
+bool gl_recording() { return recorder != nullptr; }
 
 // Radius 0 fills the centre pixel alone; a negative radius fills nothing.
 void circfs(short x, short y, short radius) {

@@ -86,6 +86,22 @@ long gl_time_ms();
 // A pause of the program: shows the window first; takes no real time in a scripted headless run.
 void gl_pause(unsigned seconds);
 
+// --- Drawing by strips of columns, several threads at once ---
+// Each thread draws into its own strip of pixel columns [x_begin, x_end) with its own colour;
+// a line or point sets exactly the pixels that move2/draw2 or pnt2 would set, less those
+// outside the strip. Strips that do not overlap may be drawn at the same time; nothing is recorded.
+struct GlStrip {
+  int x_begin, x_end;
+  unsigned char colour;
+};
+void gl_strip_color(GlStrip *strip, int index);
+void gl_strip_line(const GlStrip &strip, float x0, float y0, float x1, float y1);
+void gl_strip_point(const GlStrip &strip, float x, float y);
+// Marks the picture as changed after drawing by strips.
+void gl_strips_drawn();
+// Whether drawing calls are being recorded (then they must go through the ordinary calls).
+bool gl_recording();
+
 // --- Framebuffer access, for snapshots and tests ---
 int gl_width();
 int gl_height();

@@ -1,0 +1,86 @@
+// What the running program refuses without losing anything: output files on a full disk, their
+// numbering across runs, and a grid step past 1024.
+#include <gtest/gtest.h>
+#include <algorithm>                  // for std::find, std::sort
+#include <filesystem>                 // for directory_iterator, exists
+#include <string>                     // for std::string
+#include <vector>                     // for std::vector
+#include "support/run.h"              // for run_tavelin, read_file, write_file, make_temp_dir
+#include "test_interact_helpers.h"    // for Layout, count_lines
+
+namespace fs = std::filesystem;
+using Lines = std::vector<std::string>;
+
+namespace {
+
+const char *const PS = "click LEFTMOUSE 370 5\n";
+const char *const GRID_UP = "click LEFTMOUSE 280 5\n";
+const char *const WRITING = "Writing out postscript and current phase set";
+
+RunResult run_in(const std::string &dir, const std::string &data, const std::string &script, long file_limit = 0) {
+  RunOptions o;
+  o.dir = dir;
+  o.args = {data};
+  o.script = script;
+  o.file_size_limit = file_limit;
+  RunResult r = run_tavelin(o);
+  EXPECT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 1) << r.err;  // ended by ESC from the used-up script
+  return r;
+}
+
+// The lines from the PS request's first line to the end of the run.
+Lines from_writing(const RunResult &r) {
+  auto at = std::find(r.lines.begin(), r.lines.end(), WRITING);
+  return Lines(at, r.lines.end());
+}
+
+Lines files_in(const std::string &dir) {
+  Lines names;
+  for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+}  // namespace
+
+// A new run numbers its files after those already there; on a full disk (here a file size limit of
+// 4096 bytes: the phase lists fit, the PostScript page does not) the page that cannot be written is
+// named, no "Done." follows, nothing half written is left, and the earlier set is untouched.
+TEST(OutputRun, FullDiskKeepsEarlierSetsAndNumberingGoesOn) {
+  Layout p2("p2_g64.in");
+  const std::string dir = make_temp_dir("full-disk");
+  const std::string data = data_path("p2_g64.in");
+  const std::string sign = p2.click("LEFTMOUSE", p2.find(2, 1));
+
+  RunResult first = run_in(dir, data, sign + PS);
+  EXPECT_EQ(from_writing(first), (Lines{WRITING, "Wrote phased.out_1, MAXENT_1.in, tavelin.ps_1.", "Done."}));
+  const std::string page = read_file(dir + "/tavelin.ps_1"), list = read_file(dir + "/phased.out_1");
+  ASSERT_GT(page.size(), 4096u);
+  EXPECT_EQ(page.substr(page.size() - 9), "showpage\n");
+
+  RunResult full = run_in(dir, data, sign + PS, 4096);
+  EXPECT_EQ(from_writing(full), (Lines{WRITING, "Can not write tavelin.ps_2: File too large.",
+                                       "Wrote phased.out_2, MAXENT_2.in."}));
+  EXPECT_EQ(read_file(dir + "/tavelin.ps_1"), page);
+  EXPECT_EQ(read_file(dir + "/phased.out_1"), list);
+  EXPECT_EQ(read_file(dir + "/phased.out_2"), list);  // the same sign, written whole
+
+  RunResult third = run_in(dir, data, sign + PS);
+  EXPECT_EQ(from_writing(third), (Lines{WRITING, "Wrote phased.out_3, MAXENT_3.in, tavelin.ps_3.", "Done."}));
+  EXPECT_EQ(read_file(dir + "/tavelin.ps_3"), page);
+  EXPECT_EQ(files_in(dir), (Lines{"MAXENT_1.in", "MAXENT_2.in", "MAXENT_3.in", "phased.out_1", "phased.out_2",
+                                  "phased.out_3", "script.txt", "tavelin.ps_1", "tavelin.ps_3"}));
+}
+
+// An index of 170 gives the grid 1024 at the start; a finer grid is refused and the session goes on
+// (the state it keeps is checked on change_grid itself).
+TEST(GridRun, StepPast1024IsRefusedAndTheSessionGoesOn) {
+  const std::string dir = make_temp_dir("grid");
+  write_file(dir + "/big.in", "CELL 10 12 100\nSYMM 2\n170 0 5 1\n1 0 20 1\n0 1 15 1\n2 1 10 1\n");
+  RunResult r = run_in(dir, "big.in", std::string(GRID_UP) + GRID_UP + PS);
+  EXPECT_EQ(count_lines(r.lines, "Grid for FFT will be 1024 64 along h and k."), 1);
+  EXPECT_EQ(count_lines(r.lines, "No finer grid: it would exceed 1024 points."), 2);
+  EXPECT_EQ(count_lines(r.lines, "Grid size greater than 1024 ??? Abort."), 0);
+  EXPECT_EQ(from_writing(r), (Lines{WRITING, "Wrote phased.out_1, MAXENT_1.in, tavelin.ps_1.", "Done."}));
+}
