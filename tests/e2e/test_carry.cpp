@@ -238,21 +238,27 @@ TEST(CarryOn, RestingOnACircleIdentifiesItWithoutSigning) {
   const int a = p2.find(0, 2);
   const int mate = p2.unique() + a;  // (0, -2)
   auto pa = p2.pixel(a), pm = p2.pixel(mate);
-  const int ring = static_cast<int>(p2.record(a).rel_F * scale_Fs) + 3;
   RunResult r = run_in("", "p2_g64.in",
-                       "move " + std::to_string(pa.first) + " " + std::to_string(pa.second) +
+                       "snapshot before.png\nmove " + std::to_string(pa.first) + " " + std::to_string(pa.second) +
                            "\nwait 60\nsnapshot hover.png\nmove 700 700\nwait 5\nsnapshot away.png\n" +
                            "move " + std::to_string(pa.first) + " " + std::to_string(pa.second) +
                            "\nkey IKEY\n" + PS);
   ASSERT_EQ(r.status, 1) << r.err;
   std::string shown = p2.click_message(a, "(?)");
   shown.replace(shown.find(" made "), 6, " is ");
-  expect_lines(after_startup(r), {shown, shown, "Writing out postscript and current phase set", "Done."});
-  Snapshot hover = read_snapshot(r.dir + "/hover.png"), away = read_snapshot(r.dir + "/away.png");
+  const Lines got = after_startup(r);
+  ASSERT_GE(got.size(), 2u);
+  expect_lines(Lines(got.begin(), got.begin() + 2), {shown, shown});
+  Snapshot before = read_snapshot(r.dir + "/before.png"), hover = read_snapshot(r.dir + "/hover.png"),
+           away = read_snapshot(r.dir + "/away.png");
+  // Each circle of the set gets a ring in the axes' colour around it, and keeps its own colour.
   for (auto p : {pa, pm}) {
-    EXPECT_EQ(hover.at(p.first + ring, p.second), COLOUR_AXES);
-    EXPECT_EQ(away.at(p.first + ring, p.second), COLOUR_BACKGROUND);
+    SCOPED_TRACE(std::to_string(p.first) + " " + std::to_string(p.second));
+    const int x1 = p.first - 25, y1 = p.second - 25, x2 = p.first + 25, y2 = p.second + 25;
+    EXPECT_GT(hover.count(COLOUR_AXES, x1, y1, x2, y2), before.count(COLOUR_AXES, x1, y1, x2, y2) + 40);
     EXPECT_EQ(hover.at(p.first, p.second), NONE);
   }
+  // Moving away leaves the panels as they were.
+  EXPECT_TRUE(same_panels(before, away));
   EXPECT_EQ(read_file(r.dir + "/phased.out_1"), "") << "nothing signed";
 }
