@@ -37,9 +37,8 @@ void show(int r) {
   identified = r;
 }
 
-}  // namespace
-
-void identify_clear() {
+// Takes the outline away.
+void erase() {
   if (identified < 0) return;
   if (identified < nof_refl) {
     // The ring may have crossed the axes and other circles: those are drawn again over it.
@@ -50,6 +49,14 @@ void identify_clear() {
   identified = -1;
 }
 
+}  // namespace
+
+void identify_clear() {
+  erase();
+  // A press answers for the place where it was made: the cursor must move before it identifies again.
+  identify_since = SHOWN;
+}
+
 void identify_idle() {
   int x, y;
   cursor(&x, &y);
@@ -58,7 +65,7 @@ void identify_idle() {
     identify_x = x;
     identify_y = y;
     identify_since = now;
-    if (identified >= 0 && record_under(x, y) != identified) identify_clear();
+    if (identified >= 0 && record_under(x, y) != identified) erase();
     return;
   }
   if (identify_since == SHOWN || now - identify_since < REST_MS) return;
@@ -72,7 +79,7 @@ void identify_key() {
   int x, y;
   cursor(&x, &y);
   const int r = record_under(x, y);
-  identify_clear();
+  erase();
   if (r < 0) {
     showline("No reflection under the cursor.");
     return;

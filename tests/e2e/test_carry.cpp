@@ -242,13 +242,14 @@ TEST(CarryOn, RestingOnACircleIdentifiesItWithoutSigning) {
                        "snapshot before.png\nmove " + std::to_string(pa.first) + " " + std::to_string(pa.second) +
                            "\nwait 60\nsnapshot hover.png\nmove 700 700\nwait 5\nsnapshot away.png\n" +
                            "move " + std::to_string(pa.first) + " " + std::to_string(pa.second) +
-                           "\nkey IKEY\n" + PS);
+                           "\nkey IKEY\nwait 60\n" + PS);  // a press answers for its place: no read-out after it
   ASSERT_EQ(r.status, 1) << r.err;
   std::string shown = p2.click_message(a, "(?)");
   shown.replace(shown.find(" made "), 6, " is ");
   const Lines got = after_startup(r);
   ASSERT_GE(got.size(), 2u);
   expect_lines(Lines(got.begin(), got.begin() + 2), {shown, shown});
+  EXPECT_EQ(count_lines(got, shown), 2);
   Snapshot before = read_snapshot(r.dir + "/before.png"), hover = read_snapshot(r.dir + "/hover.png"),
            away = read_snapshot(r.dir + "/away.png");
   // Each circle of the set gets a ring in the axes' colour around it, and keeps its own colour.
