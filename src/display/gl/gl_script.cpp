@@ -51,6 +51,7 @@ const struct {
     {"BKEY", BKEY},                 {"MKEY", MKEY},                 {"LEFTSHIFTKEY", LEFTSHIFTKEY},
     {"RIGHTSHIFTKEY", RIGHTSHIFTKEY}, {"UKEY", UKEY},               {"YKEY", YKEY},
     {"LKEY", LKEY},                 {"IKEY", IKEY},
+    {"TKEY", TKEY},                 {"OKEY", OKEY},
 };
 
 struct LineError {
