@@ -1,7 +1,8 @@
 // Carrying work on: a phase set read back, undo and redo, stored combinations kept between runs, and
 // identifying a reflection without signing it.
 #include <gtest/gtest.h>
-#include <string>                   // for std::string
+#include <algorithm>                // for std::count_if
+#include <string>                   // for std::string, std::stod
 #include <vector>                   // for std::vector
 #include "display/gl/gl.h"          // for COLOUR_AXES, COLOUR_BACKGROUND
 #include "support/run.h"            // for run_tavelin, read_snapshot, write_file, read_file
@@ -244,12 +245,22 @@ TEST(CarryOn, RestingOnACircleIdentifiesItWithoutSigning) {
                            "move " + std::to_string(pa.first) + " " + std::to_string(pa.second) +
                            "\nkey IKEY\nwait 60\n" + PS);  // a press answers for its place: no read-out after it
   ASSERT_EQ(r.status, 1) << r.err;
-  std::string shown = p2.click_message(a, "(?)");
-  shown.replace(shown.find(" made "), 6, " is ");
+  // h, k, |F| and d as a click shows them; |E| between (the figures' own value, checked by their tests).
+  const std::string click = p2.click_message(a, "(?)");
+  char head[32];
+  std::snprintf(head, sizeof head, "% 4d % 4d |F|=%8.2f |E|=", 0, 2, p2.record(a).F);
+  char tail[32];
+  std::snprintf(tail, sizeof tail, " d=%4.1fA is (?)", std::stod(click.substr(click.find("d=") + 2)));
+  auto is_shown = [&](const std::string &l) {
+    const std::string h = head, t = tail;
+    return l.size() == h.size() + 4 + t.size() && l.rfind(h, 0) == 0 && l.substr(l.size() - t.size()) == t;
+  };
+  ASSERT_EQ(r.status, 1) << r.err;
   const Lines got = after_startup(r);
   ASSERT_GE(got.size(), 2u);
-  expect_lines(Lines(got.begin(), got.begin() + 2), {shown, shown});
-  EXPECT_EQ(count_lines(got, shown), 2);
+  EXPECT_TRUE(is_shown(got[0])) << got[0];
+  EXPECT_TRUE(is_shown(got[1])) << got[1];
+  EXPECT_EQ(std::count_if(got.begin(), got.end(), is_shown), 2);
   Snapshot before = read_snapshot(r.dir + "/before.png"), hover = read_snapshot(r.dir + "/hover.png"),
            away = read_snapshot(r.dir + "/away.png");
   // Each circle of the set gets a ring in the axes' colour around it, and keeps its own colour.
