@@ -1,11 +1,12 @@
 // Identifying a reflection without signing it: a line with h, k, |F|, d and its sign, and an outline.
 #include "interact/identify.h"
+#include <cmath>                // for fabs, sqrt
 #include <cstdio>               // for snprintf
 #include "core/state.h"         // for identified, identify_x, identify_y, identify_since, refl, nof_refl, line
 #include "display/gl/gl.h"      // for getvaluator, gl_time_ms, MOUSEX, MOUSEY, COLOUR_AXES, COLOUR_BACKGROUND
 #include "display/lattice.h"    // for draw_symmetry_outline, draw_axes, draw_circles
 #include "core/fail.h"        // for showline
-#include "interact/signs.h"     // for hit_record, format_reflection
+#include "interact/signs.h"     // for hit_record
 
 namespace {
 
@@ -30,16 +31,21 @@ void show(int r) {
     showline(line);
   } else {
     const Reflection &c = refl[r];
-    format_reflection(r, c.phased != 1.0f ? "is (?)" : c.F < 0 ? "is (-)" : "is (+)");
+    // Shorter than a click's message, so that |E| fits the 50 columns of the message area.
+    const char *sign = c.phased != 1.0f ? "(?)" : c.F < 0 ? "(-)" : "(+)";
+    const float c2 = COSBH * COSBH;
+    const float terms = c.y_star * c.y_star / c2 + c.x_star * c.x_star / c2;
+    const float d = static_cast<float>(1.0 / std::sqrt(static_cast<double>(terms)));
+    std::snprintf(line, sizeof line, "% 4d % 4d |F|=%8.2f |E|=%4.2f d=%4.1fA is %s", static_cast<int>(c.h),
+                  static_cast<int>(c.k), std::fabs(c.F), E_norm[r], d, sign);
     showline(line);
     draw_symmetry_outline(r % nof_refl_unique, r, COLOUR_AXES);
   }
   identified = r;
 }
 
-}  // namespace
-
-void identify_clear() {
+// Takes the outline away.
+void erase() {
   if (identified < 0) return;
   if (identified < nof_refl) {
     // The ring may have crossed the axes and other circles: those are drawn again over it.
@@ -50,6 +56,14 @@ void identify_clear() {
   identified = -1;
 }
 
+}  // namespace
+
+void identify_clear() {
+  erase();
+  // A press answers for the place where it was made: the cursor must move before it identifies again.
+  identify_since = SHOWN;
+}
+
 void identify_idle() {
   int x, y;
   cursor(&x, &y);
@@ -58,7 +72,7 @@ void identify_idle() {
     identify_x = x;
     identify_y = y;
     identify_since = now;
-    if (identified >= 0 && record_under(x, y) != identified) identify_clear();
+    if (identified >= 0 && record_under(x, y) != identified) erase();
     return;
   }
   if (identify_since == SHOWN || now - identify_since < REST_MS) return;
@@ -72,7 +86,7 @@ void identify_key() {
   int x, y;
   cursor(&x, &y);
   const int r = record_under(x, y);
-  identify_clear();
+  erase();
   if (r < 0) {
     showline("No reflection under the cursor.");
     return;

@@ -6,5 +6,5 @@
 void identify_idle();
 // Key I: identifies the reflection under the cursor at once.
 void identify_key();
-// Takes the outline away (before any action draws).
+// Takes the outline away before a press acts; the cursor must move before it identifies again.
 void identify_clear();

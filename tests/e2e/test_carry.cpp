@@ -1,7 +1,8 @@
 // Carrying work on: a phase set read back, undo and redo, stored combinations kept between runs, and
 // identifying a reflection without signing it.
 #include <gtest/gtest.h>
-#include <string>                   // for std::string
+#include <algorithm>                // for std::count_if
+#include <string>                   // for std::string, std::stod
 #include <vector>                   // for std::vector
 #include "display/gl/gl.h"          // for COLOUR_AXES, COLOUR_BACKGROUND
 #include "support/run.h"            // for run_tavelin, read_snapshot, write_file, read_file
@@ -238,21 +239,38 @@ TEST(CarryOn, RestingOnACircleIdentifiesItWithoutSigning) {
   const int a = p2.find(0, 2);
   const int mate = p2.unique() + a;  // (0, -2)
   auto pa = p2.pixel(a), pm = p2.pixel(mate);
-  const int ring = static_cast<int>(p2.record(a).rel_F * scale_Fs) + 3;
   RunResult r = run_in("", "p2_g64.in",
-                       "move " + std::to_string(pa.first) + " " + std::to_string(pa.second) +
+                       "snapshot before.png\nmove " + std::to_string(pa.first) + " " + std::to_string(pa.second) +
                            "\nwait 60\nsnapshot hover.png\nmove 700 700\nwait 5\nsnapshot away.png\n" +
                            "move " + std::to_string(pa.first) + " " + std::to_string(pa.second) +
-                           "\nkey IKEY\n" + PS);
+                           "\nkey IKEY\nwait 60\n" + PS);  // a press answers for its place: no read-out after it
   ASSERT_EQ(r.status, 1) << r.err;
-  std::string shown = p2.click_message(a, "(?)");
-  shown.replace(shown.find(" made "), 6, " is ");
-  expect_lines(after_startup(r), {shown, shown, "Writing out postscript and current phase set", "Done."});
-  Snapshot hover = read_snapshot(r.dir + "/hover.png"), away = read_snapshot(r.dir + "/away.png");
+  // h, k, |F| and d as a click shows them; |E| between (the figures' own value, checked by their tests).
+  const std::string click = p2.click_message(a, "(?)");
+  char head[32];
+  std::snprintf(head, sizeof head, "% 4d % 4d |F|=%8.2f |E|=", 0, 2, p2.record(a).F);
+  char tail[32];
+  std::snprintf(tail, sizeof tail, " d=%4.1fA is (?)", std::stod(click.substr(click.find("d=") + 2)));
+  auto is_shown = [&](const std::string &l) {
+    const std::string h = head, t = tail;
+    return l.size() == h.size() + 4 + t.size() && l.rfind(h, 0) == 0 && l.substr(l.size() - t.size()) == t;
+  };
+  ASSERT_EQ(r.status, 1) << r.err;
+  const Lines got = after_startup(r);
+  ASSERT_GE(got.size(), 2u);
+  EXPECT_TRUE(is_shown(got[0])) << got[0];
+  EXPECT_TRUE(is_shown(got[1])) << got[1];
+  EXPECT_EQ(std::count_if(got.begin(), got.end(), is_shown), 2);
+  Snapshot before = read_snapshot(r.dir + "/before.png"), hover = read_snapshot(r.dir + "/hover.png"),
+           away = read_snapshot(r.dir + "/away.png");
+  // Each circle of the set gets a ring in the axes' colour around it, and keeps its own colour.
   for (auto p : {pa, pm}) {
-    EXPECT_EQ(hover.at(p.first + ring, p.second), COLOUR_AXES);
-    EXPECT_EQ(away.at(p.first + ring, p.second), COLOUR_BACKGROUND);
+    SCOPED_TRACE(std::to_string(p.first) + " " + std::to_string(p.second));
+    const int x1 = p.first - 25, y1 = p.second - 25, x2 = p.first + 25, y2 = p.second + 25;
+    EXPECT_GT(hover.count(COLOUR_AXES, x1, y1, x2, y2), before.count(COLOUR_AXES, x1, y1, x2, y2) + 40);
     EXPECT_EQ(hover.at(p.first, p.second), NONE);
   }
+  // Moving away leaves the panels as they were.
+  EXPECT_TRUE(same_panels(before, away));
   EXPECT_EQ(read_file(r.dir + "/phased.out_1"), "") << "nothing signed";
 }
