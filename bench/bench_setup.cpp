@@ -4,6 +4,7 @@
 #include <cstdio>   // for fprintf, sscanf, fflush
 #include <cstdlib>  // for exit
 #include <fstream>  // for std::ifstream
+#include <unistd.h> // for close
 #include "core/geometry.h"     // for compute_geometry
 #include "core/planegroups.h"  // for fill_group_table, expand_to_p1
 #include "core/reader.h"      // for read_reflection_file
@@ -68,9 +69,9 @@ void setup_bench_state(const BenchInput &input) {
     free_f3tensor(Synth, 1, 1, 1, 2 * grid_y, 1, 2 * grid_x);
   }
   init_state();
-  std::FILE *probe = open_input(input.reflections.c_str());
-  if (!probe) bench_fatal("cannot open the reflection file " + input.reflections);
-  std::fclose(probe);
+  const int probe = open_input(input.reflections.c_str());
+  if (probe < 0) bench_fatal("cannot open the reflection file " + input.reflections);
+  close(probe);
   fill_group_table();
   gl_init_headless(1280, 1024);
   open_window();
