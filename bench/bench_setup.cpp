@@ -13,6 +13,7 @@
 #include "display/gl/gl.h"     // for gl_init_headless
 #include "display/lattice.h"   // for draw_lattice_panel
 #include "display/screen.h"    // for open_window
+#include "fourier/figures.h"   // for normalise_amplitudes
 #include "fourier/grid.h"      // for index_maxima, plan_fft, wait_for_plan
 #include "interact/map.h"      // for calc_plot_map
 #include "fourier/tensor.h"    // for free_f3tensor
@@ -84,6 +85,7 @@ void setup_bench_state(const BenchInput &input) {
   plan_fft();
   wait_for_plan();  // the figures are the measured plan's
   compute_geometry();
+  normalise_amplitudes();
   draw_lattice_panel();
   if (!input.signs.empty()) apply_signs(input.signs);
   calc_plot_map();

@@ -12,6 +12,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps imagemagick
   ghostscript
+  clang libclang-rt-14-dev
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test twice: a plain build, then one with
 # AddressSanitizer and UndefinedBehaviorSanitizer. Both share one FFTW wisdom file for the tests.
+# Then the fuzzers run for a fixed time each (scripts/fuzz.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
@@ -18,3 +19,5 @@ cmake --build build/asan -j"$jobs"
 # A sanitizer report ends a process with status 23, which no test expects (the program's own is 1).
 (cd build/asan && ASAN_OPTIONS=exitcode=23 LSAN_OPTIONS=suppressions="$top/tests/lsan.supp" \
    UBSAN_OPTIONS=print_stacktrace=1:exitcode=23 ctest --output-on-failure -j"$jobs")
+
+bash scripts/fuzz.sh

@@ -1,8 +1,9 @@
 // Writes small MTZ test files through the CCP4 library's own writer.
-// Usage: mtz_fixture OUT.mtz SPACEGROUP a b c alpha beta gamma [NCOLS]
-// Reads one reflection per line from standard input: NCOLS numbers (default 5, in the column
-// order H K L F SIGF X6 X7 ...), "nan" marking a missing value. SPACEGROUP 0 writes a file
-// that carries the operators of P1 but the space-group number 0.
+// Usage: mtz_fixture OUT.mtz SPACEGROUP a b c alpha beta gamma [NCOLS | LABEL:TYPE,LABEL:TYPE,...]
+// Reads one reflection per line from standard input: one number per column, "nan" marking a
+// missing value. The columns are H K L F SIGF X6 X7 ... (NCOLS of them, default 5), or those
+// listed with their types after H K L. SPACEGROUP 0 writes a file that carries the operators of
+// P1 but the space-group number 0.
 #include <ccp4/cmtzlib.h>  // for MtzMalloc, MtzAddXtal, MtzAddDataset, MtzAddColumn, ccp4_lwsymm, ccp4_lwrefl, MtzPut
 #include <ccp4/csymlib.h>  // for ccp4spg_load_by_ccp4_num, ccp4spg_free
 #include <cmath>           // for NAN
@@ -34,8 +35,33 @@ int main(int argc, char **argv) {
   const int spacegroup = static_cast<int>(std::strtol(argv[2], nullptr, 10));
   float cell[6];
   for (int i = 0; i < 6; ++i) cell[i] = std::strtof(argv[3 + i], nullptr);
-  const int ncol = argc == 10 ? static_cast<int>(std::strtol(argv[9], nullptr, 10)) : 5;
-  if (ncol < 1 || ncol > 200) return fail("NCOLS must be 1..200");
+  std::vector<std::string> labels = {"H", "K", "L", "F", "SIGF"}, types = {"H", "H", "H", "F", "Q"};
+  const std::string columns = argc == 10 ? argv[9] : "5";
+  if (columns.find(':') != std::string::npos) {
+    labels.resize(3);
+    types.resize(3);
+    size_t start = 0;
+    while (start <= columns.size()) {
+      size_t end = columns.find(',', start);
+      if (end == std::string::npos) end = columns.size();
+      const std::string item = columns.substr(start, end - start);
+      const size_t colon = item.find(':');
+      if (colon == std::string::npos) return fail("a column must be given as LABEL:TYPE");
+      labels.push_back(item.substr(0, colon));
+      types.push_back(item.substr(colon + 1));
+      start = end + 1;
+    }
+  } else {
+    const int n = static_cast<int>(std::strtol(columns.c_str(), nullptr, 10));
+    if (n < 1 || n > 200) return fail("NCOLS must be 1..200");
+    labels.resize(static_cast<size_t>(n));
+    types.resize(static_cast<size_t>(n));
+    for (int i = 5; i < n; ++i) {
+      labels[static_cast<size_t>(i)] = "X" + std::to_string(i + 1);
+      types[static_cast<size_t>(i)] = "R";
+    }
+  }
+  const int ncol = static_cast<int>(labels.size());
 
   MTZ *mtz = MtzMalloc(0, nullptr);
   ccp4_lwtitl(mtz, "tavelin test fixture", 0);
@@ -69,19 +95,9 @@ int main(int argc, char **argv) {
   MTZXTAL *xtal = MtzAddXtal(mtz, "crystal", "project", cell);
   MTZSET *set = MtzAddDataset(mtz, xtal, "native", 1.0f);
 
-  static const char *labels[5] = {"H", "K", "L", "F", "SIGF"};
-  static const char *types[5] = {"H", "H", "H", "F", "Q"};
   std::vector<MTZCOL *> cols(ncol);
-  for (int i = 0; i < ncol; ++i) {
-    if (i < 3) {
-      cols[i] = MtzAddColumn(mtz, base_set, labels[i], types[i]);
-    } else if (i < 5) {
-      cols[i] = MtzAddColumn(mtz, set, labels[i], types[i]);
-    } else {
-      std::string label = "X" + std::to_string(i + 1);
-      cols[i] = MtzAddColumn(mtz, set, label.c_str(), "R");
-    }
-  }
+  for (int i = 0; i < ncol; ++i)
+    cols[i] = MtzAddColumn(mtz, i < 3 ? base_set : set, labels[i].c_str(), types[i].c_str());
 
   std::vector<float> values(ncol);
   int iref = 0;

@@ -3,6 +3,7 @@
 #include <cerrno>                // for errno, EINTR
 #include <cmath>                 // for isfinite
 #include <cstdio>                // for printf, sscanf, snprintf
+#include <cstdlib>               // for strtof
 #include <cstring>               // for strlen
 #include <strings.h>             // for strcasecmp
 #include <utility>               // for swap
@@ -15,10 +16,13 @@
 
 namespace {
 
-// A resolution limit from the command line; a word that is not a finite number leaves the default.
-void read_limit(const char *word, float *limit) {
-  float value;
-  if (std::sscanf(word, "%f", &value) == 1 && std::isfinite(value)) *limit = value;
+// A resolution limit from the command line: a whole word that is a finite positive number, else false.
+bool read_limit(const char *word, float *limit) {
+  char *end = nullptr;
+  const float value = std::strtof(word, &end);
+  if (end == word || *end != '\0' || !std::isfinite(value) || !(value > 0.0f)) return false;
+  *limit = value;
+  return true;
 }
 
 }  // namespace
@@ -34,11 +38,15 @@ Arguments parse_arguments(int argc, const char *const *argv) {
   if (n >= 1 && is_mtz_name(argv[n]) && n <= 3) {
     args.convert_mtz = true;
     args.mtz_file = argv[n];
-    if (n == 2) read_limit(argv[1], &args.res_high);
+    bool limits_read = true;
+    if (n == 2) limits_read = read_limit(argv[1], &args.res_high);
     if (n == 3) {
-      read_limit(argv[1], &args.res_low);
-      read_limit(argv[2], &args.res_high);
+      limits_read = read_limit(argv[1], &args.res_low) && read_limit(argv[2], &args.res_high);
       if (args.res_low < args.res_high) std::swap(args.res_low, args.res_high);
+    }
+    if (!limits_read) {
+      args.convert_mtz = false;
+      args.usage = true;
     }
     args.input = "from_mtz.in";
     return args;

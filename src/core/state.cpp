@@ -61,6 +61,20 @@ int permuted[MAX_PERMUTED];
 int perm[MAX_COMBINATIONS];
 int MOVIE, WAIT;
 int FILE_COUNT;
+float E_norm[MAX_REFL];
+StrongPoint strong_points[2 * MAX_REFL];
+int nof_strong_points;
+Triplet triplets[MAX_TRIPLETS];
+int nof_triplets;
+MapFigures map_figures;
+int FIGURES_VALID;
+int last_clicked;
+MapFigures perm_figures[MAX_COMBINATIONS];
+int ranking_order[MAX_COMBINATIONS];
+int ranking_rank[MAX_COMBINATIONS];
+int HINTS;
+int hint_record;
+int nof_atoms;
 
 Reflection F1[MAX_REFL], F2[MAX_REFL], F3[MAX_REFL], F4[MAX_REFL], F5[MAX_REFL], F6[MAX_REFL],
     F7[MAX_REFL], F8[MAX_REFL], F9[MAX_REFL], F10[MAX_REFL], F11[MAX_REFL], F12[MAX_REFL];
@@ -118,6 +132,18 @@ void init_state() {
   std::memset(perm, 0, sizeof perm);
   MOVIE = WAIT = 0;
   FILE_COUNT = 1;
+  std::memset(E_norm, 0, sizeof E_norm);
+  nof_strong_points = 0;
+  nof_triplets = 0;
+  map_figures = MapFigures{};
+  FIGURES_VALID = 0;
+  last_clicked = -1;
+  std::memset(perm_figures, 0, sizeof perm_figures);
+  std::memset(ranking_order, 0, sizeof ranking_order);
+  std::memset(ranking_rank, 0, sizeof ranking_rank);
+  HINTS = 0;
+  hint_record = -1;
+  nof_atoms = 20;
   for (Reflection *slot : F_slots) std::memset(slot, 0, sizeof(Reflection) * MAX_REFL);
 
   undo_first = undo_count = undo_at = 0;

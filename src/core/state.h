@@ -12,6 +12,7 @@ constexpr int TEXT_ROWS = 25;         // rows of the message area
 constexpr int TEXT_COLS = 51;         // bytes per message-area row, NUL included
 constexpr int LINE_SIZE = 232;        // bytes of the message format buffer
 constexpr int NOF_GOOD_NUMBERS = 51;  // allowed FFT grid sizes
+constexpr int MAX_TRIPLETS = 30000;   // Sigma-2 triplets kept, those of the strongest reflections first
 
 // One record of the reflection table: ten single-precision fields, in this order.
 struct Reflection {
@@ -25,6 +26,33 @@ struct Reflection {
   float y_star;    // Cartesian reciprocal y, 1/Angstrom
   float rel_F;     // abs(F) / max_Fo, scales the drawn circle
   float sym_sign;  // phase factor (+1/-1) of a symmetry copy relative to the reflection it came from
+};
+
+// One Sigma-2 triplet: s(u1) s(u2) s(u3) f is probably +1 (u: reflections as read; f: the symmetry
+// sign factors of the copies involved; w = |E(u1) E(u2) E(u3)|).
+struct Triplet {
+  short u1, u2, u3;  // indices of the reflections as read
+  short f;           // +1 or -1
+  float w;           // weight
+};
+
+// One point of the strong reflections' lattice (every copy and Friedel mate), sorted by key.
+struct StrongPoint {
+  int key;  // (h + 2048) * 4096 + (k + 2048)
+  short u;  // the reflection as read that it is a copy of
+  short f;  // its sign relative to u: +1 or -1
+};
+
+// The figures of one Fourier map.
+struct MapFigures {
+  float skewness;   // mean rho^3 / (mean rho^2)^1.5 over one cell
+  float kurtosis;   // mean rho^4 / (mean rho^2)^2 over one cell
+  float negative;   // share of sum rho^2 that lies where rho < 0
+  float min_ratio;  // deepest minimum / highest maximum
+  float sigma2;     // weighted fraction of Sigma-2 triplets among signed reflections that hold; -1: none
+  float extension;  // how unanimously the signed reflections predict the strong unsigned ones, 0..1; -1: none
+  float combined;   // the figure the ranking sorts by, larger is better
+  int triplets;     // signed triplets that sigma2 counts
 };
 
 // Per plane group: operator count m, then (a, b, c, d, shift_code) for each operator.
@@ -98,6 +126,22 @@ extern int FILE_COUNT;                     // number of the next set of output f
 extern Reflection F1[MAX_REFL], F2[MAX_REFL], F3[MAX_REFL], F4[MAX_REFL], F5[MAX_REFL], F6[MAX_REFL],
     F7[MAX_REFL], F8[MAX_REFL], F9[MAX_REFL], F10[MAX_REFL], F11[MAX_REFL], F12[MAX_REFL];
 extern Reflection *const F_slots[12];      // F1 .. F12 in key order
+
+// --- Normalised amplitudes, map figures and ranking ---
+extern float E_norm[MAX_REFL];             // |E| of every record (copies share the value of their reflection)
+extern StrongPoint strong_points[2 * MAX_REFL];  // strong reflections over the whole plane, by key
+extern int nof_strong_points;              // points in use
+extern Triplet triplets[MAX_TRIPLETS];     // Sigma-2 triplets among the strong reflections
+extern int nof_triplets;                   // triplets in use
+extern MapFigures map_figures;             // figures of the last Fourier map
+extern int FIGURES_VALID;                  // 1 when map_figures belongs to the map on the screen
+extern int last_clicked;                   // record of the last click on a reflection, -1 before any
+extern MapFigures perm_figures[MAX_COMBINATIONS];  // figures of each combination of the last run
+extern int ranking_order[MAX_COMBINATIONS];  // combinations of the last run, best first
+extern int ranking_rank[MAX_COMBINATIONS];   // rank of each combination (ties share one)
+extern int HINTS;                          // 1 while sign hints follow the cursor
+extern int hint_record;                    // record whose hints were shown last, -1 for none
+extern int nof_atoms;                      // atoms in the cell, for Cochran's probability
 
 // --- Carrying work on: undo history, the keys file, the identified reflection ---
 constexpr int UNDO_STATES = 128;     // sign states kept, so 127 steps of undo

@@ -5,6 +5,7 @@
 #include <ctime>              // for time, localtime, asctime
 #include "core/state.h"       // for WIDTH, HEIGHT, synthWidth, synthHeight, tloc
 #include "display/contour.h"  // for contour
+#include "display/figures_line.h"  // for draw_figures_line
 #include "display/gl/gl.h"    // for color, sboxfi, cmov2, charstr, COLOUR_*
 
 void draw_map_panel() {
@@ -21,5 +22,6 @@ void draw_map_panel() {
   char date[32];
   std::snprintf(date, sizeof date, "%.*s", static_cast<int>(std::strcspn(stamp, "\n")), stamp);
   charstr(date);
+  draw_figures_line();
   contour();
 }

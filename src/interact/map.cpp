@@ -1,12 +1,14 @@
 // The map of the current signs: computed and drawn again after every change.
 #include "interact/map.h"
 #include "display/map_panel.h"  // for draw_map_panel
+#include "fourier/figures.h"    // for compute_map_figures
 #include "fourier/synthesis.h"  // for choose_and_load_map, transform_map, scale_and_tile, ...
 
 void calc_plot_map() {
   choose_and_load_map();
   transform_map();
   scale_and_tile();
+  compute_map_figures();
   set_panel_geometry();
   set_contour_levels();
   draw_map_panel();

@@ -57,6 +57,7 @@ static void show_click(int i, const char *state) {
 void lattice_press(int action, int x, int y) {
   int i = hit_record(x, y);
   if (i < 0) return;
+  if (i < nof_refl) last_clicked = i;
   char what[UNDO_WHAT_SIZE];
   const char *state = action == LEFTMOUSE ? "(+)" : action == RIGHTMOUSE ? "(-)" : "(?)";
   std::snprintf(what, sizeof what, "% 4d % 4d made %s", static_cast<int>(refl[i].h), static_cast<int>(refl[i].k),

@@ -7,6 +7,7 @@
 #include "display/lattice.h"     // for grow_circles, shrink_circles, draw_circles
 #include "display/screen.h"      // for showline, showhelp
 #include "fourier/grid.h"        // for change_grid, plan_being_learnt
+#include "interact/hints.h"      // for toggle_hints, follow_hints
 #include "interact/identify.h"   // for identify_idle, identify_clear, identify_key
 #include "interact/map.h"        // for calc_plot_map
 #include "interact/phase_set.h"  // for phase_set_key
@@ -27,7 +28,7 @@ static bool down(int device) { return getbutton(device) != 0; }
 static bool any_watched_down() {
   static const int watched[] = {LEFTMOUSE,    MIDDLEMOUSE,  RIGHTMOUSE,    ESCKEY,     HKEY,
                                 LEFTARROWKEY, DOWNARROWKEY, RIGHTARROWKEY, UPARROWKEY, SPACEKEY,
-                                UKEY,         YKEY,         LKEY,          IKEY};
+                                UKEY,         YKEY,         LKEY,          IKEY,       TKEY};
   for (int device : watched)
     if (down(device)) return true;
   for (int key = F1KEY; key <= F12KEY; ++key)
@@ -133,6 +134,7 @@ void event_loop() {
       gl_poll();
       plan_being_learnt();  // a measured plan learnt in the background takes over between presses
       identify_idle();
+      if (HINTS) follow_hints();
     } while (!any_watched_down());
     identify_clear();
 
@@ -164,6 +166,8 @@ void event_loop() {
     once(YKEY, redo);
     if (down(LKEY)) phase_set_key();
     once(IKEY, identify_key);
+
+    once(TKEY, toggle_hints);
 
     if (down(LEFTARROWKEY)) action = LEFTARROWKEY;
     if (down(DOWNARROWKEY)) action = DOWNARROWKEY;

@@ -9,6 +9,7 @@
 #include "core/state.h"          // for init_state, known_phases, line, RES_LOW, RES_HIGH, PATT_STUPID, TWO_PATT
 #include "display/lattice.h"     // for draw_lattice_panel, draw_circles
 #include "display/screen.h"      // for open_window
+#include "fourier/figures.h"     // for normalise_amplitudes
 #include "fourier/grid.h"        // for index_maxima, plan_fft
 #include "interact/keys_file.h"  // for name_keys_file, load_keys_file
 #include "interact/map.h"        // for calc_plot_map
@@ -65,6 +66,7 @@ void startup(int argc, char **argv) {
   index_maxima();
   plan_fft();
   compute_geometry();
+  normalise_amplitudes();
   name_keys_file(args.input.c_str());
   load_keys_file();
   undo_reset();

@@ -1,18 +1,30 @@
 // MTZ import: converts one centric zone of an MTZ file into the ASCII reflection file "from_mtz.in".
+//
+// The CCP4 library is trusted with nothing. The file's own header is checked here first, since the
+// library loops for ever on some damaged headers and writes through null pointers on others; then
+// every library call runs in a child process that sends what it read through a pipe. A crash, an exit
+// or a long silence of the child becomes a message, and the program's state and files stay untouched:
+// the converted file is written under a temporary name and renamed to its place only when complete.
 #include "mtz/mtz.h"
 #include "core/fail.h"   // for fail
 #include "core/state.h"  // for nof_refl, RES_LOW, RES_HIGH
 #include <cctype>        // for toupper
-#include <cmath>         // for sqrt, isfinite
+#include <cerrno>        // for errno, EINTR
+#include <cmath>         // for sqrt, isfinite, round, fabs
+#include <csignal>       // for signal, kill, SIGKILL
 #include <cstddef>       // for size_t
-#include <cstdint>       // for uint32_t, int32_t
-#include <cstdio>        // for FILE, fopen, fread, printf, fflush, scanf
-#include <cstdlib>       // for getenv, setenv, exit
-#include <cstring>       // for memcmp, memcpy, strncmp
-#include <fcntl.h>       // for open, O_RDONLY
+#include <cstdint>       // for uint32_t, int32_t, uint8_t
+#include <cstdio>        // for FILE, fopen, fread, printf, fflush, scanf, rename, remove
+#include <cstdlib>       // for getenv, setenv, atexit, strtod
+#include <cstring>       // for memcmp, memset, strncmp
+#include <fcntl.h>       // for open, O_RDONLY, O_NONBLOCK
+#include <map>           // for std::map
+#include <poll.h>        // for poll
 #include <string>        // for std::string
-#include <sys/types.h>   // for off_t
-#include <unistd.h>      // for close
+#include <sys/stat.h>    // for fstat, S_ISREG, fchmod, umask
+#include <sys/types.h>   // for off_t, pid_t
+#include <sys/wait.h>    // for waitpid
+#include <unistd.h>      // for close, fork, pipe, read, write, dup2, _exit
 #include <vector>        // for std::vector
 
 // The CCP4 library's Fortran entry points (libccp4f). CHARACTER lengths follow as trailing hidden
@@ -39,8 +51,12 @@ constexpr int MAX_SYMOPS = 192;       // the largest space groups
 constexpr int BATCH_INTEGERS = 29;    // the library's batch-header buffer: integer part
 constexpr int BATCH_REALS = 156;      // and real part
 constexpr int NAME_LENGTH = 10;       // space-group and point-group name fields
-
-[[noreturn]] void fail(const std::string &message) { ::fail(message.c_str()); }
+constexpr int DATA_START = 21;        // the word at which the reflection records begin
+constexpr int MAX_DATASETS = 1000;    // the library's limit on datasets
+constexpr int MAX_BATCHES = 1000000;  // far beyond any real file; bounds the batch-header walk
+constexpr double INDEX_TOLERANCE = 0.001;  // an index further than this from a whole number is refused
+constexpr size_t NAMED_COLUMNS = 30;  // columns listed at most in a message
+constexpr int LIBRARY_SILENCE = 20;   // seconds without a word from the library before it counts as hung
 
 void say(const char *message) {
   std::fputs(message, stdout);
@@ -136,9 +152,11 @@ bool to_index(double v, int *index) {
   return true;
 }
 
+std::string damaged(const std::string &name, const std::string &why) {
+  return "\n\n\n" + name + " is damaged or cut short: " + why + ". Abort.\n";
+}
+
 // --- Checks before the library sees the file ---
-// The library's header reader loops for ever on a file cut short inside its header, and its
-// symmetry calls exit or abort when the lookup fails, so both are checked here first.
 
 // The tokens of a header record, split the way the library's parser does (blanks, tabs, commas
 // and '=' separate; quotes enclose a token).
@@ -167,47 +185,282 @@ std::vector<std::string> tokens_of(const char record[MTZ_RECORD]) {
   return tokens;
 }
 
-// True when the record's keyword is key, compared as the library does in either of its ways
-// (its first four bytes, or its first token up to four characters without regard to case).
-bool is_key(const char record[MTZ_RECORD], const std::vector<std::string> &tokens, const char *key) {
-  const size_t n = std::strlen(key);
-  if (std::strncmp(record, key, n) == 0) return true;
+// The library recognises a keyword in two ways: some of its passes compare the record's first bytes,
+// others the first token's first four characters without regard to case.
+bool key_by_bytes(const char record[MTZ_RECORD], const char *key) {
+  return std::strncmp(record, key, std::strlen(key)) == 0;
+}
+bool key_by_token(const std::vector<std::string> &tokens, const char *key) {
   if (tokens.empty()) return false;
   std::string first = tokens[0].substr(0, 4);
   for (char &c : first) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return first == key;
 }
 
-int token_int(const std::vector<std::string> &tokens, size_t i) {
-  if (i >= tokens.size()) return 0;
-  const double v = std::strtod(tokens[i].c_str(), nullptr);
-  if (!(v > -1.0e9 && v < 1.0e9)) return 0;
-  return static_cast<int>(v);
+// The keywords of the main header that the library reads; a record that only one of its two ways
+// takes for one of them would be read differently by its passes.
+const char *const MAIN_KEYS[] = {"NCOL", "NDIF", "PROJ", "CRYS", "DATA", "DCEL", "DWAV", "DRES", "CELL",
+                                 "SORT", "SYMI", "SYMM", "COLU", "VALM", "RESO", "VERS", "TITL", "END"};
+
+bool to_number(const std::string &token, double *value) {
+  if (token.empty()) return false;
+  char *end = nullptr;
+  *value = std::strtod(token.c_str(), &end);
+  return *end == '\0';
 }
 
-struct MtzReader {
-  const std::string &name;
-  FILE *file;
-  char record[MTZ_RECORD];
+// An integer token within [low, high].
+bool to_integer(const std::string &token, long low, long high, long *value) {
+  double v;
+  if (!to_number(token, &v) || !(v >= static_cast<double>(low) && v <= static_cast<double>(high)) ||
+      v != std::floor(v))
+    return false;
+  *value = static_cast<long>(v);
+  return true;
+}
 
-  [[noreturn]] void damaged(const char *why) {
-    std::fclose(file);
-    fail("\n\n\n" + name + " is damaged or cut short: " + why + ". Abort.\n");
-  }
-  bool next_record() { return std::fread(record, 1, MTZ_RECORD, file) == static_cast<size_t>(MTZ_RECORD); }
+// Six tokens from `first` on that make a cell: positive finite lengths, angles strictly between 0 and 180.
+// all_zero tells whether all six are zero (an unset cell).
+bool cell_of(const std::vector<std::string> &t, size_t first, bool *all_zero) {
+  if (t.size() < first + 6) return false;
+  double v[6];
+  for (int i = 0; i < 6; ++i)
+    if (!to_number(t[first + i], &v[i]) || !std::isfinite(v[i])) return false;
+  *all_zero = v[0] == 0 && v[1] == 0 && v[2] == 0 && v[3] == 0 && v[4] == 0 && v[5] == 0;
+  for (int i = 0; i < 3; ++i)
+    if (!(v[i] > 0)) return false;
+  for (int i = 3; i < 6; ++i)
+    if (!(v[i] > 0 && v[i] < 180)) return false;
+  return true;
+}
+
+struct Column {
+  std::string label, type;
 };
 
-// Reads the file's own header and returns the number of columns of each reflection record;
-// ends the program with a message when the library could not read the file safely.
-int check_mtz_header(const std::string &name) {
-  FILE *file = std::fopen(name.c_str(), "rb");
-  if (!file) fail("\n\n\nCan not open " + name + "\n");
-  MtzReader in{name, file, {}};
-  unsigned char start[12];
-  if (std::fread(start, 1, sizeof start, file) != sizeof start || std::memcmp(start, "MTZ ", 4) != 0) {
-    std::fclose(file);
-    fail("\n\n\n" + name + " is not an MTZ file. Abort.\n");
+// What the conversion needs to know of the file from its header.
+struct Layout {
+  int ncol = 0;          // columns of each reflection record
+  long nref = 0;         // reflection records
+  int f_column = -1;     // the amplitude column, 0-based
+  int sigma_column = -1; // its standard deviation
+};
+
+// One dataset's records, which must come as PROJECT, CRYSTAL, DATASET, DCELL and an optional DWAVEL,
+// all with the dataset's number.
+struct Dataset {
+  long id = 0;
+  std::string project, crystal, name;
+  int next = 0;  // records seen: 1 PROJECT, 2 CRYSTAL, 3 DATASET, 4 DCELL, 5 DWAVEL
+};
+
+class HeaderCheck {
+ public:
+  explicit HeaderCheck(const std::string &name) : name_(name) {}
+  ~HeaderCheck() {
+    if (file_) std::fclose(file_);
   }
+  std::string run(Layout *layout);
+
+ private:
+  bool next_record() { return std::fread(record_, 1, MTZ_RECORD, file_) == static_cast<size_t>(MTZ_RECORD); }
+  std::string main_header(long header_word, Layout *layout);
+  std::string dataset_record(const std::vector<std::string> &t);
+  std::string later_headers(long nbat);
+
+  const std::string &name_;
+  FILE *file_ = nullptr;
+  char record_[MTZ_RECORD] = {};
+  std::vector<Dataset> datasets_;
+  std::vector<Column> columns_;
+};
+
+std::string HeaderCheck::dataset_record(const std::vector<std::string> &t) {
+  // Which record of a dataset this is: 1 PROJECT ... 5 DWAVEL.
+  int kind = 0;
+  const char *const keys[] = {"PROJ", "CRYS", "DATA", "DCEL", "DWAV"};
+  for (int k = 0; k < 5; ++k)
+    if (key_by_token(t, keys[k])) kind = k + 1;
+  long id = 0;
+  if (t.size() < 3 || !to_integer(t[1], 0, 1000000000, &id)) return damaged(name_, "a dataset record is garbled");
+  if (kind == 1) {
+    if (!datasets_.empty() && datasets_.back().next < 4) return damaged(name_, "a dataset's records are incomplete");
+    if (datasets_.size() >= static_cast<size_t>(MAX_DATASETS)) return damaged(name_, "it has too many datasets");
+    for (const Dataset &d : datasets_)
+      if (d.id == id) return damaged(name_, "two datasets have the same number");
+    datasets_.push_back(Dataset{id, t[2], "", "", 1});
+    return "";
+  }
+  if (datasets_.empty() || datasets_.back().id != id || datasets_.back().next + 1 != kind)
+    return damaged(name_, "its dataset records are out of order or missing");
+  Dataset &d = datasets_.back();
+  d.next = kind;
+  if (kind == 2) d.crystal = t[2];
+  if (kind == 3) d.name = t[2];
+  if (kind == 4) {
+    bool all_zero = false;
+    const bool sound = cell_of(t, 2, &all_zero);
+    // The base dataset (number 0) may carry an unset cell.
+    if (!sound && !(id == 0 && all_zero && t.size() >= 8)) return damaged(name_, "a dataset's cell is zero or impossible");
+  }
+  return "";
+}
+
+std::string HeaderCheck::main_header(long header_word, Layout *layout) {
+  long ncol = -1, nref = -1, nbat = 0, ndif = -1;
+  int symmetry_records = 0;
+  bool have_cell = false;
+  std::vector<long> sort_columns;
+  std::vector<long> column_datasets;
+  for (;;) {
+    if (!next_record()) return damaged(name_, "the header block is missing or incomplete");
+    const std::vector<std::string> t = tokens_of(record_);
+    for (const char *key : MAIN_KEYS)
+      if (key_by_bytes(record_, key) != key_by_token(t, key)) return damaged(name_, "a header record is garbled");
+    if (key_by_bytes(record_, "END")) break;
+
+    if (key_by_token(t, "NCOL")) {
+      if (t.size() < 4 || !to_integer(t[1], 0, 1000000000, &ncol) || !to_integer(t[2], 0, 2000000000, &nref) ||
+          !to_integer(t[3], 0, 2000000000, &nbat))
+        return damaged(name_, "its NCOL record is garbled");
+    } else if (key_by_token(t, "NDIF")) {
+      if (t.size() < 2 || !to_integer(t[1], 0, MAX_DATASETS, &ndif)) return damaged(name_, "its NDIF record is garbled");
+    } else if (key_by_token(t, "CELL")) {
+      bool all_zero = false;
+      if (!cell_of(t, 1, &all_zero)) return damaged(name_, "its cell is zero or impossible");
+      have_cell = true;
+    } else if (key_by_token(t, "SORT")) {
+      for (size_t i = 1; i < t.size() && i <= 5; ++i) {
+        long c = 0;
+        if (!to_integer(t[i], 0, MAX_COLUMNS, &c)) return damaged(name_, "its SORT record is garbled");
+        sort_columns.push_back(c);
+      }
+    } else if (key_by_token(t, "SYMM")) {
+      ++symmetry_records;
+    } else if (key_by_token(t, "SYMI")) {
+      // Fields the library copies into fixed-size text fields.
+      if ((t.size() > 5 && t[5].size() > 20) || (t.size() > 6 && t[6].size() > 10))
+        return damaged(name_, "a header field is too long");
+    } else if (key_by_token(t, "COLU")) {
+      // COLUMN label type min max dataset; very old files lack the dataset.
+      double v;
+      long dataset = 0;
+      if (t.size() < 5 || t.size() > 6 || !to_number(t[3], &v) || !to_number(t[4], &v) ||
+          (t.size() == 6 && !to_integer(t[5], 0, 1000000000, &dataset)))
+        return damaged(name_, "a COLUMN record is garbled");
+      if (t[1].empty() || t[1].size() > 30 || t[2].empty() || t[2].size() > 2)
+        return damaged(name_, "a header field is too long");
+      if (columns_.size() >= static_cast<size_t>(MAX_COLUMNS)) return damaged(name_, "it has too many columns");
+      columns_.push_back(Column{t[1], t[2]});
+      column_datasets.push_back(dataset);
+    } else if (key_by_token(t, "COLS") || key_by_token(t, "COLG")) {
+      if (t.size() > 1 && t[1].size() > 30) return damaged(name_, "a header field is too long");
+    } else if (key_by_token(t, "PROJ") || key_by_token(t, "CRYS") || key_by_token(t, "DATA") ||
+               key_by_token(t, "DCEL") || key_by_token(t, "DWAV")) {
+      if (t.size() > 2 && t[2].size() > 64) return damaged(name_, "a header field is too long");
+      const std::string problem = dataset_record(t);
+      if (!problem.empty()) return problem;
+    }
+  }
+
+  if (ncol < 0) return damaged(name_, "the NCOL record is missing");
+  if (!have_cell) return damaged(name_, "the CELL record is missing");
+  if (symmetry_records > MAX_SYMOPS) return damaged(name_, "it has too many symmetry operators");
+  if (static_cast<long>(columns_.size()) != ncol) return damaged(name_, "its column records do not match its NCOL record");
+  // The reflection records fill the words from DATA_START up to the header.
+  if (nref * ncol != header_word - DATA_START) return damaged(name_, "its reflection count does not match its size");
+  for (long c : sort_columns)
+    if (c > ncol) return damaged(name_, "its SORT record is garbled");
+
+  // The dataset records: complete, one base dataset named as such, each crystal in one project.
+  if (!datasets_.empty() && datasets_.back().next < 4) return damaged(name_, "a dataset's records are incomplete");
+  if (ndif >= 0 && static_cast<size_t>(ndif) != datasets_.size())
+    return damaged(name_, "its dataset records do not match its NDIF record");
+  std::map<std::string, std::string> project_of;
+  for (const Dataset &d : datasets_) {
+    const bool base_names = d.project == "HKL_base" && d.crystal == "HKL_base" && d.name == "HKL_base";
+    const bool any_base_name = d.project == "HKL_base" || d.crystal == "HKL_base" || d.name == "HKL_base";
+    if ((d.id == 0) != base_names || (d.id != 0 && any_base_name))
+      return damaged(name_, "its base dataset is misnamed");
+    const auto known = project_of.find(d.crystal);
+    if (known != project_of.end() && known->second != d.project)
+      return damaged(name_, "a crystal belongs to two projects");
+    project_of[d.crystal] = d.project;
+  }
+  if (!datasets_.empty())
+    for (long dataset : column_datasets) {
+      bool found = false;
+      for (const Dataset &d : datasets_) found = found || d.id == dataset;
+      if (!found) return damaged(name_, "a column belongs to no dataset");
+    }
+  layout->ncol = static_cast<int>(ncol);
+  layout->nref = nref;
+  return later_headers(nbat);
+}
+
+// History and batch headers: up to the MTZENDOFHEADERS record.
+std::string HeaderCheck::later_headers(long nbat) {
+  if (nbat > MAX_BATCHES) return damaged(name_, "a batch header is garbled");
+  for (;;) {
+    if (!next_record()) return damaged(name_, "the end of its headers is missing");
+    const std::vector<std::string> t = tokens_of(record_);
+    if (key_by_token(t, "MTZE") && t[0].size() >= 4) return "";
+    if (key_by_token(t, "MTZH")) {
+      long lines = 0;
+      if (t.size() < 2 || !to_integer(t[1], 0, 1000000, &lines)) return damaged(name_, "its history record is garbled");
+      for (long i = 0; i < lines; ++i)
+        if (!next_record()) return damaged(name_, "its history is cut short");
+    } else if (key_by_token(t, "MTZB")) {
+      for (long b = 0; b < nbat; ++b) {
+        if (!next_record()) return damaged(name_, "its batch headers are cut short");
+        const std::vector<std::string> bh = tokens_of(record_);
+        long integers = -1, reals = -1;
+        if (!key_by_token(bh, "BH") || bh.size() < 5 || !to_integer(bh[3], 0, BATCH_INTEGERS, &integers) ||
+            !to_integer(bh[4], 0, BATCH_REALS, &reals))
+          return damaged(name_, "a batch header is garbled");
+        if (!next_record() || fseeko(file_, static_cast<off_t>(integers + reals) * 4, SEEK_CUR) != 0 || !next_record())
+          return damaged(name_, "its batch headers are cut short");
+      }
+    }
+  }
+}
+
+// The amplitude column is the first of type F that is followed by one of type Q, its standard deviation.
+std::string choose_columns(const std::string &name, const std::vector<Column> &columns, Layout *layout) {
+  if (columns.size() < 5)
+    return "\n\n\n" + name + " has " + std::to_string(columns.size()) +
+           " columns; H, K, L, F and sigma(F) need at least five. Abort.\n";
+  for (size_t i = 3; i + 1 < columns.size(); ++i)
+    if (columns[i].type == "F" && columns[i + 1].type == "Q") {
+      layout->f_column = static_cast<int>(i);
+      layout->sigma_column = static_cast<int>(i + 1);
+      return "";
+    }
+  std::string list;
+  for (size_t i = 0; i < columns.size() && i < NAMED_COLUMNS; ++i)
+    list += " " + columns[i].label + " (" + columns[i].type + ")";
+  if (columns.size() > NAMED_COLUMNS) list += " ...";
+  return "\n\n\n" + name + " has no amplitude column (type F) followed by its sigma (type Q); its columns are" + list +
+         ". Abort.\n";
+}
+
+std::string HeaderCheck::run(Layout *layout) {
+  // Only a regular file: a FIFO or a device would block or never end.
+  const int fd = open(name_.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return "\n\n\nCan not open " + name_ + "\n";
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return "\n\n\n" + name_ + " is not an MTZ file. Abort.\n";
+  }
+  file_ = fdopen(fd, "rb");
+  if (!file_) {
+    close(fd);
+    return "\n\n\nCan not open " + name_ + "\n";
+  }
+  unsigned char start[12];
+  if (std::fread(start, 1, sizeof start, file_) != sizeof start || std::memcmp(start, "MTZ ", 4) != 0)
+    return "\n\n\n" + name_ + " is not an MTZ file. Abort.\n";
   // The machine stamp says how integers are stored: nibble 1 big-endian, otherwise little-endian.
   const bool big_endian = (start[9] >> 4) == 1;
   const uint32_t word = big_endian ? uint32_t{start[4]} << 24 | uint32_t{start[5]} << 16 | uint32_t{start[6]} << 8 |
@@ -215,183 +468,372 @@ int check_mtz_header(const std::string &name) {
                                    : uint32_t{start[7]} << 24 | uint32_t{start[6]} << 16 | uint32_t{start[5]} << 8 |
                                          uint32_t{start[4]};
   const long header_word = static_cast<int32_t>(word);
-  if (header_word < 1 || fseeko(file, static_cast<off_t>(header_word - 1) * 4, SEEK_SET) != 0)
-    in.damaged("the header position is wrong");
-
-  // The main header: up to its END record.
-  int ncol = -1, nbat = 0, column_records = 0, symmetry_records = 0;
-  for (;;) {
-    if (!in.next_record()) in.damaged("the header block is missing or incomplete");
-    const std::vector<std::string> t = tokens_of(in.record);
-    if (std::strncmp(in.record, "END", 3) == 0) {
-      if (t.empty() || t[0] != "END") in.damaged("a header record is garbled");
-      break;
-    }
-    if (is_key(in.record, t, "NCOL")) {
-      ncol = token_int(t, 1);
-      nbat = token_int(t, 3);
-    }
-    if (is_key(in.record, t, "SYMM")) ++symmetry_records;
-    // Fields the library copies into fixed-size text fields.
-    bool too_long = false;
-    if (is_key(in.record, t, "COLU")) {
-      ++column_records;
-      too_long = (t.size() > 1 && t[1].size() > 30) || (t.size() > 2 && t[2].size() > 2);
-    } else if (is_key(in.record, t, "COLS") || is_key(in.record, t, "COLG")) {
-      too_long = t.size() > 1 && t[1].size() > 30;
-    } else if (is_key(in.record, t, "PROJ") || is_key(in.record, t, "CRYS") || is_key(in.record, t, "DATA")) {
-      too_long = t.size() > 2 && t[2].size() > 64;
-    } else if (is_key(in.record, t, "SYMI")) {
-      too_long = (t.size() > 5 && t[5].size() > 20) || (t.size() > 6 && t[6].size() > 10);
-    }
-    if (too_long) in.damaged("a header field is too long");
-  }
-  if (ncol < 0) in.damaged("the NCOL record is missing");
-  if (column_records > MAX_COLUMNS) in.damaged("it has too many columns");
-  if (symmetry_records > MAX_SYMOPS) in.damaged("it has too many symmetry operators");
-  if (column_records != ncol) in.damaged("its column records do not match its NCOL record");
-  if (ncol < 5) {
-    std::fclose(file);
-    fail("\n\n\n" + name + " has " + std::to_string(ncol) +
-         " columns; H, K, L, F and sigma(F) need at least five. Abort.\n");
-  }
-
-  // History and batch headers: up to the MTZENDOFHEADERS record.
-  for (;;) {
-    if (!in.next_record()) in.damaged("the end of its headers is missing");
-    const std::vector<std::string> t = tokens_of(in.record);
-    if (is_key(in.record, t, "MTZE") && !t.empty() && t[0].size() >= 4) break;
-    if (is_key(in.record, t, "MTZH")) {
-      const int lines = token_int(t, 1);
-      if (lines < 0) in.damaged("its history record is garbled");
-      for (int i = 0; i < lines; ++i)
-        if (!in.next_record()) in.damaged("its history is cut short");
-    } else if (is_key(in.record, t, "MTZB")) {
-      for (int b = 0; b < nbat; ++b) {
-        if (!in.next_record()) in.damaged("its batch headers are cut short");
-        const std::vector<std::string> bh = tokens_of(in.record);
-        if (!is_key(in.record, bh, "BH")) in.damaged("a batch header is garbled");
-        const int integers = token_int(bh, 3), reals = token_int(bh, 4);
-        if (integers < 0 || integers > BATCH_INTEGERS || reals < 0 || reals > BATCH_REALS)
-          in.damaged("a batch header is garbled");
-        if (!in.next_record() || fseeko(file, static_cast<off_t>(integers + reals) * 4, SEEK_CUR) != 0 ||
-            !in.next_record())
-          in.damaged("its batch headers are cut short");
-      }
-    }
-  }
-  std::fclose(file);
-  return ncol;
+  if (header_word < DATA_START || fseeko(file_, static_cast<off_t>(header_word - 1) * 4, SEEK_SET) != 0)
+    return damaged(name_, "the header position is wrong");
+  const std::string problem = main_header(header_word, layout);
+  if (!problem.empty()) return problem;
+  return choose_columns(name_, columns_, layout);
 }
 
 // The file the library reads its symmetry from: SYMINFO if set, else syminfo.lib under CLIBD.
-// Ends the program when it cannot be read or does not hold the space group.
-void check_symmetry_library(const char *clibd, int spacegroup) {
+std::string symmetry_library_path(const char *clibd) {
   const char *syminfo = std::getenv("SYMINFO");
-  const std::string path = syminfo ? std::string(syminfo) : std::string(clibd) + "/syminfo.lib";
-  FILE *file = std::fopen(path.c_str(), "r");
-  if (!file) fail("\n\n\nCan not read the CCP4 symmetry file " + path + ". Abort.\n");
-  bool found = false;
-  char text[256];
-  int number = 0;
-  while (!found && std::fgets(text, sizeof text, file))
-    found = std::sscanf(text, " symbol ccp4 %d", &number) == 1 && number == spacegroup;
-  std::fclose(file);
-  if (!found || spacegroup < 0)
-    fail("\n\n\nSpace group " + std::to_string(spacegroup) + " is not in the CCP4 symmetry file " + path +
-         ". Abort.\n");
+  return syminfo ? std::string(syminfo) : std::string(clibd) + "/syminfo.lib";
 }
 
-}  // namespace
+// Checks that the symmetry file holds the space group's whole entry, operators included.
+std::string check_symmetry_library(const std::string &path, int spacegroup) {
+  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+  struct stat info;
+  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) close(fd);
+  FILE *file = fd >= 0 && S_ISREG(info.st_mode) ? fdopen(fd, "r") : nullptr;
+  if (!file) return "\n\n\nCan not read the CCP4 symmetry file " + path + ". Abort.\n";
+  bool in_entry = false, found = false, complete = false;
+  int operators = 0, number = 0;
+  char text[256];
+  while (!complete && std::fgets(text, sizeof text, file)) {
+    if (std::strncmp(text, "begin_spacegroup", 16) == 0) {
+      if (found) break;  // the entry never ended
+      in_entry = true;
+    } else if (std::strncmp(text, "end_spacegroup", 14) == 0) {
+      complete = found && operators > 0;
+      if (found) break;
+      in_entry = false;
+    } else if (in_entry && std::sscanf(text, " symbol ccp4 %d", &number) == 1 && number == spacegroup) {
+      found = true;
+    } else if (found && std::strncmp(text, "symop ", 6) == 0) {
+      ++operators;
+    }
+  }
+  std::fclose(file);
+  if (!found || spacegroup <= 0)
+    return "\n\n\nSpace group " + std::to_string(spacegroup) + " is not in the CCP4 symmetry file " + path + ". Abort.\n";
+  if (!complete) return "\n\n\nThe CCP4 symmetry file " + path + " is damaged or cut short. Abort.\n";
+  return "";
+}
 
-void do_mtz(const char *name) {
-  say("\n\n\n\nMTZ file defined on input. Attempting to interpret as such ...\n\n");
+// --- The library in a child process ---
+// The child sends, in order: Opened; then, unless the open failed or the space group is 0, Symmetry;
+// then batches of Records, each preceded by its count, and a count of 0 at the end.
 
-  const int fd = open(name, O_RDONLY);
-  if (fd < 0) fail(std::string("\n\n\nCan not open ") + name + "\n");
-  close(fd);
+struct Opened {
+  int32_t ifail;
+  float cell[6];
+  int32_t spacegroup;
+};
+struct Symmetry {
+  int32_t nsym;
+};
+struct Record {
+  float index[3];
+  float f, sigma;
+  float resolution;  // 1/d^2
+  uint8_t f_missing, sigma_missing;
+};
+constexpr uint32_t BATCH = 512;
 
-  const char *clibd = std::getenv("CLIBD");
-  if (!clibd) fail("\n\n\nCCP4 symbol missing : CLIBD not defined. Abort.\n");
-  setenv("SYMOP", (std::string(clibd) + "/symop.lib").c_str(), 1);
+constexpr int CHILD_EXITED = 3;  // the library called exit()
+void child_exit() { _exit(CHILD_EXITED); }
 
-  const int ncol = check_mtz_header(name);
+void send(int fd, const void *data, size_t n) {
+  const char *p = static_cast<const char *>(data);
+  while (n > 0) {
+    const ssize_t w = write(fd, p, n);
+    if (w < 0 && errno == EINTR) continue;
+    if (w <= 0) _exit(CHILD_EXITED);
+    p += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+[[noreturn]] void run_library(int out, const std::string &name, const Layout &layout) {
+  // The library's own messages and its crashes are the parent's to report.
+  const int null = open("/dev/null", O_RDWR);
+  if (null >= 0) {
+    dup2(null, 0);
+    dup2(null, 1);
+    dup2(null, 2);
+  }
+  for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) std::signal(sig, SIG_DFL);
+  std::atexit(child_exit);  // an exit() inside the library ends here, before the handlers inherited from the parent
 
   // The library opens the value of an environment variable named like the file (a logical
   // name); a path with a directory part never is one.
-  const std::string path = name[0] == '/' ? std::string(name) : std::string("./") + name;
+  const std::string path = name[0] == '/' ? name : "./" + name;
   int mindx = 1, iprint = 0, ifail = 0;
   mtzini_();
   lropen_(&mindx, path.c_str(), &iprint, &ifail, path.size());
-  if (ifail == -1) fail("\n\nMTZ error (lropen()). Abort.\n\n");
+  Opened opened{ifail, {0, 0, 0, 0, 0, 0}, 0};
+  if (ifail != -1) {
+    lrcell_(&mindx, opened.cell);
+    int nsymp = 0, spacegroup = 0;
+    char lattice = ' ';
+    char spacegroup_name[NAME_LENGTH], pointgroup_name[NAME_LENGTH];
+    std::memset(spacegroup_name, ' ', NAME_LENGTH);
+    std::memset(pointgroup_name, ' ', NAME_LENGTH);
+    lrsymi_(&mindx, &nsymp, &lattice, &spacegroup, spacegroup_name, pointgroup_name, 1, NAME_LENGTH, NAME_LENGTH);
+    opened.spacegroup = spacegroup;
+  }
+  send(out, &opened, sizeof opened);
+  if (ifail == -1 || opened.spacegroup == 0) _exit(0);
 
-  float cell[6] = {0, 0, 0, 0, 0, 0};
-  lrcell_(&mindx, cell);
-  int nsymp = 0, nsym = 0, spacegroup = 0;
-  char lattice = ' ';
-  char spacegroup_name[NAME_LENGTH], pointgroup_name[NAME_LENGTH];
-  std::memset(spacegroup_name, ' ', NAME_LENGTH);
-  std::memset(pointgroup_name, ' ', NAME_LENGTH);
-  lrsymi_(&mindx, &nsymp, &lattice, &spacegroup, spacegroup_name, pointgroup_name, 1, NAME_LENGTH, NAME_LENGTH);
-  if (spacegroup == 0) fail("\n\nNo space group information in .mtz ? Abort.\n");
-
-  check_symmetry_library(clibd, spacegroup);
   static float rsym[MAX_SYMOPS][4][4];
-  int unit = 1, laue = 0;
+  int unit = 1, laue = 0, nsymp = 0, nsym = 0, spacegroup = opened.spacegroup;
   unsigned int print_flag = 0;
+  char spacegroup_name[NAME_LENGTH], pointgroup_name[NAME_LENGTH];
   std::memset(spacegroup_name, ' ', NAME_LENGTH);
   std::memset(pointgroup_name, ' ', NAME_LENGTH);
   msymlb_(&unit, &spacegroup, spacegroup_name, pointgroup_name, &nsymp, &nsym, rsym, NAME_LENGTH, NAME_LENGTH);
   asuset_(spacegroup_name, &spacegroup, pointgroup_name, &nsym, rsym, &nsymp, &laue, &print_flag, NAME_LENGTH,
           NAME_LENGTH);
+  const Symmetry symmetry{nsym};
+  send(out, &symmetry, sizeof symmetry);
 
-  FILE *out = std::fopen("from_mtz.in", "w");
-  if (!out) fail("\n\n\nCan not create the file \"from_mtz.in\". Abort.\n");
+  std::vector<float> values(static_cast<size_t>(layout.ncol));
+  std::vector<unsigned int> missing(static_cast<size_t>(layout.ncol));
+  std::vector<Record> batch;
+  batch.reserve(BATCH);
+  const auto flush = [&] {
+    const uint32_t count = static_cast<uint32_t>(batch.size());
+    send(out, &count, sizeof count);
+    send(out, batch.data(), batch.size() * sizeof(Record));
+    batch.clear();
+  };
+  float resolution = 0.0f;
+  unsigned int end = 0;
+  lrrefl_(&mindx, &resolution, values.data(), &end);
+  while (!end) {
+    lrrefm_(&mindx, missing.data());
+    const size_t f = static_cast<size_t>(layout.f_column), sigma = static_cast<size_t>(layout.sigma_column);
+    batch.push_back(Record{{values[0], values[1], values[2]}, values[f], values[sigma], resolution,
+                           static_cast<uint8_t>(missing[f] != 0), static_cast<uint8_t>(missing[sigma] != 0)});
+    if (batch.size() == BATCH) flush();
+    lrrefl_(&mindx, &resolution, values.data(), &end);
+  }
+  if (!batch.empty()) flush();
+  flush();  // the count 0 that ends the records
+  _exit(0);
+}
+
+// The parent's side: receives what the child sends, stopping it when it stays silent too long.
+class LibraryChild {
+ public:
+  LibraryChild(const std::string &name, int seconds) : name_(name), seconds_(seconds) {}
+  ~LibraryChild() { stop(); }
+
+  bool start(const Layout &layout) {
+    int fds[2];
+    if (pipe(fds) != 0) return false;
+    std::fflush(nullptr);  // nothing buffered may be written twice
+    pid_ = fork();
+    if (pid_ == 0) {
+      close(fds[0]);
+      run_library(fds[1], name_, layout);
+    }
+    close(fds[1]);
+    if (pid_ < 0) {
+      close(fds[0]);
+      return false;
+    }
+    fd_ = fds[0];
+    return true;
+  }
+
+  // Reads exactly n bytes; false when the child ended or went silent first.
+  bool receive(void *data, size_t n) {
+    char *p = static_cast<char *>(data);
+    while (n > 0) {
+      pollfd ready{fd_, POLLIN, 0};
+      const int polled = poll(&ready, 1, seconds_ * 1000);
+      if (polled < 0 && errno == EINTR) continue;
+      if (polled == 0) {
+        silent_ = true;
+        return false;
+      }
+      const ssize_t r = polled > 0 ? read(fd_, p, n) : -1;
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0) return false;
+      p += r;
+      n -= static_cast<size_t>(r);
+    }
+    return true;
+  }
+
+  // Why the child sent nothing more.
+  std::string failure() const {
+    return damaged(name_, silent_ ? "the CCP4 library stopped responding while reading it"
+                                  : "the CCP4 library failed while reading it");
+  }
+
+  void stop() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);  // it may have ended already: it stays a zombie until reaped below
+      while (waitpid(pid_, nullptr, 0) < 0 && errno == EINTR) {
+      }
+    }
+    pid_ = -1;
+  }
+
+ private:
+  const std::string &name_;
+  int seconds_;
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  bool silent_ = false;
+};
+
+// The converted file under a temporary name beside its target; removed unless committed.
+class PendingFile {
+ public:
+  explicit PendingFile(const std::string &target) : target_(target), temporary_(target + ".XXXXXX") {}
+  ~PendingFile() {
+    if (file_) std::fclose(file_);
+    if (created_) std::remove(temporary_.c_str());
+  }
+  FILE *create() {
+    const int fd = mkstemp(&temporary_[0]);
+    if (fd < 0) return nullptr;
+    created_ = true;
+    const mode_t mask = umask(0);
+    umask(mask);
+    fchmod(fd, 0666 & ~mask);  // as a file created with fopen would be
+    file_ = fdopen(fd, "w");
+    if (!file_) close(fd);
+    return file_;
+  }
+  bool commit() {
+    const bool written = !std::ferror(file_) && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
+    const bool closed = std::fclose(file_) == 0;
+    file_ = nullptr;
+    if (!written || !closed || std::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+    created_ = false;
+    return true;
+  }
+
+ private:
+  std::string target_, temporary_;
+  FILE *file_ = nullptr;
+  bool created_ = false;
+};
+
+bool sound_cell(const float cell[6]) {
+  for (int i = 0; i < 3; ++i)
+    if (!(std::isfinite(cell[i]) && cell[i] > 0)) return false;
+  for (int i = 3; i < 6; ++i)
+    if (!(std::isfinite(cell[i]) && cell[i] > 0 && cell[i] < 180)) return false;
+  return true;
+}
+
+std::string index_text(const float index[3]) {
+  char text[120];
+  std::snprintf(text, sizeof text, "%g %g %g", static_cast<double>(index[0]), static_cast<double>(index[1]),
+                static_cast<double>(index[2]));
+  return text;
+}
+
+// Answers the zone question from standard input.
+bool read_zone_from_stdin(int *zone) { return std::scanf("%d", zone) == 1; }
+
+}  // namespace
+
+std::string convert_mtz(const std::string &name, const std::string &target, bool (*read_zone)(int *zone),
+                        int seconds) {
+  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK);
+  if (fd < 0) return "\n\n\nCan not open " + name + "\n";
+  close(fd);
+
+  const char *clibd = std::getenv("CLIBD");
+  if (!clibd) return "\n\n\nCCP4 symbol missing : CLIBD not defined. Abort.\n";
+  setenv("SYMOP", (std::string(clibd) + "/symop.lib").c_str(), 1);
+
+  Layout layout;
+  std::string problem = HeaderCheck(name).run(&layout);
+  if (!problem.empty()) return problem;
+
+  LibraryChild library(name, seconds);
+  if (!library.start(layout)) return "\n\n\nCan not start the CCP4 library for " + name + ". Abort.\n";
+  Opened opened;
+  if (!library.receive(&opened, sizeof opened)) return library.failure();
+  if (opened.ifail == -1) return "\n\nMTZ error (lropen()). Abort.\n\n";
+  if (!sound_cell(opened.cell)) return damaged(name, "its cell is zero or impossible");
+  if (opened.spacegroup == 0) return "\n\nNo space group information in .mtz ? Abort.\n";
+  const std::string symmetry_path = symmetry_library_path(clibd);
+  problem = check_symmetry_library(symmetry_path, opened.spacegroup);
+  if (!problem.empty()) return problem;
+  Symmetry symmetry;
+  if (!library.receive(&symmetry, sizeof symmetry) || symmetry.nsym < 1 || symmetry.nsym > MAX_SYMOPS)
+    return "\n\n\nThe CCP4 symmetry file " + symmetry_path + " is damaged or cut short. Abort.\n";
+
+  PendingFile pending(target);
+  FILE *out = pending.create();
+  if (!out) return "\n\n\nCan not create the file \"" + target + "\". Abort.\n";
 
   const SpaceGroupZones *group = nullptr;
   for (const SpaceGroupZones &g : ZONE_TABLE)
-    if (g.numbers[0] == spacegroup || g.numbers[1] == spacegroup) group = &g;
-  if (!group) {
-    std::fclose(out);
-    fail("\n\n\n\n\nUnsupported space group.\nSorry, but you'll have to prepare a Tavelin-friendly ASCII file.\n\n\n");
-  }
+    if (g.numbers[0] == opened.spacegroup || g.numbers[1] == opened.spacegroup) group = &g;
+  if (!group)
+    return "\n\n\n\n\nUnsupported space group.\nSorry, but you'll have to prepare a Tavelin-friendly ASCII file.\n\n\n";
   say(group->descriptions);
   int choice = 1;
   if (group->nof_zones == 3) {
     say("Select a zone (1-3) : ");
-    if (std::scanf("%d", &choice) != 1 || choice < 1 || choice > 3) {
-      std::fclose(out);
-      fail("\n\nUnrecognised zone selection. Abort.\n\n");
-    }
+    if (!read_zone(&choice) || choice < 1 || choice > 3) return "\n\nUnrecognised zone selection. Abort.\n\n";
   }
   const Zone &zone = group->zones[choice - 1];
 
-  std::fprintf(out, "CELL %f %f %f\n", projected_length(cell, zone.cell_a, zone.scale_a),
-               projected_length(cell, zone.cell_b, zone.scale_b),
-               zone.angle == RIGHT ? 90.0 : static_cast<double>(cell[zone.angle]));
+  // A monoclinic cell given with beta below 90 is the obtuse cell with a reversed: beta becomes
+  // 180 - beta and h changes sign (with k, which is 0 in the zone, so the hand is kept).
+  double angle = zone.angle == RIGHT ? 90.0 : static_cast<double>(opened.cell[zone.angle]);
+  const bool reverse_h = zone.angle == BETA && angle < 90.0;
+  if (reverse_h) {
+    char note[200];
+    std::snprintf(note, sizeof note, "The cell angle beta = %.3f is below 90: taking the equivalent cell with beta = "
+                  "%.3f and h reversed.\n", angle, 180.0 - angle);
+    say(note);
+    angle = 180.0 - angle;
+  }
+  std::fprintf(out, "CELL %f %f %f\n", projected_length(opened.cell, zone.cell_a, zone.scale_a),
+               projected_length(opened.cell, zone.cell_b, zone.scale_b), angle);
   std::fputs(zone.symmetry, out);
 
-  std::vector<float> values(static_cast<size_t>(ncol));
-  std::vector<unsigned int> missing(static_cast<size_t>(ncol));
-  float resolution = 0.0f;
-  unsigned int end = 0;
-  lrrefl_(&mindx, &resolution, values.data(), &end);
   nof_refl = 0;
-  while (!end) {
-    lrrefm_(&mindx, missing.data());
-    int index[3];
-    bool indexed = true;
-    for (int i = 0; i < 3; ++i) {
-      double v = values[i];
-      if (i == zone.halved) v *= 0.5;
-      indexed = indexed && to_index(v, &index[i]);
+  long records = 0;
+  std::vector<Record> batch;
+  for (;;) {
+    uint32_t count = 0;
+    if (!library.receive(&count, sizeof count)) return library.failure();
+    if (count == 0) break;
+    if (count > BATCH || records + static_cast<long>(count) > layout.nref) return library.failure();
+    batch.resize(count);
+    if (!library.receive(batch.data(), count * sizeof(Record))) return library.failure();
+    for (const Record &r : batch) {
+      int index[3];
+      bool indexed = true;
+      for (int i = 0; i < 3; ++i) {
+        const double raw = r.index[i];
+        if (!(std::fabs(raw - std::round(raw)) <= INDEX_TOLERANCE))
+          return "\n\n\n" + name + " holds the reflection " + index_text(r.index) +
+                 ", whose indices are not all whole numbers. Abort.\n";
+        indexed = indexed && to_index(i == zone.halved ? raw * 0.5 : raw, &index[i]);
+      }
+      const double d = std::sqrt(1.0 / static_cast<double>(r.resolution));
+      if (indexed && index[zone.zero] == 0 && !r.f_missing && !r.sigma_missing && RES_HIGH <= d && d <= RES_LOW)
+        std::fprintf(out, " % 3d % 3d % 12.3f % 10.3f\n", reverse_h ? -index[zone.out_h] : index[zone.out_h],
+                     index[zone.out_k], static_cast<double>(r.f), static_cast<double>(r.sigma));
+      ++nof_refl;
     }
-    const double d = std::sqrt(1.0 / static_cast<double>(resolution));
-    if (indexed && index[zone.zero] == 0 && !missing[3] && !missing[4] && RES_HIGH <= d && d <= RES_LOW)
-      std::fprintf(out, " % 3d % 3d % 12.3f % 10.3f\n", index[zone.out_h], index[zone.out_k],
-                   static_cast<double>(values[3]), static_cast<double>(values[4]));
-    ++nof_refl;
-    lrrefl_(&mindx, &resolution, values.data(), &end);
+    records += count;
   }
-  if (std::ferror(out) || std::fclose(out) != 0) fail("\n\n\nCan not write the file \"from_mtz.in\". Abort.\n");
+  library.stop();
+  if (records != layout.nref) return damaged(name, "the CCP4 library read a different number of reflections");
+  if (!pending.commit()) return "\n\n\nCan not create the file \"" + target + "\". Abort.\n";
+  return "";
+}
+
+void do_mtz(const char *name) {
+  say("\n\n\n\nMTZ file defined on input. Attempting to interpret as such ...\n\n");
+  const std::string problem = convert_mtz(name, "from_mtz.in", read_zone_from_stdin, LIBRARY_SILENCE);
+  if (!problem.empty()) fail(problem.c_str());
 }

@@ -5,10 +5,14 @@
 #include "core/state.h"          // for COLLECTING_PERM, NOF_PERMUTED, permuted, perm, MOVIE, WAIT, refl, line
 #include "display/gl/gl.h"       // for getbutton, gl_poll, gl_pause, gl_wait_until, key codes
 #include "display/screen.h"      // for showline, showhelp
+#include "display/figures_line.h"  // for format_figures
+#include "fourier/figures.h"     // for compute_map_figures
+#include "fourier/synthesis.h"   // for choose_and_load_map, transform_map, scale_and_tile
 #include "interact/map.h"        // for calc_plot_map
-#include "interact/signs.h"      // for assign_sign, unphase_reflection, hit_record
+#include "interact/signs.h"      // for assign_sign, set_sign, unphase_reflection, hit_record
 #include "interact/stored.h"     // for store_combination
 #include "interact/undo.h"       // for undo_record
+#include "permute/ranking.h"     // for rank_combinations, report_ranking
 
 static bool down(int device) { return getbutton(device) != 0; }
 
@@ -63,6 +67,29 @@ void toggle_permutation() {
 // Sign (+1, -1) of chosen reflection i in combination k: bit i set gives -.
 static int sign_in(int k, int i) { return (k >> i) & 1 ? -1 : +1; }
 
+// Keeps the figures of the map just made as those of combination k.
+static void keep_figures(int k) {
+  if (FIGURES_VALID) {
+    perm_figures[k] = map_figures;
+  } else {
+    perm_figures[k] = MapFigures{};
+    perm_figures[k].combined = -1e30f;  // a map without figures ranks last
+    perm_figures[k].sigma2 = -1;
+  }
+}
+
+// The figures of every combination, from maps that are computed but not drawn.
+static void compute_all_figures(int n) {
+  for (int k = 0; k < n; ++k) {
+    for (int i = 0; i < NOF_PERMUTED; ++i) set_sign(permuted[i], sign_in(k, i));
+    choose_and_load_map();
+    transform_map();
+    scale_and_tile();
+    compute_map_figures();
+    keep_figures(k);
+  }
+}
+
 // Gives the chosen reflections the signs of combination k, one message each, and draws the map.
 static void show_combination(int k) {
   showline(" ");
@@ -75,6 +102,7 @@ static void show_combination(int k) {
     assign_sign(r, s);
   }
   calc_plot_map();
+  keep_figures(k);
 }
 
 // Leaves the run at ESC: the message, then the wait for its release.
@@ -90,11 +118,13 @@ static bool examination_key_down() {
   return false;
 }
 
-// The examination prompt after combination k of n; false when ESC leaves the run.
-static bool examine(int k, int n) {
+// The examination prompt after combination k, to_go more to come; false when ESC leaves the run.
+static bool examine(int k, int to_go) {
   showline("Press G(ood),B(ad),SPACE(cont),ESC(exit),F1-F12");
-  std::snprintf(line, sizeof line, "%d combinations to go ...", n - k - 1);
+  std::snprintf(line, sizeof line, "%d combinations to go ...", to_go);
   showline(line);
+  format_figures(line, sizeof line);
+  if (line[0]) showline(line);
   gl_wait_until(examination_key_down);
   if (down(ESCKEY)) {
     exit_permutation();
@@ -158,8 +188,10 @@ void show_perm() {
   showline("Press    M    for a non-stop run.");
   showline("Press    R    for a non-stop slower run.");
   showline("Press <SPACE> for a one-by-one examination");
+  showline("Press    O    for one by one, best first.");
 
-  gl_wait_until([] { return down(MKEY) || down(RKEY) || down(SPACEKEY); });
+  gl_wait_until([] { return down(MKEY) || down(RKEY) || down(SPACEKEY) || down(OKEY); });
+  bool ordered = false;
   if (down(MKEY)) {
     MOVIE = 1;
     WAIT = 0;
@@ -168,10 +200,16 @@ void show_perm() {
     WAIT = 1;
   } else {
     MOVIE = 0;
+    ordered = !down(SPACEKEY);
   }
   clear_marks(n);
+  if (ordered) {
+    compute_all_figures(n);
+    rank_combinations(n);
+  }
 
-  for (int k = 0; k < n; ++k) {
+  for (int step = 0; step < n; ++step) {
+    const int k = ordered ? ranking_order[step] : step;
     show_combination(k);
     if (MOVIE == 1 && WAIT == 1) gl_pause(1);
     gl_poll();  // shows this map in the window, and lets a script press ESC between maps
@@ -179,10 +217,12 @@ void show_perm() {
       exit_permutation();
       return;
     }
-    if (MOVIE == 0 && !examine(k, n)) return;
+    if (MOVIE == 0 && !examine(k, n - step - 1)) return;
   }
 
   if (MOVIE == 0) review(n);
+  rank_combinations(n);
+  report_ranking(n);
 
   for (int i = 0; i < NOF_PERMUTED; ++i) unphase_reflection(permuted[i]);
   calc_plot_map();

@@ -43,11 +43,19 @@ TEST(Arguments, FormsGiveFlagsLimitsAndInput) {
       {{"a", "b", "data.in"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
       {{"crystal.mtz"}, false, true, "from_mtz.in", "", false, 0, 0, 1.0e10f, 0.0f},
       {{"2", "crystal.mtz"}, false, true, "from_mtz.in", "", false, 0, 0, 1.0e10f, 2.0f},
-      {{"P", "crystal.MTZ"}, false, true, "from_mtz.in", "", false, 0, 0, 1.0e10f, 0.0f},
+      // A limit must be a finite positive number: anything else gives the usage text, with no conversion.
+      {{"P", "crystal.MTZ"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"abc", "crystal.mtz"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"1e400", "crystal.mtz"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"-3", "crystal.mtz"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"0", "crystal.mtz"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"2.5A", "crystal.mtz"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"6", "abc", "crystal.mtz"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
       {{"6", "2", "crystal.Mtz"}, false, true, "from_mtz.in", "", false, 0, 0, 6.0f, 2.0f},
       {{"2", "6", "crystal.Mtz"}, false, true, "from_mtz.in", "", false, 0, 0, 6.0f, 2.0f},
-      {{"low", "2.5", "crystal.mtz"}, false, true, "from_mtz.in", "", false, 0, 0, 1.0e10f, 2.5f},
-      {{"nan", "inf", "crystal.mtz"}, false, true, "from_mtz.in", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"low", "2.5", "crystal.mtz"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"nan", "inf", "crystal.mtz"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"1.5e1", "2.5", "crystal.mtz"}, false, true, "from_mtz.in", "", false, 0, 0, 15.0f, 2.5f},
       {{"1", "6", "2", "crystal.mtz"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
       {{".mtz"}, false, true, "from_mtz.in", "", false, 0, 0, 1.0e10f, 0.0f},
       {{"mtz"}, false, false, "mtz", "", false, 0, 0, 1.0e10f, 0.0f},
@@ -58,7 +66,10 @@ TEST(Arguments, FormsGiveFlagsLimitsAndInput) {
     SCOPED_TRACE(label);
     const Arguments a = parse(c.words);
     EXPECT_EQ(a.usage, c.usage);
-    if (c.usage) continue;
+    if (c.usage) {
+      EXPECT_FALSE(a.convert_mtz);
+      continue;
+    }
     EXPECT_EQ(a.convert_mtz, c.mtz);
     EXPECT_EQ(a.input, c.input);
     EXPECT_EQ(a.phases, c.phases);

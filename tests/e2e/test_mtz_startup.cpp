@@ -12,10 +12,10 @@ namespace {
 // Reflections along a at d = 8, 4 and 1.33, along c at d = 3, and one with k = 1.
 const char *const LIMIT_ROWS = "5 0 0 10 1\n10 0 0 20 2\n30 0 0 30 3\n0 0 20 40 4\n1 1 1 50 5\n";
 
-// A P21 file with the cell 40 50 60 90 90 90.
-void make_p21(const std::string &path, const char *rows = LIMIT_ROWS) {
+// A P21 file with the cell 40 50 60 90 90 90; columns as the fixture tool takes them.
+void make_p21(const std::string &path, const char *rows = LIMIT_ROWS, const char *columns = "5") {
   const std::string command = std::string(TAVELIN_MTZ_FIXTURE) + " '" + path +
-                              "' 4 40 50 60 90 90 90 >/dev/null";
+                              "' 4 40 50 60 90 90 90 " + columns + " >/dev/null";
   FILE *tool = popen(command.c_str(), "w");
   ASSERT_NE(tool, nullptr);
   std::fputs(rows, tool);
@@ -73,6 +73,83 @@ TEST(MtzStartup, FourArgumentsGiveTheUsageWithoutAConversion) {
   EXPECT_EQ(r.out.find("MTZ file defined on input"), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("Usage : "), std::string::npos) << r.out;
   EXPECT_FALSE(std::filesystem::exists(dir + "/from_mtz.in"));
+}
+
+// Bad input through the real program: the message, status 1, and an earlier "from_mtz.in" untouched.
+struct BadCase {
+  const char *label;
+  std::vector<std::string> args;
+  const char *rows;     // of the P21 file crystal.mtz
+  const char *columns;  // its columns, as the fixture tool takes them
+  const char *record;   // a header record to put in place of the one that begins like it, or ""
+  std::string message;
+  bool converts;        // the conversion starts (else the usage text is all)
+};
+void PrintTo(const BadCase &c, std::ostream *os) { *os << c.label; }
+
+class MtzRefused : public ::testing::TestWithParam<BadCase> {};
+
+TEST_P(MtzRefused, StopsWithItsMessageAndKeepsTheEarlierFile) {
+  const BadCase &b = GetParam();
+  const std::string dir = make_temp_dir("mtz-e2e");
+  make_p21(dir + "/crystal.mtz", b.rows, b.columns);
+  if (b.record[0] != '\0') {
+    std::string bytes = read_file(dir + "/crystal.mtz");
+    const std::string record(b.record);
+    size_t at = bytes.find(record.substr(0, 5), bytes.find("VERS MTZ"));
+    ASSERT_NE(at, std::string::npos);
+    std::string padded = record;
+    padded.resize(80, ' ');
+    bytes.replace(at, 80, padded);
+    write_file(dir + "/crystal.mtz", bytes);
+  }
+  write_file(dir + "/from_mtz.in", "CELL 10 12 105\nSYMM 2\n 1 0 7.5 1\n");
+  RunOptions options;
+  options.dir = dir;
+  options.args = b.args;
+  options.timeout_seconds = 60;
+  const RunResult r = run_tavelin(options);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find(b.message), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("MTZ file defined on input") != std::string::npos, b.converts) << r.out;
+  EXPECT_EQ(r.out.find(PREPARED), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(dir + "/from_mtz.in"), "CELL 10 12 105\nSYMM 2\n 1 0 7.5 1\n");
+}
+
+const char *const USAGE = "Usage : ";
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, MtzRefused,
+    ::testing::Values(
+        BadCase{"limit_not_a_number", {"abc", "crystal.mtz"}, LIMIT_ROWS, "5", "", USAGE, false},
+        BadCase{"limit_overflows", {"1e400", "crystal.mtz"}, LIMIT_ROWS, "5", "", USAGE, false},
+        BadCase{"limit_negative", {"-3", "crystal.mtz"}, LIMIT_ROWS, "5", "", USAGE, false},
+        BadCase{"second_limit_not_a_number", {"6", "abc", "crystal.mtz"}, LIMIT_ROWS, "5", "", USAGE, false},
+        BadCase{"zero_cell", {"crystal.mtz"}, LIMIT_ROWS, "5", "CELL    0 0 0 0 0 0",
+                "\n\n\ncrystal.mtz is damaged or cut short: its cell is zero or impossible. Abort.\n", true},
+        BadCase{"base_project_renamed", {"crystal.mtz"}, LIMIT_ROWS, "5", "PROJECT       0 project",
+                "\n\n\ncrystal.mtz is damaged or cut short: its base dataset is misnamed. Abort.\n", true},
+        BadCase{"no_amplitudes", {"crystal.mtz"}, "1 0 2 0 10 1\n", "FreeR_flag:I,IMEAN:J,SIGIMEAN:Q", "",
+                "\n\n\ncrystal.mtz has no amplitude column (type F) followed by its sigma (type Q); its columns are "
+                "H (H) K (H) L (H) FreeR_flag (I) IMEAN (J) SIGIMEAN (Q). Abort.\n",
+                true},
+        BadCase{"half_index", {"crystal.mtz"}, "1 0 2 10 1\n0.5 0 2 10 1\n", "5", "",
+                "\n\n\ncrystal.mtz holds the reflection 0.5 0 2, whose indices are not all whole numbers. Abort.\n",
+                true}),
+    [](const ::testing::TestParamInfo<BadCase> &info) { return std::string(info.param.label); });
+
+TEST(MtzStartup, TheAmplitudeColumnIsFoundByItsType) {
+  const std::string dir = make_temp_dir("mtz-e2e");
+  make_p21(dir + "/crystal.mtz", "2 0 3 1 10 1\n4 0 1 0 30 2\n", "FreeR_flag:I,F:F,SIGF:Q");
+  RunOptions options;
+  options.dir = dir;
+  options.args = {"crystal.mtz"};
+  const RunResult r = run_tavelin(options);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_NE(r.out.find(PREPARED), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(dir + "/from_mtz.in"), std::string(HEADER) + "   2   3       10.000      1.000\n"
+                                                                   "   4   1       30.000      2.000\n");
 }
 
 TEST(MtzStartup, ATruncatedFileStopsWithAMessageAndDoesNotHang) {

@@ -27,9 +27,22 @@ static const char *const P4G_13 = "  -1    3", *const P4G_62 = "   6    2";
 static const char *const P2_02 = "   0    2", *const P2_21 = "   2    1", *const P2_23 = "   2    3";
 
 static const Lines CHOICES = {"Press    M    for a non-stop run.", "Press    R    for a non-stop slower run.",
-                              "Press <SPACE> for a one-by-one examination"};
+                              "Press <SPACE> for a one-by-one examination", "Press    O    for one by one, best first."};
 static const Lines CLEARED = {" ", "All permutation assignments cleared.", " "};
 static const char *const PERM_HELP_TOP = "* You have entered the permutation mode :       *";
+
+// The lines without the figures of each examined map ("skew ...") and without the ranking block
+// after a run (from its heading to "Ranking written to ..."), which test_ranking checks.
+static Lines without_figures(const Lines &lines) {
+  Lines out;
+  bool in_ranking = false;
+  for (const std::string &l : lines) {
+    if (l.rfind("Best by figure of merit", 0) == 0) in_ranking = true;
+    if (!in_ranking && l.rfind("skew ", 0) != 0) out.push_back(l);
+    if (l.rfind("Ranking written to ", 0) == 0) in_ranking = false;
+  }
+  return out;
+}
 
 static Lines cat(std::initializer_list<Lines> parts) {
   Lines out;
@@ -51,7 +64,7 @@ TEST(PermuteRun, ChoosingListsCopiesAndRefusesTheThirteenth) {
             "snapshot refused.png\nkey SPACEKEY\nkey SPACEKEY\n" +  // one-by-one
             "snapshot first.png\nkey ESCKEY\n";
   RunResult r = run_scripted("p4g_g64.in", script);
-  Lines got = after_startup(r);
+  Lines got = without_figures(after_startup(r));
 
   // Open and close at once.
   ASSERT_GE(got.size(), 23u);
@@ -117,7 +130,7 @@ TEST(PermuteRun, OneByOneMarksReviewClearingAndStoredCombination) {
                        "key F3KEY\n"
                        "snapshot restored.png\n";
   RunResult r = run_scripted("p2_g64.in", script);
-  Lines got = after_startup(r);
+  Lines got = without_figures(after_startup(r));
   int start = find_line(got, "Finished collecting reflections : ");
   ASSERT_GE(start, 0) << r.out;
   Lines prompt = {"Press G(ood),B(ad),SPACE(cont),ESC(exit),F1-F12"};
@@ -155,7 +168,7 @@ TEST(PermuteRun, NonStopRunsClearOrStopAtEsc) {
   std::string script = choose + "key RKEY\nwait 20\n" + choose + "key MKEY\nwait 2\nkey ESCKEY\n" +
                        "snapshot escaped.png\n";
   RunResult r = run_scripted("p2_g64.in", script);
-  Lines got = after_startup(r);
+  Lines got = without_figures(after_startup(r));
   int first = find_line(got, " 3 reflections, giving 8 combinations.");
   ASSERT_GE(first, 0) << r.out;
   Lines expected = CHOICES;
@@ -172,7 +185,7 @@ TEST(PermuteRun, NonStopRunsClearOrStopAtEsc) {
 
   int second = find_line(got, " 3 reflections, giving 8 combinations.", first + 1);
   ASSERT_GE(second, 0);
-  Lines run2(got.begin() + second + 4, got.end());
+  Lines run2(got.begin() + second + 1 + CHOICES.size(), got.end());
   ASSERT_FALSE(run2.empty());
   EXPECT_EQ(run2.back(), "Exit permutation mode.");
   // ESC came between maps: whole combinations only, no clearing.

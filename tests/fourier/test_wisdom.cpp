@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>         // for TEST_F, EXPECT_*, CaptureStdout
 #include <cstdio>                // for FILE, fopen, fclose
 #include <cstdlib>               // for setenv, unsetenv, getenv
-#include <regex>                 // for std::regex_replace
 #include <signal.h>              // for signal, SIGXFSZ
 #include <sys/resource.h>        // for setrlimit, RLIMIT_FSIZE
 #include <sys/wait.h>            // for waitpid
@@ -166,8 +165,8 @@ TEST_F(Wisdom, WisdomThatMakesThePlannerFailIsSetAside) {
   plan_output();
   // Every entry marked for a kind of recursion its flags do not allow: FFTW 2 ends the process
   // that takes it in with "bug in planner (conflicting plan options)".
-  const std::string altered =
-      std::regex_replace(read_file(home + "/.FFTW_wisdom"), std::regex(" 0\\)"), " 1)");
+  std::string altered = read_file(home + "/.FFTW_wisdom");
+  for (size_t at = altered.find(" 0)"); at != std::string::npos; at = altered.find(" 0)", at)) altered[++at] = '1';
   write_file(home + "/.FFTW_wisdom", altered);
   fftw_forget_wisdom();
   const std::string out = plan_output();

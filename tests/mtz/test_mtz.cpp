@@ -1,8 +1,9 @@
 // MTZ import: zone conversion, resolution limits, the zone question and every refused file.
 #include <gtest/gtest.h>
 #include "core/state.h"    // for init_state, RES_LOW, RES_HIGH
-#include "mtz/mtz.h"       // for do_mtz
+#include "mtz/mtz.h"       // for do_mtz, convert_mtz
 #include "support/run.h"   // for make_temp_dir, read_file, write_file
+#include <chrono>          // for steady_clock
 #include <csignal>         // for SIGALRM
 #include <cstdio>          // for popen, fputs, fflush
 #include <cstdlib>         // for setenv, unsetenv, getenv
@@ -10,6 +11,7 @@
 #include <filesystem>      // for resize_file, create_directories, exists
 #include <ostream>         // for std::ostream, in PrintTo
 #include <string>          // for std::string
+#include <sys/stat.h>      // for mkfifo
 #include <sys/wait.h>      // for waitpid
 #include <unistd.h>        // for fork, dup2, chdir, alarm
 #include <utility>         // for std::pair
@@ -21,11 +23,12 @@ namespace {
 
 using Env = std::vector<std::pair<std::string, std::string>>;  // value "" unsets
 
-// Writes an MTZ file with the fixture tool; rows are reflection lines, "nan" for a missing value.
+// Writes an MTZ file with the fixture tool; rows are reflection lines, "nan" for a missing value;
+// columns is their number (H K L F SIGF X6 ...) or the list LABEL:TYPE,... of those after H K L.
 void make_fixture(const std::string &path, int spacegroup, const std::string &cell, const std::string &rows,
-                  int ncol = 5) {
+                  const std::string &columns = "5") {
   const std::string command = std::string(TAVELIN_MTZ_FIXTURE) + " '" + path + "' " +
-                              std::to_string(spacegroup) + " " + cell + " " + std::to_string(ncol) + " >/dev/null";
+                              std::to_string(spacegroup) + " " + cell + " " + columns + " >/dev/null";
   FILE *tool = popen(command.c_str(), "w");
   ASSERT_NE(tool, nullptr);
   std::fputs(rows.c_str(), tool);
@@ -116,6 +119,17 @@ INSTANTIATE_TEST_SUITE_P(
                  "Centric zone h0l. Projection along [010], symmetry p2, with a'=a, b'=c and origin at 0,y,0\n",
                  "CELL 40.000000 60.000000 105.000000\nSYMMETRY 2\n"
                  "   1   2       10.000      1.000\n  -3  -4       30.500      3.250\n"},
+        // beta below 90: the obtuse cell with a reversed, so h changes sign (the obtuse setting of
+        // the same lattice has beta' = 180 - beta and h' = -h).
+        ZoneCase{"P21_acute_beta", 4, "40 50 60 90 80 90", "1 0 2 10 1\n-3 0 4 30 3\n", "",
+                 "The cell angle beta = 80.000 is below 90: taking the equivalent cell with beta = 100.000 and h "
+                 "reversed.\n",
+                 "CELL 40.000000 60.000000 100.000000\nSYMMETRY 2\n"
+                 "  -1   2       10.000      1.000\n   3   4       30.000      3.000\n"},
+        ZoneCase{"C2_acute_beta", 5, "60 50 40 90 75 90", "4 0 6 10 1\n", "",
+                 "The cell angle beta = 75.000 is below 90: taking the equivalent cell with beta = 105.000 and h "
+                 "reversed.\n",
+                 "CELL 30.000000 40.000000 105.000000\nSYMMETRY 2\n  -2   6       10.000      1.000\n"},
         ZoneCase{"P2", 3, "40 50 60 90 95 90", "0 0 7 12 1\n", "",
                  "Centric zone h0l. Projection along [010], symmetry p2, with a'=a, b'=c and origin at 0,y,0\n",
                  "CELL 40.000000 60.000000 95.000000\nSYMMETRY 2\n   0   7       12.000      1.000\n"},
@@ -155,8 +169,25 @@ TEST(MtzConversion, ColumnsFourAndFiveAreTakenWhateverTheFileHoldsBeyondThem) {
   const std::string dir = make_temp_dir("mtz");
   std::string row = "1 0 2 10 1";
   for (int i = 6; i <= 60; ++i) row += " " + std::to_string(i * 100);
-  make_fixture(dir + "/crystal.mtz", 4, "40 50 60 90 105 90", row + "\n", 60);
+  make_fixture(dir + "/crystal.mtz", 4, "40 50 60 90 105 90", row + "\n", "60");
   const Conversion c = convert(dir, "crystal.mtz");
+  ASSERT_EQ(c.status, 0) << c.out;
+  EXPECT_EQ(c.ascii, "CELL 40.000000 60.000000 105.000000\nSYMMETRY 2\n   1   2       10.000      1.000\n");
+}
+
+// The amplitude is the first F-type column followed by a Q-type one, wherever it stands.
+TEST(MtzConversion, ColumnsAreChosenByTheirTypes) {
+  const std::string dir = make_temp_dir("mtz");
+  make_fixture(dir + "/crystal.mtz", 4, "40 50 60 90 105 90", "1 0 2 0 10 1\n2 0 3 1 20 2\n",
+               "FreeR_flag:I,F:F,SIGF:Q");
+  Conversion c = convert(dir, "crystal.mtz");
+  ASSERT_EQ(c.status, 0) << c.out;
+  EXPECT_EQ(c.ascii, "CELL 40.000000 60.000000 105.000000\nSYMMETRY 2\n"
+                     "   1   2       10.000      1.000\n   2   3       20.000      2.000\n");
+
+  // A calculated amplitude without a sigma is passed over for the measured one.
+  make_fixture(dir + "/crystal.mtz", 4, "40 50 60 90 105 90", "1 0 2 99 0 10 1\n", "FC:F,PHIC:P,FP:F,SIGFP:Q");
+  c = convert(dir, "crystal.mtz");
   ASSERT_EQ(c.status, 0) << c.out;
   EXPECT_EQ(c.ascii, "CELL 40.000000 60.000000 105.000000\nSYMMETRY 2\n   1   2       10.000      1.000\n");
 }
@@ -192,20 +223,24 @@ INSTANTIATE_TEST_SUITE_P(Limits, ResolutionLimits,
 
 // --- The zone question ---
 
-TEST(MtzZoneQuestion, AnythingButOneTwoOrThreeAbortsAndLeavesAnEmptyFile) {
+// A refused conversion leaves an earlier "from_mtz.in" as it was and creates none.
+TEST(MtzZoneQuestion, AnythingButOneTwoOrThreeAbortsAndKeepsTheEarlierFile) {
   for (const char *answer : {"4\n", "0\n", "x\n", "", "-1\n"}) {
     const std::string dir = make_temp_dir("mtz");
     make_fixture(dir + "/crystal.mtz", 19, "40 60 80 90 90 90", "2 4 0 10 1\n");
+    write_file(dir + "/from_mtz.in", "earlier\n");
     const Conversion c = convert(dir, "crystal.mtz", answer);
     EXPECT_EQ(c.status, 1) << "answer " << answer;
     EXPECT_NE(c.out.find("Select a zone (1-3) : \n\nUnrecognised zone selection. Abort.\n\n"), std::string::npos)
         << c.out;
-    EXPECT_TRUE(c.written);
-    EXPECT_EQ(c.ascii, "");
+    EXPECT_EQ(c.ascii, "earlier\n");
+    int files = 0;
+    for (const auto &entry : fs::directory_iterator(dir)) files += entry.path().filename() != "answer.txt";
+    EXPECT_EQ(files, 3) << "crystal.mtz, from_mtz.in and stdout.txt only";
   }
 }
 
-TEST(MtzZoneQuestion, UnsupportedSpaceGroupsAbortAndLeaveAnEmptyFile) {
+TEST(MtzZoneQuestion, UnsupportedSpaceGroupsAbortWithoutWritingAFile) {
   for (int spacegroup : {1, 96}) {
     const std::string dir = make_temp_dir("mtz");
     make_fixture(dir + "/crystal.mtz", spacegroup, "40 40 60 90 90 90", "1 0 2 10 1\n");
@@ -215,8 +250,7 @@ TEST(MtzZoneQuestion, UnsupportedSpaceGroupsAbortAndLeaveAnEmptyFile) {
                          "ASCII file.\n\n\n"),
               std::string::npos)
         << c.out;
-    EXPECT_TRUE(c.written);
-    EXPECT_EQ(c.ascii, "");
+    EXPECT_FALSE(c.written);
   }
 }
 
@@ -230,10 +264,57 @@ void PrintTo(const RefusedCase &c, std::ostream *os) { *os << c.label; }
 
 class RefusedFile : public ::testing::TestWithParam<RefusedCase> {};
 
+// The offset of the nth 80-byte header record that begins with prefix; the records start at "VERS".
+static size_t record_at(const std::string &bytes, const std::string &prefix, int nth = 0) {
+  for (size_t pos = bytes.find("VERS MTZ"); pos != std::string::npos && pos + 80 <= bytes.size(); pos += 80)
+    if (bytes.compare(pos, prefix.size(), prefix) == 0 && nth-- == 0) return pos;
+  return std::string::npos;
+}
+static std::string record(std::string text) {
+  text.resize(80, ' ');
+  return text;
+}
+
+// Header records of a P21 fixture changed as a user's editor or a broken program might. The file's
+// dataset records are PROJECT, CRYSTAL, DATASET, DCELL, DWAVEL for dataset 0 (HKL_base), then for 1.
+struct Mutation {
+  const char *label;
+  const char *prefix;  // the record changed
+  int nth;             // which of those that begin so
+  const char *text;    // its new text; "" removes it, "swap" exchanges it with the next record
+};
+static const Mutation MUTATIONS[] = {
+    {"project_renamed", "PROJECT", 0, "PROJECT       0 project"},
+    {"project_renumbered", "PROJECT", 1, "PROJECT       2 project"},
+    {"project_crystal_swapped", "PROJECT", 1, "swap"},
+    {"dataset_dcell_swapped", "DATASET", 1, "swap"},
+    {"project_missing", "PROJECT", 1, ""},
+    {"crystal_missing", "CRYSTAL", 1, ""},
+    {"dataset_missing", "DATASET", 1, ""},
+    {"dcell_missing", "DCELL", 1, ""},
+    {"zero_cell", "CELL", 0, "CELL    0 0 0 0 0 0"},
+    {"zero_dataset_cell", "DCELL", 1, "DCELL         1 0 0 0 0 0 0"},
+    {"column_extra_word", "COLUMN F ", 0, "COLUMN F F extra 10 20 1"},
+    {"more_reflections_than_data", "NCOL", 0, "NCOL        5            3        0"},
+    {"sort_beyond_columns", "SORT", 0, "SORT    9   0   0   0   0"},
+};
+
 // Makes dir/crystal.mtz for the case: a valid P21 file, then spoiled as the label says.
 static void make_refused(const std::string &label, const std::string &dir) {
   const std::string path = dir + "/crystal.mtz";
   if (label == "missing") return;
+  if (label == "fifo") {
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    return;
+  }
+  if (label == "intensities") {
+    make_fixture(path, 4, "40 50 60 90 105 90", "1 0 2 0 10 1\n", "FreeR_flag:I,I:J,SIGI:Q");
+    return;
+  }
+  if (label == "half_index") {
+    make_fixture(path, 4, "40 50 60 90 105 90", "1 0 2 10 1\n0.5 0 2 10 1\n");
+    return;
+  }
   if (label == "empty") {
     write_file(path, "");
     return;
@@ -247,7 +328,7 @@ static void make_refused(const std::string &label, const std::string &dir) {
     return;
   }
   if (label == "four_columns") {
-    make_fixture(path, 4, "40 50 60 90 105 90", "1 0 2 10\n", 4);
+    make_fixture(path, 4, "40 50 60 90 105 90", "1 0 2 10\n", "4");
     return;
   }
   if (label == "spacegroup_0") {
@@ -261,6 +342,17 @@ static void make_refused(const std::string &label, const std::string &dir) {
   if (label == "cut_in_data") bytes.resize(100);
   if (label == "cut_in_header") bytes.resize(end - 200);
   if (label == "cut_after_end") bytes.resize(end + 80);
+  for (const Mutation &m : MUTATIONS) {
+    if (label != m.label) continue;
+    const size_t at = record_at(bytes, m.prefix, m.nth);
+    ASSERT_NE(at, std::string::npos) << m.prefix;
+    if (std::string(m.text) == "swap")
+      bytes = bytes.substr(0, at) + bytes.substr(at + 80, 80) + bytes.substr(at, 80) + bytes.substr(at + 160);
+    else if (m.text[0] == '\0')
+      bytes.erase(at, 80);
+    else
+      bytes.replace(at, 80, record(m.text));
+  }
   if (label == "spacegroup_9999") {
     const size_t sym = bytes.find("SYMINF");
     ASSERT_NE(sym, std::string::npos);
@@ -294,6 +386,36 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"cut_after_end", "crystal.mtz is damaged or cut short: the end of its headers is missing"},
         RefusedCase{"four_columns", "crystal.mtz has 4 columns; H, K, L, F and sigma(F) need at least five. Abort.\n"},
         RefusedCase{"spacegroup_0", "\n\nNo space group information in .mtz ? Abort.\n"},
+        RefusedCase{"fifo", "\n\n\ncrystal.mtz is not an MTZ file. Abort.\n"},
+        RefusedCase{"intensities",
+                    "\n\n\ncrystal.mtz has no amplitude column (type F) followed by its sigma (type Q); its columns are "
+                    "H (H) K (H) L (H) FreeR_flag (I) I (J) SIGI (Q). Abort.\n"},
+        RefusedCase{"half_index",
+                    "\n\n\ncrystal.mtz holds the reflection 0.5 0 2, whose indices are not all whole numbers. Abort.\n"},
+        // Each of these crashed inside the library, or was read with made-up values.
+        RefusedCase{"project_renamed", "\n\n\ncrystal.mtz is damaged or cut short: its base dataset is misnamed. Abort.\n"},
+        RefusedCase{"project_renumbered", "\n\n\ncrystal.mtz is damaged or cut short: its dataset records are out of order "
+                                          "or missing. Abort.\n"},
+        RefusedCase{"project_crystal_swapped", "\n\n\ncrystal.mtz is damaged or cut short: its dataset records are out "
+                                               "of order or missing. Abort.\n"},
+        RefusedCase{"dataset_dcell_swapped", "\n\n\ncrystal.mtz is damaged or cut short: its dataset records are out "
+                                             "of order or missing. Abort.\n"},
+        RefusedCase{"project_missing", "\n\n\ncrystal.mtz is damaged or cut short: its dataset records are out of order "
+                                       "or missing. Abort.\n"},
+        RefusedCase{"crystal_missing", "\n\n\ncrystal.mtz is damaged or cut short: its dataset records are out of order "
+                                       "or missing. Abort.\n"},
+        RefusedCase{"dataset_missing", "\n\n\ncrystal.mtz is damaged or cut short: its dataset records are out of order "
+                                       "or missing. Abort.\n"},
+        RefusedCase{"dcell_missing", "\n\n\ncrystal.mtz is damaged or cut short: its dataset records are out of order "
+                                     "or missing. Abort.\n"},
+        RefusedCase{"zero_cell", "\n\n\ncrystal.mtz is damaged or cut short: its cell is zero or impossible. Abort.\n"},
+        RefusedCase{"zero_dataset_cell",
+                    "\n\n\ncrystal.mtz is damaged or cut short: a dataset's cell is zero or impossible. Abort.\n"},
+        RefusedCase{"column_extra_word", "\n\n\ncrystal.mtz is damaged or cut short: a COLUMN record is garbled. Abort.\n"},
+        RefusedCase{"more_reflections_than_data", "\n\n\ncrystal.mtz is damaged or cut short: its reflection count does "
+                                                  "not match its size. Abort.\n"},
+        RefusedCase{"sort_beyond_columns",
+                    "\n\n\ncrystal.mtz is damaged or cut short: its SORT record is garbled. Abort.\n"},
         RefusedCase{"spacegroup_9999",
                     "\n\n\nSpace group 9999 is not in the CCP4 symmetry file " TAVELIN_CCP4_DATA "/syminfo.lib. Abort.\n"}),
     [](const ::testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.label); });
@@ -312,6 +434,57 @@ TEST(MtzEnvironment, CLIBDIsRequiredAndMustHoldTheSymmetryFile) {
             std::string::npos)
       << c.out;
   EXPECT_FALSE(c.written);
+}
+
+// A symmetry file cut short or spoiled inside the space group's entry: a plain message, not the
+// library's own (an HTML-tagged "Fatal error in ASUSET").
+TEST(MtzEnvironment, ADamagedSymmetryFileIsNamed) {
+  const std::string dir = make_temp_dir("mtz");
+  make_fixture(dir + "/crystal.mtz", 4, "40 50 60 90 105 90", "1 0 2 10 1\n");
+  const std::string whole = read_file(TAVELIN_CCP4_DATA "/syminfo.lib");
+  const size_t entry = whole.find("symbol ccp4 4\n");  // P 1 21 1
+  ASSERT_NE(entry, std::string::npos);
+  const size_t asu = whole.find("hklasu ccp4 '", entry);
+  const std::string cut_before = whole.substr(0, whole.rfind("begin_spacegroup", entry));
+  const std::string cut_inside = whole.substr(0, entry + 14);
+  // The library itself gives up on this one (it calls exit); the entry as such is complete.
+  const std::string spoiled = whole.substr(0, asu) + "hklasu ccp4 'zz'" + whole.substr(whole.find('\n', asu));
+  const struct {
+    const std::string *text;
+    std::string message;
+  } cases[] = {
+      {&cut_before, "Space group 4 is not in the CCP4 symmetry file "},
+      {&cut_inside, "The CCP4 symmetry file "},
+      {&spoiled, "The CCP4 symmetry file "},
+  };
+  for (const auto &c : cases) {
+    const std::string clibd = make_temp_dir("clibd");
+    write_file(clibd + "/syminfo.lib", *c.text);
+    const Conversion r = convert(dir, "crystal.mtz", "", 1.0e10f, 0.0f, {{"CLIBD", clibd}, {"SYMINFO", ""}});
+    EXPECT_EQ(r.status, 1);
+    const std::string tail = c.message == "The CCP4 symmetry file " ? " is damaged or cut short. Abort.\n" : ". Abort.\n";
+    EXPECT_NE(r.out.find("\n\n\n" + c.message + clibd + "/syminfo.lib" + tail), std::string::npos) << r.out;
+    EXPECT_EQ(r.out.find("ASUSET"), std::string::npos) << r.out;
+    EXPECT_FALSE(r.written);
+  }
+}
+
+// A library that never returns (here: it opens a FIFO that no one writes, which it is given through
+// its logical names) is stopped, and the file counts as damaged.
+TEST(MtzLibraryGuard, ALibraryThatHangsIsStoppedAndNothingIsWritten) {
+  const std::string dir = make_temp_dir("mtz");
+  make_fixture(dir + "/crystal.mtz", 4, "40 50 60 90 105 90", "1 0 2 10 1\n");
+  ASSERT_EQ(mkfifo((dir + "/pipe").c_str(), 0644), 0);
+  const std::string name = dir + "/crystal.mtz";
+  setenv(name.c_str(), (dir + "/pipe").c_str(), 1);
+  const auto started = std::chrono::steady_clock::now();
+  const std::string message = convert_mtz(name, dir + "/from_mtz.in", nullptr, 1);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+  unsetenv(name.c_str());
+  EXPECT_EQ(message, "\n\n\n" + name + " is damaged or cut short: the CCP4 library stopped responding while reading it. "
+                     "Abort.\n");
+  EXPECT_LT(seconds, 10.0);
+  EXPECT_FALSE(fs::exists(dir + "/from_mtz.in"));
 }
 
 TEST(MtzEnvironment, SymopFollowsCLIBDOfAnyLength) {

@@ -35,6 +35,8 @@ constexpr int YKEY = 32;
 constexpr int UKEY = 33;
 constexpr int IKEY = 38;
 constexpr int LKEY = 43;
+constexpr int TKEY = 25;
+constexpr int OKEY = 40;
 
 // Colour indices.
 constexpr int COLOUR_BACKGROUND = 96;

@@ -25,7 +25,9 @@ bool write_png(const char *path, const unsigned char *framebuffer, int width, in
 // The 9x15 font: 15 rows, top first, bit c set where column c (0..8) is ink; nullptr outside 32..126.
 const unsigned short *glyph_rows(unsigned char c);
 
-// The input script. script_parse fails through fatal() on the first bad line.
+// The input script. script_try_parse gives back the message of the first bad line (and loads nothing);
+// script_parse fails through fatal() with that message.
+bool script_try_parse(const std::string &name, const std::string &text, std::string *error);
 void script_parse(const std::string &name, const std::string &text);
 void script_load(const std::string &path);
 bool script_active();

@@ -51,6 +51,7 @@ const struct {
     {"BKEY", BKEY},                 {"MKEY", MKEY},                 {"LEFTSHIFTKEY", LEFTSHIFTKEY},
     {"RIGHTSHIFTKEY", RIGHTSHIFTKEY}, {"UKEY", UKEY},               {"YKEY", YKEY},
     {"LKEY", LKEY},                 {"IKEY", IKEY},
+    {"TKEY", TKEY},                 {"OKEY", OKEY},
 };
 
 struct LineError {
@@ -125,8 +126,12 @@ bool parse_line(const std::string &text, Step &step) {
   return true;
 }
 
+std::string line_message(const std::string &name, int number, const std::string &what, const std::string &text) {
+  return "Input script " + name + ", line " + std::to_string(number) + ": " + what + ": \"" + text + "\"";
+}
+
 [[noreturn]] void line_fatal(int number, const std::string &what, const std::string &text) {
-  fatal("Input script " + script_name + ", line " + std::to_string(number) + ": " + what + ": \"" + text + "\"");
+  fatal(line_message(script_name, number, what, text));
 }
 
 void snapshot(const Step &step) {
@@ -146,7 +151,7 @@ void script_clear() {
   polls_after_end = 0;
 }
 
-void script_parse(const std::string &name, const std::string &text) {
+bool script_try_parse(const std::string &name, const std::string &text, std::string *error) {
   script_clear();
   script_name = name;
   size_t start = 0;
@@ -156,17 +161,29 @@ void script_parse(const std::string &name, const std::string &text) {
     std::string line = text.substr(start, end - start);
     start = end + 1;
     if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (line.size() > MAX_LINE)
-      line_fatal(number, "line longer than " + std::to_string(MAX_LINE) + " characters", line.substr(0, 60) + "...");
+    if (line.size() > MAX_LINE) {
+      *error = line_message(name, number, "line longer than " + std::to_string(MAX_LINE) + " characters",
+                            line.substr(0, 60) + "...");
+      script_clear();
+      return false;
+    }
     Step step;
     step.line = number;
     try {
       if (parse_line(line, step)) steps.push_back(step);
     } catch (const LineError &e) {
-      line_fatal(number, e.what, line);
+      *error = line_message(name, number, e.what, line);
+      script_clear();
+      return false;
     }
   }
   loaded = true;
+  return true;
+}
+
+void script_parse(const std::string &name, const std::string &text) {
+  std::string error;
+  if (!script_try_parse(name, text, &error)) fatal(error);
 }
 
 void script_load(const std::string &path) {

@@ -1,0 +1,36 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets (clang++, AddressSanitizer, UndefinedBehaviorSanitizer) in build/fuzz and
+# runs each fuzz/fuzz_*.cpp target for a fixed time on a copy of its seed corpus fuzz/corpus/<name>/,
+# with fuzz/<name>.dict as its dictionary where there is one. Fails when any target finds a crash,
+# a leak, a sanitizer report or a time-out; the finding is left in build/fuzz/run/<name>/.
+# FUZZ_SECONDS sets the time per target (default 60, less when more than four targets share 240 s).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+top="$PWD"
+targets=(fuzz/fuzz_*.cpp)
+seconds="${FUZZ_SECONDS:-$(( ${#targets[@]} > 4 ? 240 / ${#targets[@]} : 60 ))}"
+
+cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTAVELIN_FUZZ=ON \
+      -DTAVELIN_TESTS=OFF -DTAVELIN_BENCH=OFF > /dev/null
+cmake --build build/fuzz -j"$(nproc)" --target fuzzers
+
+failed=0
+for source in "${targets[@]}"; do
+  name="$(basename "$source" .cpp)"
+  work="$top/build/fuzz/run/$name"
+  rm -rf "$work" && mkdir -p "$work/corpus"
+  if [ -d "fuzz/corpus/$name" ]; then cp -r "fuzz/corpus/$name/." "$work/corpus/"; fi
+  options=(-max_total_time="$seconds" -timeout=30 -rss_limit_mb=4096 -close_fd_mask=1 -print_final_stats=1
+           -artifact_prefix="$work/")
+  if [ -f "fuzz/$name.dict" ]; then options+=(-dict="$top/fuzz/$name.dict"); fi
+  if (cd "$work" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        "$top/build/fuzz/fuzz/$name" "${options[@]}" "$work/corpus" > "$work/log.txt" 2>&1); then
+    echo "fuzz: $name ran ${seconds}s without a finding ($(grep -o 'stat::number_of_executed_units: *[0-9]*' \
+          "$work/log.txt" | grep -o '[0-9]*$') inputs)"
+  else
+    echo "fuzz: $name FOUND A PROBLEM; the input and log are in $work:"
+    grep -E 'ERROR|SUMMARY|artifact|Test unit written' "$work/log.txt" | head -20 || tail -30 "$work/log.txt"
+    failed=1
+  fi
+done
+exit "$failed"

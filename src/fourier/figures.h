@@ -1,0 +1,51 @@
+// Normalised structure factors |E|, Sigma-2 triplets, and the figures of merit of a Fourier map.
+#pragma once
+#include "core/state.h"  // for MapFigures
+
+// Reflections with |E| at least this large take part in Sigma-2 triplets.
+constexpr float STRONG_E = 1.0f;
+// Atoms in the cell assumed for Cochran's probability when TAVELIN_ATOMS is not set.
+constexpr int DEFAULT_ATOMS = 20;
+
+// Number of operators of the plane group's point group (the identity included) that leave (h, k)
+// where it is: 1 for a general reflection, 2 on a mirror line, and so on.
+int epsilon_factor(int plane_group_no, int h, int k);
+
+// 1/d^2 of (h, k) in 1/Angstrom^2, from the cell (gamma_real in radians).
+double inverse_d_squared(int h, int k);
+
+// Sign (+1, -1) of record r relative to the reflection as read that it is a copy of.
+int copy_factor(int r);
+
+// |E| for every record from |F| by resolution shells, then the strong points and the Sigma-2
+// triplets. Runs once at start-up, after the expansion and the geometry.
+void normalise_amplitudes();
+
+// Weighted fraction of the triplets among signed reflections whose signs agree; -1 when no triplet
+// has all three signed. count (may be null) receives the number of such triplets; extension (may be
+// null) the sum over the strong unsigned reflections h of |sum s(h') s(h-h') w| over the sum of w,
+// pairs h', h-h' both signed (1: every such reflection is predicted unanimously; -1: none is).
+float sigma2_consistency(int *count, float *extension);
+
+// The figure that ranks maps, larger is better: the skewness less the negative share.
+float combined_figure(float skewness, float negative, float extension);
+
+// Figures of the map that the synthesis just left in Fobs_1 (scaled, one cell), into map_figures;
+// FIGURES_VALID says whether there is one (a Fourier map with a positive maximum).
+void compute_map_figures();
+
+// One Sigma-2 pair of a reflection h: h = h1 + h2, both signed.
+struct SigmaPair {
+  int h1, k1, s1;  // first partner and its sign
+  int h2, k2, s2;  // second partner and its sign
+  float w;         // |E(h1) E(h2)|
+};
+
+// The signed Sigma-2 pairs of (h, k), strongest first, at most max_out of them into out (each
+// unordered pair once); sum receives sum over h' of s(h') s(h-h') |E(h') E(h-h')|, every h' counted.
+// Returns the number of unordered pairs, listed or not.
+int sigma2_pairs(int h, int k, SigmaPair *out, int max_out, double *sum);
+
+// Cochran's probability that the sign of a reflection with normalised amplitude e is + given the
+// Sigma-2 sum, for a cell of equal atoms.
+double cochran_probability(double e, double sum, int atoms);

@@ -1,0 +1,20 @@
+// Ranking the sign combinations of a permutation run by their figures of merit.
+#pragma once
+
+// XOR masks over the chosen places that turn a combination into one with the same map up to an
+// origin shift (or into the very same map, where a reflection was chosen twice). Fills masks with
+// the whole group they generate, 0 included; returns its size.
+int tie_masks(int *masks);
+
+// Orders the n combinations of the last run by perm_figures into ranking_order (best first) and
+// gives each its rank in ranking_rank. Combinations that differ by a tie mask stand together with the
+// figure of the best of them; combined figures equal to three decimals share one rank.
+void rank_combinations(int n);
+
+// One line of the ranking file for combination k: rank, signs, combined figure, skewness, negative
+// share, min/max, Sigma-2 consistency ("-" when no triplet was signed).
+void format_ranking_line(int k, char *buf, int size);
+
+// Writes ranking.out_N (N the lowest number whose file does not exist) with every combination, best
+// first, and shows the best ten and the file's name in the message area.
+void report_ranking(int n);
