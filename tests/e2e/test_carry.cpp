@@ -2,9 +2,10 @@
 // identifying a reflection without signing it.
 #include <gtest/gtest.h>
 #include <algorithm>                // for std::count_if
+#include <cstdio>                   // for snprintf, the phase lists written by hand
 #include <string>                   // for std::string, std::stod
 #include <vector>                   // for std::vector
-#include "display/gl/gl.h"          // for COLOUR_AXES, COLOUR_BACKGROUND
+#include "display/gl/gl.h"          // for COLOUR_AXES, COLOUR_BACKGROUND, COLOUR_PLUS, COLOUR_MINUS, COLOUR_TEXT
 #include "support/run.h"            // for run_tavelin, read_snapshot, write_file, read_file
 #include "test_interact_helpers.h"  // for Layout, after_startup, expect_lines, PATTERSON
 
@@ -40,7 +41,7 @@ bool same_panels(const Snapshot &a, const Snapshot &b) {
 }
 
 // Circle colours: sign +, sign -, unsigned.
-constexpr int PLUS = 90, MINUS = 227, NONE = 173;
+constexpr int PLUS = COLOUR_PLUS, MINUS = COLOUR_MINUS, NONE = COLOUR_TEXT;
 
 }  // namespace
 
@@ -93,9 +94,8 @@ TEST(CarryOn, BadPhaseListsEndWithFileLineAndReason) {
   std::snprintf(other_f, sizeof other_f, " 0 2 %.3f 1.12 0.00\n", p2.record(a).F + 0.001);
   std::snprintf(phase90, sizeof phase90, " 0 2 %.3f 1.12 90.00\n", p2.record(a).F);
   std::snprintf(mate, sizeof mate, " 0 -2 %.3f 1.12 180.00\n", p2.record(a).F);
-  char mismatch[96];
-  std::snprintf(mismatch, sizeof mismatch, "|F| %.3f of 0 2 differs from %.3f in the data.", p2.record(a).F + 0.001,
-                p2.record(a).F);
+  // As the user sees it: (0, 2) has |F| 51.09 in p2_g64.in, the list gives 0.001 more.
+  const char *const mismatch = "|F| 51.091 of 0 2 differs from 51.090 in the data.";
   const struct Case {
     const char *label;
     std::string content;
@@ -145,19 +145,15 @@ TEST(CarryOn, UndoAndRedoWalkTheChanges) {
                              std::string(PS) + p2.click("LEFTMOUSE", b) + "key YKEY\n";  // a new change ends redo
   RunResult r = run_in("", "p2_g64.in", script);
   ASSERT_EQ(r.status, 1) << r.err;
-  auto made = [&](int i, const char *s) {
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "% 4d % 4d made %s", static_cast<int>(p2.record(i).h),
-                  static_cast<int>(p2.record(i).k), s);
-    return std::string(buf);
-  };
+  // The sign messages as the user sees them, the indices in four columns: a is (0, 2), b is (2, 1).
+  const std::string a_plus = "   0    2 made (+)", b_minus = "   2    1 made (-)";
   Lines got = after_startup(r), undo_lines;
   for (const std::string &l : got)
     if (l.rfind("Undone: ", 0) == 0 || l.rfind("Redone: ", 0) == 0 || l.rfind("Nothing to ", 0) == 0)
       undo_lines.push_back(l);
-  expect_lines(undo_lines, {"Undone: restore from F1.", "Undone: CLEAR.", "Undone: " + made(b, "(-)") + ".",
-                            "Undone: " + made(a, "(+)") + ".", "Nothing to undo.",
-                            "Redone: " + made(a, "(+)") + ".", "Redone: " + made(b, "(-)") + ".",
+  expect_lines(undo_lines, {"Undone: restore from F1.", "Undone: CLEAR.", "Undone: " + b_minus + ".",
+                            "Undone: " + a_plus + ".", "Nothing to undo.",
+                            "Redone: " + a_plus + ".", "Redone: " + b_minus + ".",
                             "Nothing to redo."});
   // The phase list written after the redo holds a (+) and b (-) with their copies.
   const Lines list = split_lines(read_file(r.dir + "/phased.out_1"));

@@ -79,13 +79,13 @@ class Layout {
     return -1;
   }
 
-  // Window pixel nearest the centre of record r's circle.
+  // Window pixel of the centre of record r's circle: circles are drawn about whole pixels, the centre
+  // cut down to one.
   std::pair<int, int> pixel(int r) const {
     const double g_star = M_PI - gamma_ * M_PI / 180;
     const double x = table_[r].h * a_star_ + table_[r].k * b_star_ * std::cos(g_star);
     const double y = table_[r].k * b_star_ * std::sin(g_star);
-    return {static_cast<int>(std::lround(COLUMN / 2 + x * scale_)),
-            static_cast<int>(std::lround(COLUMN / 2 + 100 + y * scale_))};
+    return {static_cast<int>(COLUMN / 2 + x * scale_), static_cast<int>(COLUMN / 2 + 100 + y * scale_)};
   }
   std::string click(const char *button, int r) const {
     auto p = pixel(r);

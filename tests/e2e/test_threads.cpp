@@ -3,6 +3,7 @@
 #include <filesystem>     // for exists
 #include <ostream>        // for std::ostream
 #include <string>         // for std::string
+#include "display/gl/gl.h"  // for COLOUR_TEXT
 #include "support/run.h"  // for run_tavelin, read_snapshot, read_file, source_path
 
 namespace {
@@ -37,7 +38,7 @@ void expect_same_picture(const std::string &a, const std::string &b, const std::
     for (int x = 0; x < one.width; x++) {
       const bool date = y >= 1024 - 36 && y < 1024 - 16 && x >= 1280 - 224 && x < 1280 - 224 + 9 * 25;
       if (!date) differ += one.at(x, y) != two.at(x, y);
-      contour += one.at(x, y) == 173 && x > 470;
+      contour += one.at(x, y) == COLOUR_TEXT && x > 470;
     }
   }
   EXPECT_EQ(differ, 0) << name;

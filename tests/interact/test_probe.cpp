@@ -3,8 +3,9 @@
 #include <cmath>                 // for lround
 #include "core/state.h"          // for synthXstart, Xscale, TANBH, Zoom, XFourier, YFourier, init_state
 #include "display/contour.h"     // for tile_to_screen
-#include "display/gl/gl.h"       // for gl_init_headless, LEFTMOUSE, MIDDLEMOUSE, RIGHTMOUSE
+#include "display/gl/gl.h"       // for LEFTMOUSE, MIDDLEMOUSE, RIGHTMOUSE
 #include "interact/probe.h"      // for screen_to_fractional, map_press
+#include "support/fresh_state.h"  // for fresh_headless_state
 
 struct ProbeCase {
   float zoom, xc, yc;  // Zoom, XFourier (along b), YFourier (along a)
@@ -62,11 +63,7 @@ TEST(ScreenToFractional, CellEdgesAtZoomOne) {
 // A panel without extent (a cell the reader now refuses) gives no position: no read-out, no
 // superposition map, and no index is ever taken from the vector.
 TEST(MapPress, NoPositionGivesAMessageAndNoMap) {
-  init_state();
-  gl_init_headless(1280, 1024);
-  WIDTH = 1280;
-  HEIGHT = 1024;
-  transWidth = static_cast<float>(1280 / 2.8);
+  fresh_headless_state();
   synthXstart = 480.0f;
   Xscale = 0.0f;  // the width of a cell with b = 1e-6
   Yscale = 900.0f;

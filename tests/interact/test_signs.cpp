@@ -4,7 +4,7 @@
 #include <string>                // for std::string
 #include <vector>                // for std::vector
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
-#include "core/state.h"          // for refl, nof_refl, nof_refl_unique, plane_group, init_state
+#include "core/state.h"          // for refl, nof_refl, nof_refl_unique, plane_group
 #include "support/fresh_state.h" // for fresh_headless_state
 #include "interact/signs.h"      // for assign_sign, unphase_reflection
 
@@ -72,7 +72,7 @@ TEST(AssignSign, ClickedCopyGetsTheSignAndTheSetFollowsItsOperators) {
 }
 
 TEST(AssignSign, WithoutOperatorsOnlyTheClickedRecordChanges) {
-  init_state();
+  fresh_headless_state();
   plane_group = 1;  // p1: no operators in the table
   nof_refl_unique = nof_refl = 2;
   refl[0] = {1, 0, 5, 0, 0, 0, 0, 0, 0, 1};
