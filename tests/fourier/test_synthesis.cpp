@@ -568,7 +568,13 @@ TEST_F(MapTest, PanelIsClearedAndLabelledBeforeTheContours) {
   // The asctime date without its newline: "Www Mmm dd hh:mm:ss yyyy".
   EXPECT_EQ(calls[7].text.size(), 24u);
   EXPECT_EQ(calls[7].text.find('\n'), std::string::npos);
-  // Then the contouring, which starts with the frame colour.
-  EXPECT_EQ(calls[8].op, GlOp::Color);
-  EXPECT_EQ(calls[8].colour, COLOUR_AXES);
+  // Then the status lines (text only), then the contouring, which starts with the frame colour.
+  size_t i = 8;
+  while (i < calls.size() && !(calls[i].op == GlOp::Color && calls[i].colour == COLOUR_AXES)) {
+    EXPECT_TRUE(calls[i].op == GlOp::Color || calls[i].op == GlOp::Cmov || calls[i].op == GlOp::Text ||
+                calls[i].op == GlOp::Box)
+        << i;
+    ++i;
+  }
+  EXPECT_LT(i, calls.size());
 }

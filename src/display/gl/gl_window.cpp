@@ -106,6 +106,9 @@ void handle(const SDL_Event &e, Devices *devices, int height) {
 
 bool window_video_init() {
   if (video_state == 0) {
+    // The click that gives the window the focus is a click like any other: without this SDL drops it,
+    // and with no window manager (or a window opened under the pointer) that is the user's first press.
+    SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // Without a display SDL would quietly fall back to an offscreen driver; ask for real ones only,
     // unless the user named a driver.
     const char *driver = std::getenv("SDL_VIDEODRIVER");
