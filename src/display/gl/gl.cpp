@@ -249,6 +249,29 @@ void strip_line_pixels(const GlStrip &strip, int x0, int y0, int x1, int y1) {
   });
 }
 
+// Liang-Barsky: the part [t0, t1] of the segment from (x0, y0) along (dx, dy) that lies inside
+// [xlo, xhi] x [ylo, yhi]; false when none does.
+bool clip(double x0, double y0, double dx, double dy, double xlo, double xhi, double ylo, double yhi, double *t0,
+          double *t1) {
+  const double p[4] = {-dx, dx, -dy, dy};
+  const double q[4] = {x0 - xlo, xhi - x0, y0 - ylo, yhi - y0};
+  for (int i = 0; i < 4; ++i) {
+    if (p[i] == 0) {
+      if (q[i] < 0) return false;
+      continue;
+    }
+    const double t = q[i] / p[i];
+    if (p[i] < 0) {
+      if (t > *t1) return false;
+      if (t > *t0) *t0 = t;
+    } else {
+      if (t < *t0) return false;
+      if (t < *t1) *t1 = t;
+    }
+  }
+  return true;
+}
+
 // A segment with an end outside the framebuffer (or not finite): clipped in double, and the pixel
 // ends of what is left handed to line.
 template <class Line>
@@ -259,22 +282,7 @@ void clipped_line(float x0f, float y0f, float x1f, float y1f, Line line) {
   const double xmax = fb_width - 1e-3, ymax = fb_height - 1e-3;
   const double dx = x1 - x0, dy = y1 - y0;
   double t0 = 0, t1 = 1;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x0, xmax - x0, y0, ymax - y0};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      if (t > t1) return;
-      if (t > t0) t0 = t;
-    } else {
-      if (t < t0) return;
-      if (t < t1) t1 = t;
-    }
-  }
+  if (!clip(x0, y0, dx, dy, 0, xmax, 0, ymax, &t0, &t1)) return;
   auto clamp = [](double v, int size) {
     const int i = static_cast<int>(std::floor(v));
     return i < 0 ? 0 : i >= size ? size - 1 : i;
@@ -311,22 +319,7 @@ void wide_line(float x0f, float y0f, float x1f, float y1f) {
   const double lo = -scale, hx = fb_width + scale, hy = fb_height + scale;
   const double dx = x1 - x0, dy = y1 - y0;
   double t0 = 0, t1 = 1;
-  const double p[4] = {-dx, dx, -dy, dy};
-  const double q[4] = {x0 - lo, hx - x0, y0 - lo, hy - y0};
-  for (int i = 0; i < 4; ++i) {
-    if (p[i] == 0) {
-      if (q[i] < 0) return;
-      continue;
-    }
-    const double t = q[i] / p[i];
-    if (p[i] < 0) {
-      if (t > t1) return;
-      if (t > t0) t0 = t;
-    } else {
-      if (t < t0) return;
-      if (t < t1) t1 = t;
-    }
-  }
+  if (!clip(x0, y0, dx, dy, lo, hx, lo, hy, &t0, &t1)) return;
   const long ax = static_cast<long>(std::floor(x0 + t0 * dx)), ay = static_cast<long>(std::floor(y0 + t0 * dy));
   const long bx = static_cast<long>(std::floor(x0 + t1 * dx)), by = static_cast<long>(std::floor(y0 + t1 * dy));
   long x = ax, y = ay;
