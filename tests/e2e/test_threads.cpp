@@ -73,8 +73,8 @@ INSTANTIATE_TEST_SUITE_P(
     DataSets, ThreadsDrawAlike,
     ::testing::Values(DataSet{"examples/p2.in"}, DataSet{"examples/pgg.in"}, DataSet{"examples/p6.in"},
                       DataSet{"tests/data/p2_g64.in"}, DataSet{"tests/data/p4g_g64.in"},
-                      DataSet{"../shared/bench-data/p2_g256.in"}, DataSet{"../shared/bench-data/p6m_g256.in"},
-                      DataSet{"../shared/bench-data/p2_g1024.in"}),
+                      DataSet{"tests/data/p2_g256.in"}, DataSet{"tests/data/p6m_g256.in"},
+                      DataSet{"tests/data/p2_g1024.in"}),
     [](const ::testing::TestParamInfo<DataSet> &info) {
       std::string name = info.param.path;
       name = name.substr(name.rfind('/') + 1);
