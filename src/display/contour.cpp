@@ -13,6 +13,8 @@
 #include "display/contour.h"
 #include <algorithm>           // for std::min, std::max
 #include <cfloat>              // for FLT_MAX
+#include <atomic>              // for std::atomic, the strips taken and the helper's state
+#include <chrono>              // for the helper's time awake
 #include <climits>             // for INT_MIN, INT_MAX
 #include <cmath>               // for fabs, floor, ceil, INFINITY
 #include <condition_variable>  // for std::condition_variable, the helper thread's wake-up
@@ -470,12 +472,22 @@ bool prepare(Walk &walk) {
   return true;
 }
 
-// The level passes over the visible cells first..last-1 (counted from the first visible
-// column), in the fixed order; part is the listing buffer of this pass.
+// A part of the level passes: the visible cells first..last-1 (counted from the first visible
+// column) of the rows of cells row_first..row_last-1 (counted from the top), for the levels
+// level_first..level_last-1.
+struct Part {
+  int first, last;
+  int row_first, row_last;
+  int level_first, level_last;
+};
+
+// The level passes over a part, level by level, within a level row by row from the top and
+// cell by cell from the left; listing is the listing buffer of this thread.
 template <class Sink>
-void walk_levels(const Walk &walk, Sink &sink, int first, int last, int part) {
+void walk_levels(const Walk &walk, Sink &sink, const Part &part, int listing) {
   const v2d zero2 = {0, 0};
-  const int nlev = walk.nlev, nrows = walk.nrows, stride = walk.stride, j0 = walk.j0, m1 = walk.m1;
+  const int first = part.first, last = part.last;
+  const int stride = walk.stride, j0 = walk.j0, m1 = walk.m1;
   const double z = walk.z, pc = walk.pc, qc = walk.qc;
   const float dx = walk.dx, dy = walk.dy;
   const bool check = walk.check;
@@ -484,7 +496,7 @@ void walk_levels(const Walk &walk, Sink &sink, int first, int last, int part) {
   float *const *rows = Synth[1];
   const double *p_at = p_of.data(), *zp = zp_of.data(), *xs = x_of.data(), *ys = y_less_q_of.data();
   const uint8_t *lo_of = cell_lo.data(), *hi_of = cell_hi.data();
-  uint16_t *const listed = row_cells[part].data();
+  uint16_t *const listed = row_cells[listing].data();
   const uint64_t ones = 0x0101010101010101u, tops = 0x8080808080808080u;
   static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "the first cell of a word is its lowest byte");
   // The words that hold cells of the range, and the cells of the range in the first and the last.
@@ -492,13 +504,13 @@ void walk_levels(const Walk &walk, Sink &sink, int first, int last, int part) {
   const int w_end = last <= 0 ? 0 : (last + CELLS_PER_WORD - 1) / CELLS_PER_WORD * CELLS_PER_WORD;
   const unsigned first_mask = 0xffu << (first - w_first) & 0xffu;
   const unsigned last_mask = last >= w_end ? 0xffu : 0xffu >> (w_end - last);
-  for (int k = 0; k < nlev; k++) {
+  for (int k = part.level_first; k < part.level_last; k++) {
     sink.level(k);
     const float L = contours[k];
     // A cell crosses level k when lo <= k < hi: eight cells at a time, the top bit of each byte
     // of (0x80 + k - lo) and of (hi + 0x7f - k) (no byte carries: see the asserts on MAX_CONTOURS).
     const uint64_t k_lo = tops + ones * (uint64_t)k, k_hi = ones * (uint64_t)(0x7f - k);
-    for (int r = 0; r < nrows; r++) {
+    for (int r = part.row_first; r < part.row_last; r++) {
       if (k < row_lo_min[r] || k >= row_hi_max[r]) continue;
       const int n = m1 + 1 - r;
       const float *up = rows[n], *dn = rows[n - 1];
@@ -578,7 +590,7 @@ template <class Sink>
 void walk(Sink &sink) {
   Walk w;
   if (!prepare(w)) return;
-  walk_levels(w, sink, 0, w.ncol, 0);
+  walk_levels(w, sink, Part{0, w.ncol, 0, w.nrows, 0, w.nlev}, 0);
 }
 
 // One strip of the screen, drawn by one thread.
@@ -591,43 +603,64 @@ struct StripSink {
   }
 };
 
-// The second thread of the map, kept for the whole run: it waits for a strip to draw.
+// The second thread of the map, kept for the whole run. After a job it stays awake a few
+// milliseconds before it sleeps: maps that follow one another (a permutation run, a held key)
+// then start it without the wake-up of a sleeping thread, which costs a tenth of a millisecond
+// here, as much as half a small map.
 class Helper {
  public:
   // Runs job(arg) on the helper thread while the caller goes on; finish() waits for it.
   void start(void (*job)(void *), void *arg) {
     if (!thread_.joinable()) thread_ = std::thread([this] { serve(); });
-    std::lock_guard<std::mutex> hold(mutex_);
-    job_ = job;
-    arg_ = arg;
-    busy_ = true;
+    {
+      std::lock_guard<std::mutex> hold(mutex_);
+      job_ = job;
+      arg_ = arg;
+      done_.store(false, std::memory_order_relaxed);
+      posted_.store(true, std::memory_order_release);
+    }
     wake_.notify_one();
   }
+  // The caller has done its share by now, so the wait is mostly for the helper's last piece:
+  // watched for a moment, then slept on.
   void finish() {
+    const auto until = std::chrono::steady_clock::now() + WATCH;
+    while (!done_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+      __builtin_ia32_pause();
     std::unique_lock<std::mutex> hold(mutex_);
-    done_.wait(hold, [this] { return !busy_; });
+    finished_.wait(hold, [this] { return done_.load(std::memory_order_relaxed); });
   }
 
  private:
+  static constexpr auto STAY_AWAKE = std::chrono::milliseconds(2);
+  static constexpr auto WATCH = std::chrono::microseconds(100);
   void serve() {
-    std::unique_lock<std::mutex> hold(mutex_);
     for (;;) {
-      wake_.wait(hold, [this] { return job_ != nullptr; });
+      const auto until = std::chrono::steady_clock::now() + STAY_AWAKE;
+      while (!posted_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < until)
+        __builtin_ia32_pause();
+      std::unique_lock<std::mutex> hold(mutex_);
+      wake_.wait(hold, [this] { return posted_.load(std::memory_order_relaxed); });
+      posted_.store(false, std::memory_order_relaxed);
       void (*job)(void *) = job_;
-      job_ = nullptr;
+      void *arg = arg_;
       hold.unlock();
-      job(arg_);
-      hold.lock();
-      busy_ = false;
-      done_.notify_one();
+      job(arg);
+      {
+        std::lock_guard<std::mutex> done(mutex_);
+        done_.store(true, std::memory_order_release);
+      }
+      finished_.notify_one();
     }
   }
   std::thread thread_;
-  std::mutex mutex_;
-  std::condition_variable wake_, done_;
+  std::mutex mutex_;                  // guards job_, arg_, the posting and the end of a job
+  std::condition_variable wake_;      // a job is posted
+  std::condition_variable finished_;  // the job has finished
+  std::atomic<bool> posted_{false};   // a job waits to be taken
+  std::atomic<bool> done_{true};      // the last job taken has finished
   void (*job_)(void *) = nullptr;
   void *arg_ = nullptr;
-  bool busy_ = false;
 };
 
 // Held for the whole run and never destroyed, so that the waiting thread outlives every map
@@ -637,32 +670,78 @@ Helper &helper() {
   return *one;
 }
 
-// The part of the level passes that one thread does: its cells, its strip.
-struct StripJob {
+// The level passes cut into strips of screen columns that the two threads take in turn, so
+// that neither waits long for the other when one of them is held up or its strips are denser.
+constexpr int MOST_STRIPS = 8;
+// Rows of cells walked for a whole run of levels at a time: a band of a strip's values and level
+// ranges stays within the second-level cache.
+constexpr int ROWS_PER_BAND = 32;
+struct Strips {
   const Walk *walk;
-  int first, last, part;
-  StripSink sink;
-  void run() { walk_levels(*walk, sink, first, last, part); }
+  int count;                                  // strips, at most MOST_STRIPS
+  int first[MOST_STRIPS], last[MOST_STRIPS];  // visible cells first..last-1 of each strip
+  GlStrip box[MOST_STRIPS];                   // pixel columns of each strip
+  std::atomic<int> next{0};                   // the next strip not yet taken
 };
 
-// The level passes split between two threads by screen columns: a column of cells maps to an
-// upright strip of the screen (x depends on the place along a alone), so each thread walks the
-// cells that can reach its strip, in the fixed order, and sets only that strip's pixels. Every
-// pixel then gets the same drawing calls in the same order as in one pass: the picture is the same.
-void walk_in_two_strips(const Walk &walk) {
+// Walks strips until none is left; listing is the thread's listing buffer.
+//
+// Within a strip the order of the passes is changed so that a band of rows is walked for many
+// levels while its values, level ranges and pixels are still in the cache (in the fixed order a
+// level pass over a fine map goes through 16 MB of tile, and waits on memory for most cells it
+// draws). The picture stays the same: a pixel shows the colour of the last call that set it, and
+// the levels fall into runs of one colour (those below 1, then the rest). Walked run after run, in
+// any order within a run, every pixel ends in the colour of the last run that touches it, as in
+// the fixed order.
+void take_strips(Strips &strips, int listing) {
+  const Walk &walk = *strips.walk;
+  for (int i; (i = strips.next.fetch_add(1, std::memory_order_relaxed)) < strips.count;) {
+    StripSink sink{strips.box[i]};
+    for (int run = 0; run < walk.nlev;) {
+      int run_end = run + 1;
+      while (run_end < walk.nlev && level_colour(run_end) == level_colour(run)) run_end++;
+      for (int band = 0; band < walk.nrows; band += ROWS_PER_BAND) {
+        const int band_end = std::min(band + ROWS_PER_BAND, walk.nrows);
+        walk_levels(walk, sink, Part{strips.first[i], strips.last[i], band, band_end, run, run_end}, listing);
+      }
+      run = run_end;
+    }
+  }
+}
+
+// The level passes split by screen columns: a column of cells maps to an upright strip of the
+// screen (x depends on the place along a alone), so each strip's walk takes the cells that can
+// reach the strip and sets only that strip's pixels. Strips touch no common pixel, so the threads
+// may take them in any order: the picture is the one pass's.
+void walk_in_strips(const Walk &walk) {
   const double *x = x_of.data() + walk.j0;  // cell c spans x[c] .. x[c + 1] across the screen
-  // Pixel columns from the one of the middle column's left edge on belong to the second strip.
-  const double edge = std::floor(x[walk.ncol / 2] + 0.5);
-  const int split = edge < INT_MIN / 2 ? INT_MIN / 2 : edge > INT_MAX / 2 ? INT_MAX / 2 : (int)edge;
+  Strips strips;
+  strips.walk = &walk;
+  strips.count = std::max(2, std::min(MOST_STRIPS, walk.ncol / 16));
+  // Pixel columns from the one of a cut column's left edge on belong to the next strip.
+  int cut[MOST_STRIPS + 1];
+  cut[0] = INT_MIN;
+  cut[strips.count] = INT_MAX;
+  for (int i = 1; i < strips.count; i++) {
+    const double edge = std::floor(x[(long)walk.ncol * i / strips.count] + 0.5);
+    cut[i] = edge < INT_MIN / 2 ? INT_MIN / 2 : edge > INT_MAX / 2 ? INT_MAX / 2 : (int)edge;
+  }
   // Each strip walks every cell that comes within a pixel of it: cells can be narrower than a
   // pixel, and a point can stray past its cell's edge by a rounding.
-  int left_end = 0, right_begin = 0;
-  while (left_end < walk.ncol && std::floor(x[left_end] - 0.5) < split) left_end++;
-  while (right_begin < walk.ncol && std::floor(x[right_begin + 1] + 1.5) < split) right_begin++;
-  StripJob left{&walk, 0, left_end, 0, {{INT_MIN, split, 0}}};
-  StripJob right{&walk, right_begin, walk.ncol, 1, {{split, INT_MAX, 0}}};
-  helper().start([](void *job) { static_cast<StripJob *>(job)->run(); }, &right);
-  left.run();
+  for (int i = 0; i < strips.count; i++) {
+    int first = 0, last = walk.ncol;
+    if (i > 0)
+      while (first < walk.ncol && std::floor(x[first + 1] + 1.5) < cut[i]) first++;
+    if (i + 1 < strips.count) {
+      last = 0;
+      while (last < walk.ncol && std::floor(x[last] - 0.5) < cut[i + 1]) last++;
+    }
+    strips.first[i] = first;
+    strips.last[i] = last;
+    strips.box[i] = GlStrip{cut[i], cut[i + 1], 0};
+  }
+  helper().start([](void *all) { take_strips(*static_cast<Strips *>(all), 1); }, &strips);
+  take_strips(strips, 0);
   helper().finish();
   gl_strips_drawn();
 }
@@ -710,10 +789,10 @@ void contour() {
   if (!prepare(walk)) return;
   if (map_threads() == 1 || gl_recording() || gl_scale() != 1 || walk.ncol < 32 || !(x_of[walk.j0] < x_of[walk.j0 + walk.ncol])) {
     ScreenSink screen;
-    walk_levels(walk, screen, 0, walk.ncol, 0);
+    walk_levels(walk, screen, Part{0, walk.ncol, 0, walk.nrows, 0, walk.nlev}, 0);
     return;
   }
-  walk_in_two_strips(walk);
+  walk_in_strips(walk);
   // The pen is left as one pass leaves it: in the last level's colour.
   color(level_colour(walk.nlev - 1));
 }
