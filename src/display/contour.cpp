@@ -481,9 +481,12 @@ struct Part {
   int level_first, level_last;
 };
 
-// The level passes over a part, level by level, within a level row by row from the top and
-// cell by cell from the left; listing is the listing buffer of this thread.
-template <class Sink>
+// The level passes over a part: level by level, within a level row by row from the top and
+// cell by cell from the left. By cell (BY_CELL), the levels of the part are walked in one pass
+// instead, each cell with every level of the part that it crosses before the next cell: the row's
+// cells are listed and their values loaded once rather than once per level. That order suits only
+// levels of one colour on the screen (see take_strips). listing is the thread's listing buffer.
+template <bool BY_CELL, class Sink>
 void walk_levels(const Walk &walk, Sink &sink, const Part &part, int listing) {
   const v2d zero2 = {0, 0};
   const int first = part.first, last = part.last;
@@ -494,6 +497,7 @@ void walk_levels(const Walk &walk, Sink &sink, const Part &part, int listing) {
   const ScreenMap &screen = walk.screen;
   // The arrays are held in locals, which the drawing calls cannot change.
   float *const *rows = Synth[1];
+  const float *levels = contours;
   const double *p_at = p_of.data(), *zp = zp_of.data(), *xs = x_of.data(), *ys = y_less_q_of.data();
   const uint8_t *lo_of = cell_lo.data(), *hi_of = cell_hi.data();
   uint16_t *const listed = row_cells[listing].data();
@@ -506,18 +510,20 @@ void walk_levels(const Walk &walk, Sink &sink, const Part &part, int listing) {
   const unsigned last_mask = last >= w_end ? 0xffu : 0xffu >> (w_end - last);
   for (int k = part.level_first; k < part.level_last; k++) {
     sink.level(k);
-    const float L = contours[k];
-    // A cell crosses level k when lo <= k < hi: eight cells at a time, the top bit of each byte
-    // of (0x80 + k - lo) and of (hi + 0x7f - k) (no byte carries: see the asserts on MAX_CONTOURS).
-    const uint64_t k_lo = tops + ones * (uint64_t)k, k_hi = ones * (uint64_t)(0x7f - k);
+    // The levels of this pass: [k_first, k_last].
+    const int k_first = k, k_last = BY_CELL ? part.level_last - 1 : k;
+    // A cell crosses a level of the pass when lo <= k_last and hi > k_first: eight cells at a
+    // time, the top bit of each byte of (0x80 + k_last - lo) and of (hi + 0x7f - k_first) (no byte
+    // carries: see the asserts on MAX_CONTOURS).
+    const uint64_t k_lo = tops + ones * (uint64_t)k_last, k_hi = ones * (uint64_t)(0x7f - k_first);
     for (int r = part.row_first; r < part.row_last; r++) {
-      if (k < row_lo_min[r] || k >= row_hi_max[r]) continue;
+      if (k_last < row_lo_min[r] || k_first >= row_hi_max[r]) continue;
       const int n = m1 + 1 - r;
       const float *up = rows[n], *dn = rows[n - 1];
       const double q_up = q_of[n];
       const v2d q_h = {zq_of[n - 1], zq_of[n]}, y_by_q = {y_of_q_of[n - 1], y_of_q_of[n]};
       const uint8_t *lo_row = lo_of + (size_t)r * stride, *hi_row = hi_of + (size_t)r * stride;
-      // The row's cells of this level listed first, without a branch per word, so that only the
+      // The row's cells of this pass listed first, without a branch per word, so that only the
       // end of the list is mispredicted rather than the end of every word's cells.
       int count = 0;
       for (int w = w_first; w < w_end; w += CELLS_PER_WORD) {
@@ -536,53 +542,61 @@ void walk_levels(const Walk &walk, Sink &sink, const Part &part, int listing) {
         count += set_bits[mask].count;
       }
       for (int i = 0; i < count; i++) {
-        const int j = j0 + listed[i];
+        const int c = listed[i], j = j0 + c;
         const float up_left = up[j], up_right = up[j + 1], down_left = dn[j], down_right = dn[j + 1];
-        // Which edges a contour crosses is a coin toss that no predictor learns: the four
-        // products at once (edges in Edge order), the crossed edges as a mask.
         const v4f from4 = {up_left, down_left, up_right, up_left}, to4 = {down_left, down_right, down_right, up_right};
-        v4i bits = ((from4 - L) * (to4 - L) <= 0) &
-                   (v4i){bit(EDGE_LEFT), bit(EDGE_LOWER), bit(EDGE_RIGHT), bit(EDGE_UPPER)};
-        bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
-        bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
-        const unsigned crossed = (unsigned)bits[0];
-        // Meanwhile the points of all four edges, two at a time, each lane as the plain
-        // formulas give it: none waits for the mask. The upright edges (slots left, right) keep
-        // their column's place across and move along b; the level ones (slots lower, upper) the
-        // reverse.
         const v2d from_v = {up_left, up_right}, to_v = {down_left, down_right};
         const v2d from_h = {down_left, up_left}, to_h = {down_right, up_right};
         const v2d span_v = abs2(from_v - to_v), span_h = abs2(from_h - to_h);
-        const v2d fv = span_v == 0 ? zero2 : abs2(from_v - (double)L) / span_v;
-        const v2d fh = span_h == 0 ? zero2 : abs2(from_h - (double)L) / span_h;
-        const v2d pv = load2(zp + j), qv = (q_up - dy * fv - qc) * z + qc;
-        const v2d xv = load2(xs + j), yv = load2(ys + j) + qv * screen.b_len;
-        const v2d ph = (p_at[j] + dx * fh - pc) * z + pc;
-        const v2d xh = screen.x0 + ph * screen.xs, yh = screen.y0 + (1.0 - ph) * screen.drop + y_by_q;
-        // In Slot order.
-        const double p4[4] = {pv[0], pv[1], ph[0], ph[1]}, q4[4] = {qv[0], qv[1], q_h[0], q_h[1]};
-        const double x4[4] = {xv[0], xv[1], xh[0], xh[1]}, y4[4] = {yv[0], yv[1], yh[0], yh[1]};
-        if (edge_pairs[crossed].count == 2) {
-          const int s1 = edge_pairs[crossed].first, s2 = edge_pairs[crossed].second;
-          if (check && !(in_window(p4[s1], q4[s1]) && in_window(p4[s2], q4[s2]))) continue;
-          sink.segment((float)x4[s1], (float)y4[s1], (float)x4[s2], (float)y4[s2]);
-          continue;
+        const v2d pv = load2(zp + j), xv = load2(xs + j), y_less_q = load2(ys + j);
+        const double p_left = p_at[j];
+        const int cell_first = BY_CELL ? std::max<int>(lo_row[c], k_first) : k;
+        const int cell_last = BY_CELL ? std::min<int>(hi_row[c] - 1, k_last) : k;
+        for (int level = cell_first; level <= cell_last; level++) {
+          const float L = levels[level];
+          // Which edges a contour crosses is a coin toss that no predictor learns: the four
+          // products at once (edges in Edge order), the crossed edges as a mask.
+          v4i bits = ((from4 - L) * (to4 - L) <= 0) &
+                     (v4i){bit(EDGE_LEFT), bit(EDGE_LOWER), bit(EDGE_RIGHT), bit(EDGE_UPPER)};
+          bits |= __builtin_shufflevector(bits, bits, 2, 3, 0, 1);
+          bits |= __builtin_shufflevector(bits, bits, 1, 0, 3, 2);
+          const unsigned crossed = (unsigned)bits[0];
+          // Meanwhile the points of all four edges, two at a time, each lane as the plain
+          // formulas give it: none waits for the mask. The upright edges (slots left, right) keep
+          // their column's place across and move along b; the level ones (slots lower, upper) the
+          // reverse.
+          const v2d fv = span_v == 0 ? zero2 : abs2(from_v - (double)L) / span_v;
+          const v2d fh = span_h == 0 ? zero2 : abs2(from_h - (double)L) / span_h;
+          const v2d qv = (q_up - dy * fv - qc) * z + qc;
+          const v2d yv = y_less_q + qv * screen.b_len;
+          const v2d ph = (p_left + dx * fh - pc) * z + pc;
+          const v2d xh = screen.x0 + ph * screen.xs, yh = screen.y0 + (1.0 - ph) * screen.drop + y_by_q;
+          // In Slot order.
+          const double p4[4] = {pv[0], pv[1], ph[0], ph[1]}, q4[4] = {qv[0], qv[1], q_h[0], q_h[1]};
+          const double x4[4] = {xv[0], xv[1], xh[0], xh[1]}, y4[4] = {yv[0], yv[1], yh[0], yh[1]};
+          if (edge_pairs[crossed].count == 2) {
+            const int s1 = edge_pairs[crossed].first, s2 = edge_pairs[crossed].second;
+            if (check && !(in_window(p4[s1], q4[s1]) && in_window(p4[s2], q4[s2]))) continue;
+            sink.segment((float)x4[s1], (float)y4[s1], (float)x4[s2], (float)y4[s2]);
+            continue;
+          }
+          // One, three or four points: dots, in edge order.
+          float xy[8];
+          int m = 0;
+          bool inside = true;
+          for (int e = 0; e < NOF_EDGES; e++) {
+            if (!(crossed >> e & 1)) continue;
+            const int slot = slot_of[e];
+            if (!in_window(p4[slot], q4[slot])) inside = false;
+            xy[m] = (float)x4[slot];
+            xy[m + 1] = (float)y4[slot];
+            m += 2;
+          }
+          if (m > 0 && inside) sink.points(xy, m / 2);
         }
-        // One, three or four points: dots, in edge order.
-        float xy[8];
-        int m = 0;
-        bool inside = true;
-        for (int e = 0; e < NOF_EDGES; e++) {
-          if (!(crossed >> e & 1)) continue;
-          const int slot = slot_of[e];
-          if (!in_window(p4[slot], q4[slot])) inside = false;
-          xy[m] = (float)x4[slot];
-          xy[m + 1] = (float)y4[slot];
-          m += 2;
-        }
-        if (m > 0 && inside) sink.points(xy, m / 2);
       }
     }
+    if (BY_CELL) break;
   }
 }
 
@@ -590,7 +604,7 @@ template <class Sink>
 void walk(Sink &sink) {
   Walk w;
   if (!prepare(w)) return;
-  walk_levels(w, sink, Part{0, w.ncol, 0, w.nrows, 0, w.nlev}, 0);
+  walk_levels<false>(w, sink, Part{0, w.ncol, 0, w.nrows, 0, w.nlev}, 0);
 }
 
 // One strip of the screen, drawn by one thread.
@@ -702,7 +716,7 @@ void take_strips(Strips &strips, int listing) {
       while (run_end < walk.nlev && level_colour(run_end) == level_colour(run)) run_end++;
       for (int band = 0; band < walk.nrows; band += ROWS_PER_BAND) {
         const int band_end = std::min(band + ROWS_PER_BAND, walk.nrows);
-        walk_levels(walk, sink, Part{strips.first[i], strips.last[i], band, band_end, run, run_end}, listing);
+        walk_levels<true>(walk, sink, Part{strips.first[i], strips.last[i], band, band_end, run, run_end}, listing);
       }
       run = run_end;
     }
@@ -789,7 +803,7 @@ void contour() {
   if (!prepare(walk)) return;
   if (map_threads() == 1 || gl_recording() || gl_scale() != 1 || walk.ncol < 32 || !(x_of[walk.j0] < x_of[walk.j0 + walk.ncol])) {
     ScreenSink screen;
-    walk_levels(walk, screen, Part{0, walk.ncol, 0, walk.nrows, 0, walk.nlev}, 0);
+    walk_levels<false>(walk, screen, Part{0, walk.ncol, 0, walk.nrows, 0, walk.nlev}, 0);
     return;
   }
   walk_in_strips(walk);
