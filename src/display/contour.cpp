@@ -687,6 +687,9 @@ Helper &helper() {
 // The level passes cut into strips of screen columns that the two threads take in turn, so
 // that neither waits long for the other when one of them is held up or its strips are denser.
 constexpr int MOST_STRIPS = 8;
+// Visible cells times levels below which one pass is as quick as two threads (a map of grid 64
+// with 8 levels is about 130 000; measured on two cores).
+constexpr long LEAST_SHARED_WORK = 1000000;
 // Rows of cells walked for a whole run of levels at a time: a band of a strip's values and level
 // ranges stays within the second-level cache.
 constexpr int ROWS_PER_BAND = 32;
@@ -762,10 +765,11 @@ void walk_in_strips(const Walk &walk) {
 
 }  // namespace
 
-int map_threads() {
+MapThreads map_threads() {
   const char *value = std::getenv("TAVELIN_THREADS");
-  if (!value || !*value || std::strcmp(value, "2") == 0) return 2;
-  if (std::strcmp(value, "1") == 0) return 1;
+  if (!value || !*value) return MapThreads::Chosen;
+  if (std::strcmp(value, "2") == 0) return MapThreads::Two;
+  if (std::strcmp(value, "1") == 0) return MapThreads::One;
   fatal("TAVELIN_THREADS must be 1 or 2.");
 }
 
@@ -798,10 +802,13 @@ void contour() {
       charstr(label.text);
     }
   }
-  // Small maps and recorded ones in one pass; the split pays from a few dozen columns of cells.
+  // Recorded maps, and small ones unless two threads are asked for, in one pass.
   Walk walk;
   if (!prepare(walk)) return;
-  if (map_threads() == 1 || gl_recording() || gl_scale() != 1 || walk.ncol < 32 || !(x_of[walk.j0] < x_of[walk.j0 + walk.ncol])) {
+  const MapThreads threads = map_threads();
+  const bool small = (long)walk.ncol * walk.nrows * walk.nlev < LEAST_SHARED_WORK;
+  if (threads == MapThreads::One || (threads == MapThreads::Chosen && small) || gl_recording() || gl_scale() != 1 ||
+      walk.ncol < 2 || !(x_of[walk.j0] < x_of[walk.j0 + walk.ncol])) {
     ScreenSink screen;
     walk_levels<false>(walk, screen, Part{0, walk.ncol, 0, walk.nrows, 0, walk.nlev}, 0);
     return;

@@ -22,9 +22,11 @@ struct ContourSink {
 // Walks every contour level over Synth in the fixed order and reports to sink.
 void walk_contours(ContourSink &sink);
 
-// Draws the frame, the labels and the contours of the map panel, the contours by two threads
-// unless map_threads() is 1 (the picture is the same either way).
+// Draws the frame, the labels and the contours of the map panel, the contours of all but small
+// maps by two threads (see map_threads; the picture is the same either way).
 void contour();
 
-// Threads that draw the map: TAVELIN_THREADS, 1 or 2 (the default); another value is fatal.
-int map_threads();
+// Threads that draw the map, from TAVELIN_THREADS: unset or empty, two for all but small maps;
+// 1, one; 2, two for every map that can be split. Another value is fatal.
+enum class MapThreads { Chosen, One, Two };
+MapThreads map_threads();
