@@ -607,13 +607,35 @@ void walk(Sink &sink) {
   walk_levels<false>(w, sink, Part{0, w.ncol, 0, w.nrows, 0, w.nlev}, 0);
 }
 
-// One strip of the screen, drawn by one thread.
+// One strip of the screen, drawn by one thread. Segments are gathered and drawn a batch at a
+// time: a call per segment out of the walk would make it set aside and reload its vector
+// registers every time. Within a run of one colour the order of the pixels set does not matter
+// (see take_strips), so dots go straight to the screen; a batch is drawn before the colour
+// changes and at the end of the strip.
 struct StripSink {
+  static constexpr int BATCH = 256;  // segments gathered before they are drawn
   GlStrip strip;
-  void level(int i) { gl_strip_color(&strip, level_colour(i)); }
-  void segment(float x1, float y1, float x2, float y2) { gl_strip_line(strip, x1, y1, x2, y2); }
+  float ends[4 * BATCH];
+  int gathered = 0;
+  explicit StripSink(const GlStrip &box) : strip(box) {}
+  void level(int i) {
+    flush();
+    gl_strip_color(&strip, level_colour(i));
+  }
+  void segment(float x1, float y1, float x2, float y2) {
+    float *at = ends + 4 * gathered;
+    at[0] = x1;
+    at[1] = y1;
+    at[2] = x2;
+    at[3] = y2;
+    if (++gathered == BATCH) flush();
+  }
   void points(const float *xy, int n) {
     for (int i = 0; i < n; i++) gl_strip_point(strip, xy[2 * i], xy[2 * i + 1]);
+  }
+  void flush() {
+    gl_strip_lines(strip, ends, gathered);
+    gathered = 0;
   }
 };
 
@@ -713,7 +735,7 @@ struct Strips {
 void take_strips(Strips &strips, int listing) {
   const Walk &walk = *strips.walk;
   for (int i; (i = strips.next.fetch_add(1, std::memory_order_relaxed)) < strips.count;) {
-    StripSink sink{strips.box[i]};
+    StripSink sink(strips.box[i]);
     for (int run = 0; run < walk.nlev;) {
       int run_end = run + 1;
       while (run_end < walk.nlev && level_colour(run_end) == level_colour(run)) run_end++;
@@ -723,6 +745,7 @@ void take_strips(Strips &strips, int listing) {
       }
       run = run_end;
     }
+    sink.flush();
   }
 }
 

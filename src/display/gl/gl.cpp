@@ -590,8 +590,9 @@ void pnt2(float x, float y) {
 
 void gl_strip_color(GlStrip *strip, int index) { strip->colour = static_cast<unsigned char>(index); }
 
+namespace {
 // As draw2, the pixels outside the strip left alone: a line wholly inside it takes the same path.
-void gl_strip_line(const GlStrip &strip, float from_x, float from_y, float x, float y) {
+inline void strip_line(const GlStrip &strip, float from_x, float from_y, float x, float y) {
   const float x0 = from_x + 0.5f, y0 = from_y + 0.5f, x1 = x + 0.5f, y1 = y + 0.5f;
   if ((x0 >= 0) & (x0 < fb_widthf) & (y0 >= 0) & (y0 < fb_heightf) & (x1 >= 0) & (x1 < fb_widthf) & (y1 >= 0) &
       (y1 < fb_heightf)) {
@@ -612,6 +613,11 @@ void gl_strip_line(const GlStrip &strip, float from_x, float from_y, float x, fl
     clipped_line(from_x, from_y, x, y,
                  [&](int ax, int ay, int bx, int by) { strip_line_pixels(strip, ax, ay, bx, by); });
   }
+}
+}  // namespace
+
+void gl_strip_lines(const GlStrip &strip, const float *ends, int count) {
+  for (int i = 0; i < count; i++, ends += 4) strip_line(strip, ends[0], ends[1], ends[2], ends[3]);
 }
 
 void gl_strip_point(const GlStrip &strip, float x, float y) {

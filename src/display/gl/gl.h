@@ -132,7 +132,8 @@ struct GlStrip {
   unsigned char colour;
 };
 void gl_strip_color(GlStrip *strip, int index);
-void gl_strip_line(const GlStrip &strip, float x0, float y0, float x1, float y1);
+// count lines in order, four floats each: x0, y0, x1, y1.
+void gl_strip_lines(const GlStrip &strip, const float *ends, int count);
 void gl_strip_point(const GlStrip &strip, float x, float y);
 // Marks the picture as changed after drawing by strips.
 void gl_strips_drawn();
