@@ -709,9 +709,10 @@ Helper &helper() {
 // The level passes cut into strips of screen columns that the two threads take in turn, so
 // that neither waits long for the other when one of them is held up or its strips are denser.
 constexpr int MOST_STRIPS = 8;
-// Visible cells times levels below which one pass is as quick as two threads (a map of grid 64
-// with 8 levels is about 130 000; measured on two cores).
-constexpr long LEAST_SHARED_WORK = 1000000;
+// Visible cells times levels below which one pass is as quick as two threads (measured on two
+// cores: a map of grid 64 with 8 levels, about 130 000, is quicker in one pass; with 12 levels,
+// about 190 000, in two threads).
+constexpr long LEAST_SHARED_WORK = 160000;
 // Rows of cells walked for a whole run of levels at a time: a band of a strip's values and level
 // ranges stays within the second-level cache.
 constexpr int ROWS_PER_BAND = 32;
