@@ -85,6 +85,21 @@ const char *const help_page_2[] = {
     " ",
 };
 
+// The keys added to the program, shown under page 2: the two fill the message area together.
+const char *const more_keys_page[] = {
+    "*************************************************",
+    "* More keys:                                    *",
+    "* U / Y   undo / redo a change of signs or F000 *",
+    "* Shift+F1-F12 store over a filled F key        *",
+    "* L       read the newest phased.out_N (press L *",
+    "*         again to confirm)                     *",
+    "* I       name the reflection under the cursor  *",
+    "* T       sign hints on / off                   *",
+    "*************************************************",
+};
+static_assert(sizeof help_page_2 / sizeof *help_page_2 + sizeof more_keys_page / sizeof *more_keys_page <= TEXT_ROWS,
+              "page 2 and the added keys show together");
+
 // The message area's rows, newest at the bottom.
 void draw_message_rows() {
   const int s = text_scale;
@@ -193,4 +208,5 @@ void showhelp() {
   gl_wait_press({SPACEKEY});
   gl_wait_until([] { return getbutton(SPACEKEY) == 0; });
   show_lines(help_page_2);
+  show_lines(more_keys_page);
 }

@@ -1,4 +1,4 @@
-// The help pages: the permutation page, and page 1 turned to page 2 by a press and release of SPACE.
+// The help pages: the permutation page, and page 1 turned to page 2 (with the added keys) by a press and release of SPACE.
 #include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <string>            // for std::string
 #include "core/state.h"      // for text, COLLECTING_PERM
@@ -33,16 +33,19 @@ TEST(Help, PageTwoFollowsOnlyAfterSpaceIsPressedAndReleased) {
   showhelp();
   const std::vector<std::string> lines = split_lines(testing::internal::GetCapturedStdout());
 
-  ASSERT_EQ(lines.size(), 23u + 16u);
+  ASSERT_EQ(lines.size(), 23u + 16u + 9u);
   EXPECT_EQ(lines[0], "*************************************************");
   EXPECT_EQ(lines[1], "* Press  <ESC>  to exit the program             *");
   EXPECT_EQ(lines[22], "Press the <SPACE> key for the next help page ");
   EXPECT_EQ(lines[24], "* Use keys F1-F12 to store and restore phase    *");
   EXPECT_EQ(lines[32], "* middle mouse button to form the Sum Patterson *");
   EXPECT_EQ(lines[38], " ");
+  EXPECT_EQ(lines[41], "* U / Y   undo / redo a change of signs or F000 *");
   for (const std::string &l : lines) EXPECT_LE(l.size(), 49u) << l;
-  EXPECT_STREQ(text[24], " ");
-  EXPECT_STREQ(text[23], "*************************************************");
+  // Page 2 and the added keys fill the area: page 2's first line in the top row, the box's end in the last.
+  EXPECT_STREQ(text[0], "*************************************************");
+  EXPECT_STREQ(text[1], "* Use keys F1-F12 to store and restore phase    *");
+  EXPECT_STREQ(text[24], "*************************************************");
 
   // Before the release the area still ends with the paging prompt, in the bottom row.
   for (const char *name : {"/waiting.png", "/held.png"}) {

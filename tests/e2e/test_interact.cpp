@@ -285,12 +285,13 @@ TEST(InteractRun, ContourCountGridAndPs) {
 TEST(InteractRun, HelpPagesTurnWithSpace) {
   RunResult r = run_scripted("p2_g64.in", "key HKEY\nwait 3\nkey SPACEKEY\n");
   Lines got = after_startup(r);
-  ASSERT_EQ(got.size(), 23u + 16u) << r.out;
+  ASSERT_EQ(got.size(), 23u + 16u + 9u) << r.out;
   EXPECT_EQ(got[1], "* Press  <ESC>  to exit the program             *");
   EXPECT_EQ(got[22], "Press the <SPACE> key for the next help page ");
   EXPECT_EQ(got[23], "*************************************************");
   EXPECT_EQ(got[24], "* Use keys F1-F12 to store and restore phase    *");
   EXPECT_EQ(got[38], " ");
+  EXPECT_EQ(got[46], "* T       sign hints on / off                   *");
   // The SPACE that turned the page did not open the permutation choice.
   EXPECT_EQ(count_lines(r.lines, "* You have entered the permutation mode :       *"), 0);
 }
