@@ -1,36 +1,20 @@
 // Sign hints on T (Sigma-2 pairs and Cochran's probability of the reflection under the cursor) and the
 // one-by-one examination in ranked order (O).
 #include <gtest/gtest.h>
-#include <fstream>                    // for std::ifstream
-#include <map>                        // for std::map
 #include <regex>                      // for std::regex, std::regex_match
 #include <sstream>                    // for std::istringstream
 #include <string>                     // for std::string
 #include <vector>                     // for std::vector
 #include "support/run.h"              // for run_tavelin, source_path, read_file
-#include "test_interact_helpers.h"    // for Layout, find_line, run_scripted
+#include "test_interact_helpers.h"    // for Layout, find_line, run_scripted, true_signs
 
 using Lines = std::vector<std::string>;
-
-// True signs of an example by indices.
-static std::map<std::pair<int, int>, int> example_signs(const std::string &path) {
-  std::map<std::pair<int, int>, int> signs;
-  std::ifstream in(path);
-  std::string text;
-  while (std::getline(in, text)) {
-    if (text.empty() || text[0] == '#') continue;
-    std::istringstream words(text);
-    int h, k, s;
-    if (words >> h >> k >> s) signs[{h, k}] = s;
-  }
-  return signs;
-}
 
 // Every reflection of examples/p2.in but (2, 4) gets its true sign; T over (2, 4) and then over (1, 1).
 static RunResult hints_run(const std::vector<std::pair<std::string, std::string>> &env, int *target, int *other) {
   const std::string data = source_path("examples/p2.in");
   Layout p2(data);
-  auto signs = example_signs(source_path("examples/p2.signs"));
+  auto signs = true_signs(source_path("examples/p2.signs"));
   *target = p2.find(2, 4);
   *other = p2.find(1, 1);
   std::string script;

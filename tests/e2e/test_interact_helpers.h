@@ -6,6 +6,7 @@
 #include <cmath>                  // for sin, cos, sqrt, lround, fabs, signbit, M_PI
 #include <fstream>                // for std::ifstream
 #include <iomanip>                // for std::setw, std::setprecision, std::fixed
+#include <map>                    // for std::map
 #include <sstream>                // for std::ostringstream
 #include <string>                 // for std::string
 #include <utility>                // for std::pair
@@ -181,6 +182,20 @@ class Layout {
   int unique_ = 0;
   std::vector<Reflection> table_;
 };
+
+// True signs of a data set from its signs file (h k s lines, # comments), by indices.
+inline std::map<std::pair<int, int>, int> true_signs(const std::string &path) {
+  std::map<std::pair<int, int>, int> signs;
+  std::ifstream in(path);
+  std::string text;
+  while (std::getline(in, text)) {
+    if (text.empty() || text[0] == '#') continue;
+    std::istringstream words(text);
+    int h, k, s;
+    if (words >> h >> k >> s) signs[{h, k}] = s;
+  }
+  return signs;
+}
 
 inline int count_lines(const std::vector<std::string> &lines, const std::string &s) {
   return static_cast<int>(std::count(lines.begin(), lines.end(), s));

@@ -5,27 +5,12 @@
 #include <cstdio>                     // for printf
 #include <cstdlib>                    // for getenv
 #include <fstream>                    // for std::ifstream
-#include <map>                        // for std::map
 #include <sstream>                    // for std::istringstream
 #include <string>                     // for std::string
 #include <utility>                    // for std::pair
 #include <vector>                     // for std::vector
 #include "support/run.h"              // for run_tavelin, source_path
-#include "test_interact_helpers.h"    // for Layout, find_line
-
-// True signs (h k s lines) of an example, by indices.
-static std::map<std::pair<int, int>, int> true_signs(const std::string &path) {
-  std::map<std::pair<int, int>, int> signs;
-  std::ifstream in(path);
-  std::string text;
-  while (std::getline(in, text)) {
-    if (text.empty() || text[0] == '#') continue;
-    std::istringstream words(text);
-    int h, k, s;
-    if (words >> h >> k >> s) signs[{h, k}] = s;
-  }
-  return signs;
-}
+#include "test_interact_helpers.h"    // for Layout, find_line, true_signs
 
 // Chooses the ten strongest reflections of data, runs M, and returns the rank of the true signs (0: not
 // listed), with the best lines of the ranking file in top.
