@@ -12,8 +12,8 @@
 // picked after. Any change here is checked against the plain walk by the tests.
 #include "display/contour.h"
 #include <algorithm>           // for std::min, std::max
-#include <cfloat>              // for FLT_MAX
 #include <atomic>              // for std::atomic, the strips taken and the helper's state
+#include <cfloat>              // for FLT_MAX
 #include <chrono>              // for the helper's time awake
 #include <climits>             // for INT_MIN, INT_MAX
 #include <cmath>               // for fabs, floor, ceil, INFINITY
