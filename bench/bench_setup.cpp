@@ -7,6 +7,7 @@
 #include <unistd.h> // for close
 #include "core/geometry.h"     // for compute_geometry
 #include "core/planegroups.h"  // for fill_group_table, expand_to_p1
+#include "core/files.h"       // for open_regular
 #include "core/reader.h"      // for read_reflection_file
 #include "core/state.h"        // for init_state, refl, nof_refl, nof_refl_unique, DETAIL, ...
 #include "display/contour.h"   // for walk_contours, ContourSink
@@ -70,7 +71,7 @@ void setup_bench_state(const BenchInput &input, bool in_window) {
     free_f3tensor(Synth, 1, 1, 1, 2 * grid_y, 1, 2 * grid_x);
   }
   init_state();
-  const int probe = open_input(input.reflections.c_str());
+  const int probe = open_regular(input.reflections.c_str());
   if (probe < 0) bench_fatal("cannot open the reflection file " + input.reflections);
   close(probe);
   fill_group_table();

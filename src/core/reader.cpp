@@ -1,16 +1,13 @@
 // The command line and the reflection file with its checks.
 #include "core/reader.h"
-#include <cerrno>                // for errno, EINTR
 #include <cmath>                 // for isfinite
 #include <cstdio>                // for printf, sscanf, snprintf
 #include <cstdlib>               // for strtof
 #include <cstring>               // for strlen
 #include <strings.h>             // for strcasecmp
 #include <utility>               // for swap
-#include <fcntl.h>               // for open, O_RDONLY, O_NONBLOCK
-#include <sys/stat.h>            // for fstat, S_ISREG
-#include <unistd.h>              // for read, close
 #include "core/fail.h"           // for showline, fatal
+#include "core/files.h"          // for open_regular, read_open_file
 #include "core/reflection_file.h" // for parse_reflection_file
 #include "core/state.h"          // for the program-wide variables
 
@@ -85,39 +82,12 @@ void print_usage(const char *program) {
   std::printf("        %s [low res] [high res]  <mtz file>\n", program);
 }
 
-// Only a regular file is read: a directory, a device such as /dev/zero or a FIFO would give no data
-// or none ever. The open does not wait for a FIFO's writer.
-int open_input(const char *name) {
-  const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// The rest of the open file in content; false when reading fails or the file is larger than MAX_INPUT_BYTES.
-static bool read_all(int fd, std::string *content) {
-  char buffer[65536];
-  for (;;) {
-    const ssize_t n = read(fd, buffer, sizeof buffer);
-    if (n == 0) return true;
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0 || content->size() + static_cast<size_t>(n) > MAX_INPUT_BYTES) return false;
-    content->append(buffer, static_cast<size_t>(n));
-  }
-}
-
 void read_reflection_file(const char *name, bool default_name) {
-  const int fd = open_input(name);
+  const int fd = open_regular(name);
   if (fd < 0) fatal(default_name ? "Can't open the tavelin.in file. Aborting." : "Can't open the input file. Aborting.");
   showline(default_name ? "File tavelin.in is present. Reading ..." : "Input file is present.  Reading ...");
-  std::string content;
-  const bool read_ok = read_all(fd, &content);
-  close(fd);
-  if (!read_ok) fatal("The input file cannot be read or is larger than 16 MB. Aborting.");
+  std::string content, why;
+  if (!read_open_file(fd, MAX_INPUT_BYTES, &content, &why)) fatal("The input file cannot be read or is larger than 16 MB. Aborting.");
 
   const ReflectionFileResult result = parse_reflection_file(content.data(), content.size());
   for (const std::string &note : result.notes) showline(note.c_str());

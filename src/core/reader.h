@@ -29,9 +29,6 @@ void print_usage(const char *program);
 // Largest reflection file read: far more than 4000 reflection lines need.
 constexpr size_t MAX_INPUT_BYTES = 16u << 20;
 
-// Opens a regular file for reading without blocking; -1 when it cannot be opened or is no regular file.
-int open_input(const char *name);
-
 // Reads and checks the reflection file into the table and shows its warnings and statistics; a
 // refusal names the line and is fatal. default_name selects the wording for "tavelin.in" taken by default.
 void read_reflection_file(const char *name, bool default_name);

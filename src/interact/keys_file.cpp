@@ -2,11 +2,12 @@
 // start-up, rewritten whole at each store.
 #include "interact/keys_file.h"
 #include <cmath>                 // for std::fabs, std::isfinite
-#include <cstdio>                // for FILE, fopen, fread, fprintf, snprintf, rename, remove
-#include <cstdlib>               // for strtod, strtoul, strtoull, mkstemp
+#include <cstdio>                // for FILE, fopen, fread, fprintf, fputc, snprintf
+#include <cstdlib>               // for strtod, strtoul, strtoull
 #include <cstring>               // for memcpy, strlen, strcmp, strrchr
 #include <sys/stat.h>            // for fstat, S_ISREG
-#include <unistd.h>              // for fsync, close
+#include <string>                // for std::string
+#include "core/files.h"          // for write_file_atomically
 #include "core/state.h"          // for refl, nof_refl, nof_refl_unique, plane_group, keys_file, PATH_SIZE, line
 #include "core/fail.h"         // for showline
 #include "interact/signs.h"      // for set_sign
@@ -156,12 +157,8 @@ void load_keys_file() {
 
 void save_keys_file() {
   if (!keys_file[0]) return;
-  char temporary[PATH_SIZE + 8];
-  std::snprintf(temporary, sizeof temporary, "%s.XXXXXX", keys_file);
-  const int fd = mkstemp(temporary);
-  FILE *f = fd >= 0 ? fdopen(fd, "w") : nullptr;
-  bool ok = f != nullptr;
-  if (ok) {
+  std::string why;
+  const bool ok = write_file_atomically(keys_file, [](FILE *f) {
     std::fprintf(f, "%s\ndata %d %016llx\n", HEADER, nof_refl_unique, reflections_fingerprint());
     for (int n = 1; n <= 12; ++n) {
       if (!slot_filled(n)) continue;
@@ -171,14 +168,8 @@ void save_keys_file() {
         std::fputc(slot[u].phased != 1.0f ? '?' : slot[u].F < 0 ? '-' : '+', f);
       std::fputc('\n', f);
     }
-    // On disk before it replaces the old file, so that a crash leaves one or the other whole.
-    ok = std::fflush(f) == 0 && fsync(fileno(f)) == 0 && !std::ferror(f);
-    if (std::fclose(f) != 0) ok = false;
-  } else if (fd >= 0) {
-    close(fd);
-  }
-  if (ok && std::rename(temporary, keys_file) == 0) return;
-  if (fd >= 0) std::remove(temporary);
-  std::snprintf(line, sizeof line, "Can not write %.200s.", keys_file);
+  }, &why);
+  if (ok) return;
+  std::snprintf(line, sizeof line, "Can not write %.160s: %s.", keys_file, why.c_str());
   showline(line);
 }

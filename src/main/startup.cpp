@@ -5,7 +5,8 @@
 #include "core/fail.h"           // for fail, fatal
 #include "core/geometry.h"       // for compute_geometry
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
-#include "core/reader.h"         // for parse_arguments, print_usage, open_input, read_reflection_file
+#include "core/files.h"          // for open_regular
+#include "core/reader.h"         // for parse_arguments, print_usage, read_reflection_file
 #include "core/state.h"          // for init_state, known_phases, line, RES_LOW, RES_HIGH, PATT_STUPID, TWO_PATT
 #include "display/lattice.h"     // for draw_lattice_panel, draw_circles
 #include "display/screen.h"      // for open_window
@@ -35,7 +36,7 @@ void startup(int argc, char **argv) {
     fail(nullptr);
   }
 
-  const int probe = open_input(args.input.c_str());
+  const int probe = open_regular(args.input.c_str());
   if (probe < 0) {
     if (args.default_input)
       std::printf("\n\n\n\n\nNo argument given and can not open a \"tavelin.in\" file. Aborting.\n\n\n");
@@ -46,7 +47,7 @@ void startup(int argc, char **argv) {
   }
   close(probe);
   if (!args.phases.empty()) {
-    const int phases = open_input(args.phases.c_str());
+    const int phases = open_regular(args.phases.c_str());
     if (phases < 0) {
       std::printf("\n\n\n\n\nCan not open a file \"%s\" for reading. Aborting.\n\n\n", args.phases.c_str());
       print_usage(program);

@@ -4,12 +4,10 @@
 #include <cerrno>     // for errno, ENOENT
 #include <climits>    // for INT_MAX
 #include <cmath>      // for std::fabs, std::lround
-#include <cstdio>     // for FILE, fdopen, fprintf, fputs, fflush, ferror, fclose, rename, snprintf
-#include <cstring>    // for strerror
+#include <cstdio>     // for FILE, fprintf, fputs, snprintf
 #include <string>     // for std::string
-#include <fcntl.h>    // for mode_t
-#include <sys/stat.h> // for lstat, fchmod, umask
-#include <unistd.h>   // for fsync, close, unlink
+#include <sys/stat.h> // for lstat
+#include "core/files.h"       // for write_file_atomically
 #include "core/geometry.h"    // for pi, lattice_to_screen
 #include "core/state.h"       // for refl, nof_refl, cell, geometry, map and page state, FILE_COUNT
 #include "display/gl/gl.h"    // for the COLOUR_ indices
@@ -21,49 +19,6 @@ namespace {
 
 // Room for any of the three names with any int.
 constexpr int NAME_SIZE = 48;
-
-// The reason of the last failed call, or a plain one when the library left none.
-std::string reason(int error) { return error ? std::strerror(error) : "write error"; }
-
-// Writes body into a new temporary file beside name and renames it to name only once every byte is
-// on the disk, so a failure (a full disk, say) leaves no half-written file and touches no earlier one.
-// On failure why says what went wrong.
-bool write_complete(const char *name, void (*body)(FILE *), std::string *why) {
-  std::string temp = std::string(".") + name + ".XXXXXX";
-  const int fd = mkstemp(&temp[0]);
-  if (fd < 0) {
-    *why = reason(errno);
-    return false;
-  }
-  // mkstemp makes the file private; the output files get the usual permissions.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
-  FILE *f = fdopen(fd, "w");
-  if (!f) {
-    *why = reason(errno);
-    close(fd);
-    unlink(temp.c_str());
-    return false;
-  }
-  errno = 0;
-  body(f);
-  bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fd) == 0;
-  int error = errno;
-  if (std::fclose(f) != 0 && ok) {
-    ok = false;
-    error = errno;
-  }
-  if (ok && std::rename(temp.c_str(), name) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
-    unlink(temp.c_str());
-    *why = reason(error);
-  }
-  return ok;
-}
 
 bool exists(const std::string &name) {
   struct stat info;
@@ -264,7 +219,7 @@ void write_page(FILE *f) {
 
 bool write_postscript(const char *name) {
   std::string why;
-  return write_complete(name, write_page, &why);
+  return write_file_atomically(name, write_page, &why);
 }
 
 bool write_out() {
@@ -286,7 +241,7 @@ bool write_out() {
   for (int i = 0; i < 3; ++i) {
     const std::string name = name_of(formats[i]);
     std::string why;
-    if (write_complete(name.c_str(), bodies[i], &why)) {
+    if (write_file_atomically(name.c_str(), bodies[i], &why)) {
       written += (written.empty() ? "Wrote " : ", ") + name;
     } else {
       all = false;

@@ -6,7 +6,8 @@
 #include <cstdlib>             // for exit
 #include <string>              // for std::string
 #include "core/planegroups.h"  // for fill_group_table
-#include "core/reader.h"            // for read_reflection_file, open_input
+#include "core/files.h"             // for open_regular
+#include "core/reader.h"            // for read_reflection_file
 #include "core/reflection_file.h"   // for parse_reflection_file, ReflectionFileResult
 #include "core/state.h"        // for init_state, refl and the statistics
 #include "support/run.h"       // for make_temp_dir, write_file, split_lines
@@ -95,9 +96,9 @@ TEST(Reader, NonRegularFilesAreNotInputFiles) {
   write_file(dir + "/data.in", "CELL 10 10 90\n");
   for (const std::string &name : {dir, dir + "/fifo", std::string("/dev/zero"), std::string("/nonexistent/file.in")}) {
     SCOPED_TRACE(name);
-    EXPECT_EQ(open_input(name.c_str()), -1);  // returns at once: a FIFO without a writer does not block
+    EXPECT_EQ(open_regular(name.c_str()), -1);  // returns at once: a FIFO without a writer does not block
   }
-  const int fd = open_input((dir + "/data.in").c_str());
+  const int fd = open_regular((dir + "/data.in").c_str());
   EXPECT_GE(fd, 0);
   close(fd);
 }

@@ -1,0 +1,28 @@
+// Reading and writing whole files safely: the one way the program opens a file it reads, and the one
+// way it replaces a file it writes.
+#pragma once
+#include <cstddef>     // for size_t
+#include <cstdio>      // for FILE
+#include <functional>  // for std::function
+#include <string>      // for std::string
+
+// Opens a regular file for reading without blocking; -1 when it cannot be opened or is no regular file
+// (a directory, a device such as /dev/zero or a FIFO would give no data, or none ever; the open does not
+// wait for a FIFO's writer).
+int open_regular(const char *name);
+
+// Reads the rest of the open file fd into content, at most cap bytes, and closes fd: false, with the
+// reason in why, when reading fails or the file is larger than cap.
+bool read_open_file(int fd, size_t cap, std::string *content, std::string *why);
+
+// Reads the whole regular file name into content, at most cap bytes: false, with the reason in why
+// ("no such file", "not a regular file", "larger than 16 MB", a read error), when it cannot.
+bool read_regular_file(const char *name, size_t cap, std::string *content, std::string *why);
+
+// The text of an errno value for a message, or a plain one when the call left none.
+std::string error_text(int error);
+
+// Writes name through body into a new temporary file beside it, on the disk (fsync) before it is
+// renamed over name, so a failure (a full disk, say) leaves no half-written file, no temporary file,
+// and an earlier name as it was. false with the reason in why.
+bool write_file_atomically(const char *name, const std::function<void(FILE *)> &body, std::string *why);
