@@ -3,8 +3,9 @@
 #include <cmath>                 // for isfinite
 #include <cstdio>                // for printf, sscanf, snprintf
 #include <cstdlib>               // for strtof
-#include <cstring>               // for strlen
+#include <cstring>               // for strlen, strcmp
 #include <strings.h>             // for strcasecmp
+#include <sys/stat.h>            // for stat, S_ISDIR
 #include <utility>               // for swap
 #include "core/fail.h"           // for showline, fatal
 #include "core/files.h"          // for open_regular, read_open_file
@@ -22,6 +23,12 @@ bool read_limit(const char *word, float *limit) {
   return true;
 }
 
+// Whether the word names an existing file (not a directory).
+bool names_file(const char *word) {
+  struct stat info;
+  return stat(word, &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
 }  // namespace
 
 bool is_mtz_name(const char *arg) {
@@ -32,6 +39,11 @@ bool is_mtz_name(const char *arg) {
 Arguments parse_arguments(int argc, const char *const *argv) {
   Arguments args;
   const int n = argc - 1;
+  for (int i = 1; i <= n; ++i) {
+    args.help = args.help || std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+    args.version = args.version || std::strcmp(argv[i], "--version") == 0;
+  }
+  if (args.help || args.version) return args;
   if (n >= 1 && is_mtz_name(argv[n]) && n <= 3) {
     args.convert_mtz = true;
     args.mtz_file = argv[n];
@@ -50,7 +62,7 @@ Arguments parse_arguments(int argc, const char *const *argv) {
   }
   // A phase list after the reflection file: only in the forms that would otherwise be refused,
   // so every form above keeps its meaning.
-  const bool word = n >= 1 && (argv[1][0] == 'P' || argv[1][0] == 'p' || argv[1][0] == '2');
+  const bool word = n >= 1 && (argv[1][0] == 'P' || argv[1][0] == 'p' || argv[1][0] == '2') && !names_file(argv[1]);
   if ((n == 2 && !word) || (n == 3 && word)) {
     if (is_mtz_name(argv[n - 1])) {
       args.usage = true;
@@ -81,6 +93,8 @@ void print_usage(const char *program) {
   std::printf("Usage : %s [[Patterson]  | [2]] <ASCII file>   ,or\n", program);
   std::printf("        %s [low res] [high res]  <mtz file>\n", program);
 }
+
+void print_version() { std::printf("Tavelin's Machine %s\n", TAVELIN_VERSION); }
 
 void read_reflection_file(const char *name, bool default_name) {
   const int fd = open_regular(name);

@@ -5,6 +5,8 @@
 
 // What the command line asks for.
 struct Arguments {
+  bool help = false;           // --help or -h: write the usage text and end with status 0
+  bool version = false;        // --version: write the version and end with status 0
   bool usage = false;          // write the usage text and end with status 1
   bool convert_mtz = false;    // convert mtz_file into "from_mtz.in" first
   std::string mtz_file;
@@ -12,12 +14,13 @@ struct Arguments {
   float res_high = 0.0f;
   bool default_input = false;  // no file named: "tavelin.in"
   std::string input;           // the reflection file to read
-  int patt_stupid = 0;         // WORD beginning with P or p
-  int two_patt = 0;            // WORD beginning with 2
+  int patt_stupid = 0;         // WORD beginning with P or p (and naming no file)
+  int two_patt = 0;            // WORD beginning with 2 (and naming no file)
   std::string phases;          // a phase list to start from, after the reflection file; "" for none
 };
 
-// Interprets the argument vector (argv[0] is the program name).
+// Interprets the argument vector (argv[0] is the program name). A first word that names an existing
+// file is the reflection file, whatever letter it begins with.
 Arguments parse_arguments(int argc, const char *const *argv);
 
 // True when the argument names an MTZ file: at least four characters ending in ".mtz", any case.
@@ -25,6 +28,8 @@ bool is_mtz_name(const char *arg);
 
 // Writes the two usage lines with the program name to standard output.
 void print_usage(const char *program);
+// Writes the program's name and version to standard output.
+void print_version();
 
 // Largest reflection file read: far more than 4000 reflection lines need.
 constexpr size_t MAX_INPUT_BYTES = 16u << 20;

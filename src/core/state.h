@@ -81,6 +81,13 @@ extern float Xtrans, Ytrans;       // screen position of the reciprocal-lattice 
 extern int text_scale;             // whole-number scale of text cells and line widths (1; more on large screens)
 extern float lattice_bottom;       // lowest window y of the reciprocal-lattice panel
 extern float lattice_top;          // highest window y of the reciprocal-lattice panel
+constexpr int LEAST_WIDTH = 800;   // the smallest window laid out: below it (or LEAST_HEIGHT) only a line
+constexpr int LEAST_HEIGHT = 600;  //   says that it is too small
+constexpr int LEAST_LATTICE = 300; // least height of the lattice panel in pixels; the message area gives way
+extern int too_small;              // 1 while the window is below LEAST_WIDTH x LEAST_HEIGHT: nothing else is drawn
+extern int message_rows;           // rows of the message area shown, the newest (TEXT_ROWS on a high screen)
+extern float header_bottom;        // window y of the lower edge of the map panel's header band (status,
+                                   // figures, read-out); the map is drawn below it
 extern long window_origin_x;       // screen x of the window's lower-left corner, read once
 extern long window_origin_y;       // screen y of the window's lower-left corner, read once
 extern char text[TEXT_ROWS][TEXT_COLS];  // the message area, row 0 oldest
@@ -110,7 +117,7 @@ extern float max_map, min_map, scale_map;  // map maximum, scaled minimum, facto
 extern float contours[MAX_CONTOURS];       // contour levels, ascending
 extern int nof_contours;                   // levels in use
 extern int Default_nof_contours;           // a signed map gets this many plus one levels
-extern float synthWidth, synthHeight;      // map panel size in pixels
+extern float synthWidth, synthHeight;      // size in pixels of the map panel below its header band
 extern float synthXstart, synthYstart;     // lower-left corner of the tile's drawing box
 extern float Xscale, Yscale;               // drawing box width and height in pixels at zoom 1
 extern float Xorth, Yorth;                 // extent of one cell along the panel axes, Angstrom

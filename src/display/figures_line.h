@@ -1,8 +1,14 @@
-// The figures line at the top of the map panel: the figures of merit of the map on the screen and
-// the |E| of the reflection clicked last.
+// The figures line and the read-out of the map panel's header: the figures of merit of the map on the
+// screen, and the reflection identified or clicked last.
 #pragma once
+#include "display/header.h"  // for HeaderLine
 
-// Formats the figures of the map on the screen into buf ("" when the map has none).
+// The figures of the map on the screen as fields (none when the map has none).
+void figures_line(HeaderLine *line);
+// The same joined into buf ("" when the map has none), for a message line.
 void format_figures(char *buf, int size);
-// Draws the figures line and the |E| line into the cleared map panel.
-void draw_figures_line();
+
+// Record r identified: h, k, |F|, |E|, d and its sign (F(000) and its value for the lattice origin).
+void identified_line(int r, HeaderLine *line);
+// The read-out: the reflection identified, else h, k and |E| of the one clicked last, else nothing.
+void readout_line(HeaderLine *line);

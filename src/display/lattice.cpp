@@ -2,7 +2,7 @@
 #include "display/lattice.h"
 #include <cmath>            // for cos, sin
 #include "core/geometry.h"  // for lattice_to_screen
-#include "core/state.h"     // for refl, nof_refl, nof_refl_unique, group, plane_group, axes, scale_trans, ...
+#include "core/state.h"     // for refl, nof_refl, nof_refl_unique, group, plane_group, axes, too_small, ...
 #include "display/gl/gl.h"  // for color, move2, draw2, cmov2, charstr, circfs, sboxfi
 
 // Circle of record i with the radius of record r; centre and radius cut toward zero.
@@ -18,6 +18,7 @@ int circle_color(int i) {
 }
 
 void draw_axes() {
+  if (too_small) return;
   float x[4], y[4];  // the ends of the h axis, then of the k axis
   for (int e = 0; e < 4; ++e) lattice_to_screen(axes[2 * e], axes[2 * e + 1], &x[e], &y[e]);
   color(COLOUR_AXES);
@@ -32,6 +33,7 @@ void draw_axes() {
 }
 
 void draw_circles() {
+  if (too_small) return;
   for (int i = 0; i < nof_refl; i++) {
     color(circle_color(i));
     circle(i, i);
@@ -39,6 +41,7 @@ void draw_circles() {
 }
 
 void draw_symmetry_set(int u, int r, CircleColours rule) {
+  if (too_small) return;
   const int ops = group[plane_group][0];
   for (int j = 0; j <= ops; j++) {
     const int i = u + j * nof_refl_unique;
@@ -52,6 +55,7 @@ void draw_symmetry_set(int u, int r, CircleColours rule) {
 
 // A ring drawn 3 pixels outside each circle of the set, so that the circles themselves stay as they are.
 void draw_symmetry_outline(int u, int r, int colour) {
+  if (too_small) return;
   constexpr int SEGMENTS = 32;
   constexpr double TURN = 6.283185307179586;
   const int ops = group[plane_group][0];
@@ -73,6 +77,7 @@ void draw_symmetry_outline(int u, int r, int colour) {
 }
 
 void clear_lattice_panel() {
+  if (too_small) return;
   color(COLOUR_BACKGROUND);
   sboxfi(0, (long)lattice_bottom, (long)(transWidth + 10), (long)lattice_top);
 }
@@ -93,6 +98,7 @@ void shrink_circles() {
 }
 
 void draw_lattice_panel() {
+  if (too_small) return;
   draw_axes();
   color(COLOUR_TEXT);
   for (int i = 0; i < nof_refl; i++) circle(i, i);

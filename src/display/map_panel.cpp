@@ -1,31 +1,17 @@
-// The map panel: cleared, labelled with the time of the map, and contoured.
+// The map panel: the map's box cleared and contoured, then the header band above it.
 #include "display/map_panel.h"
-#include <cstdio>             // for snprintf
-#include <cstring>            // for strcspn
-#include <ctime>              // for time, localtime, asctime
-#include "core/state.h"       // for WIDTH, HEIGHT, text_scale, synthWidth, synthHeight, tloc, map_shown
+#include <ctime>              // for time
+#include "core/state.h"       // for WIDTH, synthWidth, synthHeight, tloc, map_shown, too_small
 #include "display/contour.h"  // for contour
-#include "display/figures_line.h"  // for draw_figures_line
-#include "display/gl/gl.h"    // for color, sboxfi, cmov2, charstr, COLOUR_*
-#include "display/status.h"   // for draw_status_line
+#include "display/gl/gl.h"    // for color, sboxfi, COLOUR_BACKGROUND
+#include "display/header.h"   // for draw_header
 
 void draw_map_panel() {
-  const int s = text_scale;
   map_shown = SUM_SUPER ? MAP_SUM : MIN_SUPER ? MAP_MINIMUM : known_phases() ? MAP_FOURIER : MAP_PATTERSON;
+  time(&tloc);
+  if (too_small) return;
   color(COLOUR_BACKGROUND);
   sboxfi(static_cast<long>(WIDTH - synthWidth), 0, WIDTH, static_cast<long>(synthHeight));
-  color(COLOUR_LABEL);
-  cmov2(WIDTH - 133 * s, HEIGHT - 17 * s);
-  charstr("Tavelin's map.");
-  color(COLOUR_LABEL);
-  cmov2(WIDTH - 223 * s, HEIGHT - 32 * s);
-  time(&tloc);
-  // asctime ends in a newline, which is no character to draw.
-  const char *stamp = asctime(localtime(&tloc));
-  char date[32];
-  std::snprintf(date, sizeof date, "%.*s", static_cast<int>(std::strcspn(stamp, "\n")), stamp);
-  charstr(date);
-  draw_figures_line();
   contour();
-  draw_status_line();
+  draw_header();
 }

@@ -1,5 +1,5 @@
-// The map panel: cleared, labelled with the time of the map, and contoured.
+// The map panel: the map's box cleared and contoured, then the header band above it.
 #pragma once
 
-// Clears the map panel, draws the label and the time, and contours the tile.
+// Clears the map's box below the header band, contours the tile into it, and draws the band anew.
 void draw_map_panel();

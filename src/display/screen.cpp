@@ -4,6 +4,7 @@
 #include <cstdio>              // for printf, fflush
 #include <cstring>             // for memcpy, memmove, memset, strlen
 #include "core/state.h"        // for WIDTH, HEIGHT, transWidth, Xtrans, Ytrans, text_scale, SCALE_PS, text, ...
+#include "display/header.h"     // for header_rows
 #include "display/gl/gl.h"     // for the window and drawing calls
 
 namespace {
@@ -64,6 +65,7 @@ const char *const help_page_1[] = {
     " ",
     " ",
     "Press the <SPACE> key for the next help page ",
+    "Any other key or click closes the help and acts",
 };
 
 const char *const help_page_2[] = {
@@ -100,26 +102,21 @@ const char *const more_keys_page[] = {
 static_assert(sizeof help_page_2 / sizeof *help_page_2 + sizeof more_keys_page / sizeof *more_keys_page <= TEXT_ROWS,
               "page 2 and the added keys show together");
 
-// The message area's rows, newest at the bottom.
+// Window y of the bottom of the message area of `rows` rows (below its lowest row's descenders).
+int message_area_bottom(int rows) { return HEIGHT - (55 + 15 * (rows - 1)) * text_scale; }
+
+// The message area's rows shown, newest at the bottom.
 void draw_message_rows() {
   const int s = text_scale;
-  for (int i = 0; i < TEXT_ROWS; ++i) {
+  for (int i = 0; i < message_rows; ++i) {
     cmov2(10 * s, HEIGHT - 40 * s - 15 * s * i);
-    charstr(text[i]);
+    charstr(text[TEXT_ROWS - message_rows + i]);
   }
 }
 
 // The message area's side of showline.
 void show_in_message_area(const char *message) {
   const int s = text_scale;
-  color(COLOUR_BACKGROUND);
-  // A full row of 50 characters of 9 pixels from x 10 ends at x 459, past transWidth on a 1280 screen:
-  // the erase reaches it, short of the map panel.
-  const long row_end = (10 + 9 * (TEXT_COLS - 1)) * s - 1;
-  const long right = std::min(std::max(static_cast<long>(transWidth), row_end), static_cast<long>(transWidth + 10) - 1);
-  sboxfi(0, HEIGHT - 415 * s, right, HEIGHT - 22 * s);
-  color(COLOUR_TEXT);
-
   std::printf("%s\n", message);
   std::fflush(stdout);
 
@@ -130,6 +127,15 @@ void show_in_message_area(const char *message) {
   const size_t length = std::strlen(message);
   std::memcpy(newest, message, length < TEXT_COLS ? length : TEXT_COLS);
   newest[TEXT_COLS - 1] = '\0';
+  if (too_small) return;
+
+  color(COLOUR_BACKGROUND);
+  // A full row of 50 characters of 9 pixels from x 10 ends at x 459, past transWidth on a 1280 screen:
+  // the erase reaches it, short of the map panel.
+  const long row_end = (10 + 9 * (TEXT_COLS - 1)) * s - 1;
+  const long right = std::min(std::max(static_cast<long>(transWidth), row_end), static_cast<long>(transWidth + 10) - 1);
+  sboxfi(0, message_area_bottom(message_rows), right, HEIGHT - 22 * s);
+  color(COLOUR_TEXT);
   draw_message_rows();
 }
 
@@ -147,13 +153,19 @@ void lay_out(int width, int height) {
   const int by_width = width / REFERENCE_WIDTH, by_height = height / REFERENCE_HEIGHT;
   text_scale = std::max(1, std::min(by_width, by_height));
   const int s = text_scale;
+  too_small = WIDTH < LEAST_WIDTH || HEIGHT < LEAST_HEIGHT;
   // The left column is five fourteenths of the width, but never narrower than the message text and
   // the control bar need.
   const double column = WIDTH / 2.8, least = REFERENCE_WIDTH / 2.8 * s;
   transWidth = static_cast<float>(column >= least ? column : least);
+  // The lattice panel keeps LEAST_LATTICE pixels of height: on a low screen the message area shows
+  // fewer rows (the newest), down to one.
+  message_rows = TEXT_ROWS;
+  while (message_rows > 1 && message_area_bottom(message_rows) - 10 * s - 20 * s < LEAST_LATTICE) --message_rows;
   lattice_bottom = static_cast<float>(20 * s);
-  lattice_top = static_cast<float>(HEIGHT - 425 * s);
+  lattice_top = static_cast<float>(message_area_bottom(message_rows) - 10 * s);
   if (lattice_top < lattice_bottom + 1) lattice_top = lattice_bottom + 1;  // a screen too low for the panel
+  header_bottom = static_cast<float>(HEIGHT - (24 + 15 * (header_rows() - 1)) * s);
   Xtrans = transWidth * 0.5f;
   if (WIDTH == REFERENCE_WIDTH && HEIGHT == REFERENCE_HEIGHT)
     Ytrans = Xtrans + 100;
@@ -168,6 +180,11 @@ void lay_out(int width, int height) {
   color(COLOUR_BACKGROUND);
   clear();
   color(COLOUR_TEXT);
+  if (too_small) {
+    cmov2(10, HEIGHT / 2);
+    charstr("The window is too small: 800 x 600 at least.");
+    return;
+  }
   cmov2(10 * s, HEIGHT - 17 * s);
   charstr("Tavelin's machine");
   cmov2(10 * s, 5 * s);
@@ -205,7 +222,12 @@ void showhelp() {
     return;
   }
   show_lines(help_page_1);
-  gl_wait_press({SPACEKEY});
+  // The next press closes the page: SPACE turns to the second, any other press is left for the event
+  // loop, which acts on it as ever (ESC leaves).
+  GlPress next;
+  while (!gl_peek_press(&next)) gl_wait_input(-1);
+  if (next.device != SPACEKEY) return;
+  gl_next_press(&next);
   gl_wait_until([] { return getbutton(SPACEKEY) == 0; });
   show_lines(help_page_2);
   show_lines(more_keys_page);

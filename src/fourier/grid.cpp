@@ -16,6 +16,7 @@
 #include <srfftw.h>               // for rfftw3d_create_plan, rfftwnd_destroy_plan, wisdom import/export
 #include "core/state.h"           // for refl, nof_refl, max_h, max_k, DETAIL, grid_x, grid_y, pinv, Fobs_1, Synth
 #include "core/fail.h"            // for showline, fail
+#include "core/leave.h"           // for leave_if_asked
 #include "fourier/tensor.h"       // for f3tensor, free_f3tensor
 
 void index_maxima() {
@@ -209,8 +210,10 @@ bool read_from_child(bool block, size_t want = SIZE_MAX) {
     if (errno == EINTR) continue;
     if (errno != EAGAIN && errno != EWOULDBLOCK) return true;
     if (!block) return false;
+    // In steps of a tenth of a second, so that a request to leave is seen while the plan is awaited.
     pollfd wait_for{learning.from_child, POLLIN, 0};
-    poll(&wait_for, 1, -1);
+    poll(&wait_for, 1, 100);
+    leave_if_asked();
   }
   return false;
 }

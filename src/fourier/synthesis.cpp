@@ -164,7 +164,7 @@ void scale_and_tile() {
 
 void set_panel_geometry() {
   synthWidth = WIDTH - transWidth - 10;
-  synthHeight = HEIGHT;
+  synthHeight = header_bottom;  // the header band above keeps its rows
   synthXstart = transWidth + 10;
   synthYstart = 0;
   Xorth = a_real * COSBH;

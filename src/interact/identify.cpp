@@ -1,9 +1,9 @@
 // Identifying a reflection without signing it: a line with h, k, |F|, d and its sign, and an outline.
 #include "interact/identify.h"
-#include <cmath>                // for fabs, sqrt
-#include <cstdio>               // for snprintf
 #include "core/state.h"         // for identified, identify_x, identify_y, identify_since, refl, nof_refl, line
 #include "display/gl/gl.h"      // for getvaluator, gl_time_ms, MOUSEX, MOUSEY, COLOUR_AXES, COLOUR_BACKGROUND
+#include "display/figures_line.h"  // for identified_line
+#include "display/header.h"     // for draw_header, join_fields, HeaderLine
 #include "display/lattice.h"    // for draw_symmetry_outline, draw_axes, draw_circles
 #include "core/fail.h"        // for showline
 #include "interact/signs.h"     // for hit_record
@@ -25,23 +25,15 @@ int record_under(int x, int y) {
   return hit_record(x, y);
 }
 
+// The read-out in the header band and as a message line, and the outline of the set.
 void show(int r) {
-  if (r == nof_refl) {
-    std::snprintf(line, sizeof line, " F(000) is %+10.2f", refl[r].F);
-    showline(line);
-  } else {
-    const Reflection &c = refl[r];
-    // Shorter than a click's message, so that |E| fits the 50 columns of the message area.
-    const char *sign = c.phased != 1.0f ? "(?)" : c.F < 0 ? "(-)" : "(+)";
-    const float c2 = COSBH * COSBH;
-    const float terms = c.y_star * c.y_star / c2 + c.x_star * c.x_star / c2;
-    const float d = static_cast<float>(1.0 / std::sqrt(static_cast<double>(terms)));
-    std::snprintf(line, sizeof line, "% 4d % 4d |F|=%8.2f |E|=%4.2f d=%4.1fA is %s", static_cast<int>(c.h),
-                  static_cast<int>(c.k), std::fabs(c.F), E_norm[r], d, sign);
-    showline(line);
-    draw_symmetry_outline(r % nof_refl_unique, r, COLOUR_AXES);
-  }
+  HeaderLine read_out;
+  identified_line(r, &read_out);
+  join_fields(read_out, line, sizeof line);
+  showline(line);
+  if (r < nof_refl) draw_symmetry_outline(r % nof_refl_unique, r, COLOUR_AXES);
   identified = r;
+  draw_header();
 }
 
 // Takes the outline away.
@@ -54,6 +46,7 @@ void erase() {
     draw_circles();
   }
   identified = -1;
+  draw_header();  // the read-out goes back to the reflection clicked last
 }
 
 }  // namespace

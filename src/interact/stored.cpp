@@ -6,7 +6,7 @@
 #include "display/gl/gl.h"       // for getbutton, gl_wait_until, F1KEY
 #include "display/lattice.h"     // for draw_circles
 #include "display/screen.h"      // for showline
-#include "display/status.h"      // for draw_status_line
+#include "display/header.h"      // for draw_header
 #include "interact/keys_file.h"  // for save_keys_file
 #include "interact/map.h"        // for calc_plot_map
 #include "interact/undo.h"       // for undo_record
@@ -28,7 +28,7 @@ void store_combination(int n) {
   std::snprintf(line, sizeof line, "Combination stored in F%d key.", n);
   showline(line);
   save_keys_file();
-  draw_status_line();
+  draw_header();
 }
 
 void function_key(int n) {

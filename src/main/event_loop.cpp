@@ -2,9 +2,8 @@
 // region, the wheel); holding repeats only the stepping targets, like a keyboard's auto-repeat.
 #include "main/event_loop.h"
 #include <cmath>                 // for fabs
-#include <cstdlib>               // for exit
 #include "core/geometry.h"       // for fit_lattice
-#include "core/state.h"          // for Zoom, XFourier, YFourier, transWidth, lattice_bottom, text_scale
+#include "core/state.h"          // for Zoom, XFourier, YFourier, transWidth, lattice_bottom, header_bottom, ...
 #include "display/gl/gl.h"       // for getbutton, gl_next_press, gl_wait_input, gl_clock, device codes
 #include "display/lattice.h"     // for grow_circles, shrink_circles, draw_circles, draw_axes
 #include "display/screen.h"      // for showline, showhelp, lay_out
@@ -17,6 +16,7 @@
 #include "interact/signs.h"      // for lattice_press, hit_record
 #include "interact/stored.h"     // for function_key, replace_combination
 #include "interact/undo.h"       // for undo_record, undo, redo
+#include "main/leave.h"          // for leave
 #include "output/output.h"       // for write_out
 #include "permute/permute.h"     // for toggle_permutation, collect_press
 
@@ -102,7 +102,6 @@ static void pan_right() { pan(&YFourier, PAN_STEP); }
 static void pan_down() { pan(&XFourier, -PAN_STEP); }
 static void pan_up() { pan(&XFourier, PAN_STEP); }
 
-static void leave() { std::exit(1); }
 static void space_key() {
   gl_wait_until([] { return !getbutton(SPACEKEY); });
   toggle_permutation();
@@ -137,9 +136,10 @@ static const struct {
 // Where a window position lies.
 enum class Region { None, ControlBar, Lattice, Map };
 static Region region_at(int x, int y) {
+  if (too_small) return Region::None;
   if (y < 18 * text_scale && x <= transWidth) return Region::ControlBar;
   if (x <= transWidth && lattice_bottom < y && y < lattice_top) return Region::Lattice;
-  if (x > transWidth) return Region::Map;
+  if (x > transWidth && y < header_bottom) return Region::Map;  // the header band above takes no clicks
   return Region::None;
 }
 

@@ -6,8 +6,9 @@
 #include "core/geometry.h"       // for compute_geometry
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
 #include "core/files.h"          // for open_regular
-#include "core/reader.h"         // for parse_arguments, print_usage, read_reflection_file
+#include "core/reader.h"         // for parse_arguments, print_usage, print_version, read_reflection_file
 #include "core/state.h"          // for init_state, known_phases, line, RES_LOW, RES_HIGH, PATT_STUPID, TWO_PATT
+#include "display/gl/gl.h"      // for gl_no_display
 #include "display/lattice.h"     // for draw_lattice_panel, draw_circles
 #include "display/screen.h"      // for open_window
 #include "fourier/figures.h"     // for normalise_amplitudes
@@ -23,6 +24,17 @@ void startup(int argc, char **argv) {
   init_state();
   const char *program = argc > 0 ? argv[0] : "tavelin";
   const Arguments args = parse_arguments(argc, argv);
+  if (args.help || args.version) {
+    args.help ? print_usage(program) : print_version();
+    fail(nullptr, 0);
+  }
+  if (args.usage) {
+    print_usage(program);
+    fail(nullptr);
+  }
+  if (gl_no_display())
+    fail("No display: neither DISPLAY nor WAYLAND_DISPLAY is set. To run without one, set TAVELIN_HEADLESS=1 "
+         "(and TAVELIN_SCRIPT=FILE for the input).\n");
 
   if (args.convert_mtz) {
     RES_LOW = args.res_low;
@@ -31,11 +43,6 @@ void startup(int argc, char **argv) {
     std::printf("\n\nA Tavelin-friendly ASCII file with the name \"from_mtz.in\" has been prepared.\n");
     std::printf("This will be used for all subsequent calculations ...\n\n\n\n");
   }
-  if (args.usage) {
-    print_usage(program);
-    fail(nullptr);
-  }
-
   const int probe = open_regular(args.input.c_str());
   if (probe < 0) {
     if (args.default_input)

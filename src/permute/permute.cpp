@@ -3,7 +3,7 @@
 #include <cmath>                 // for pow, fabs
 #include <cstdio>                // for snprintf
 #include "core/state.h"          // for COLLECTING_PERM, NOF_PERMUTED, permuted, perm, MOVIE, WAIT, refl, line
-#include "display/gl/gl.h"       // for getbutton, gl_poll, gl_pause, gl_wait_press, gl_take_press, key codes
+#include "display/gl/gl.h"       // for getbutton, gl_poll, gl_look, gl_pause, gl_wait_press, gl_take_press, key codes
 #include "display/screen.h"      // for showline, showhelp
 #include "display/figures_line.h"  // for format_figures
 #include "fourier/figures.h"     // for compute_map_figures
@@ -78,9 +78,12 @@ static void keep_figures(int k) {
   }
 }
 
-// The figures of every combination, from maps that are computed but not drawn.
-static void compute_all_figures(int n) {
+// The figures of every combination, from maps that are computed but not drawn; false when ESC
+// stops it (the close button and the signals leave the program at once).
+static bool compute_all_figures(int n) {
   for (int k = 0; k < n; ++k) {
+    gl_look();
+    if (gl_take_press({ESCKEY})) return false;
     for (int i = 0; i < NOF_PERMUTED; ++i) set_sign(permuted[i], sign_in(k, i));
     choose_and_load_map();
     transform_map();
@@ -88,6 +91,7 @@ static void compute_all_figures(int n) {
     compute_map_figures();
     keep_figures(k);
   }
+  return true;
 }
 
 // Gives the chosen reflections the signs of combination k, one message each, and draws the map.
@@ -163,10 +167,11 @@ static void review(int n) {
   }
   if (any_marked(n, -1)) {
     showline("Press <SPACE> to see BADies : ");
-    gl_wait_press({SPACEKEY});
-    list_marked(n, -1);
-    // Held on, this SPACE would reach the event loop and open a new choice.
-    gl_wait_until([] { return !down(SPACEKEY); });
+    // ESC passes them over.
+    const int key = gl_wait_press({SPACEKEY, ESCKEY});
+    if (key == SPACEKEY) list_marked(n, -1);
+    // Held on, this SPACE would reach the event loop and open a new choice, this ESC leave the program.
+    gl_wait_until([key] { return !down(key); });
   }
 }
 
@@ -185,7 +190,11 @@ void show_perm() {
   showline("Press <SPACE> for a one-by-one examination");
   showline("Press    O    for one by one, best first.");
 
-  const int way = gl_wait_press({MKEY, RKEY, SPACEKEY, OKEY});
+  const int way = gl_wait_press({MKEY, RKEY, SPACEKEY, OKEY, ESCKEY});
+  if (way == ESCKEY) {
+    exit_permutation();
+    return;
+  }
   bool ordered = false;
   if (way == MKEY) {
     MOVIE = 1;
@@ -199,7 +208,13 @@ void show_perm() {
   }
   clear_marks(n);
   if (ordered) {
-    compute_all_figures(n);
+    if (!compute_all_figures(n)) {
+      // The table holds the signs of a map never drawn: the chosen reflections lose them again.
+      for (int i = 0; i < NOF_PERMUTED; ++i) unphase_reflection(permuted[i]);
+      calc_plot_map();
+      exit_permutation();
+      return;
+    }
     rank_combinations(n);
   }
 

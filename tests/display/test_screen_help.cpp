@@ -33,26 +33,47 @@ TEST(Help, PageTwoFollowsOnlyAfterSpaceIsPressedAndReleased) {
   showhelp();
   const std::vector<std::string> lines = split_lines(testing::internal::GetCapturedStdout());
 
-  ASSERT_EQ(lines.size(), 23u + 16u + 9u);
+  ASSERT_EQ(lines.size(), 24u + 16u + 9u);
   EXPECT_EQ(lines[0], "*************************************************");
   EXPECT_EQ(lines[1], "* Press  <ESC>  to exit the program             *");
   EXPECT_EQ(lines[22], "Press the <SPACE> key for the next help page ");
-  EXPECT_EQ(lines[24], "* Use keys F1-F12 to store and restore phase    *");
-  EXPECT_EQ(lines[32], "* middle mouse button to form the Sum Patterson *");
-  EXPECT_EQ(lines[38], " ");
-  EXPECT_EQ(lines[41], "* U / Y   undo / redo a change of signs or F000 *");
-  for (const std::string &l : lines) EXPECT_LE(l.size(), 49u) << l;
+  EXPECT_EQ(lines[23], "Any other key or click closes the help and acts");
+  EXPECT_EQ(lines[25], "* Use keys F1-F12 to store and restore phase    *");
+  EXPECT_EQ(lines[33], "* middle mouse button to form the Sum Patterson *");
+  EXPECT_EQ(lines[39], " ");
+  EXPECT_EQ(lines[42], "* U / Y   undo / redo a change of signs or F000 *");
+  for (const std::string &l : lines) EXPECT_LE(l.size(), 50u) << l;
   // Page 2 and the added keys fill the area: page 2's first line in the top row, the box's end in the last.
   EXPECT_STREQ(text[0], "*************************************************");
   EXPECT_STREQ(text[1], "* Use keys F1-F12 to store and restore phase    *");
   EXPECT_STREQ(text[24], "*************************************************");
 
-  // Before the release the area still ends with the paging prompt, in the bottom row.
+  // Before the release the area still ends with the paging prompt, in the bottom two rows.
   for (const char *name : {"/waiting.png", "/held.png"}) {
     const Snapshot s = read_snapshot(dir + name);
     ASSERT_EQ(s.width, 1280) << name;
-    EXPECT_GT(row_pixels(s, 24), 100) << name;  // "Press the <SPACE> key ..."
-    EXPECT_EQ(row_pixels(s, 23), 0) << name;    // " "
+    EXPECT_GT(row_pixels(s, 24), 100) << name;  // "Any other key ..."
+    EXPECT_GT(row_pixels(s, 23), 100) << name;  // "Press the <SPACE> key ..."
+    EXPECT_EQ(row_pixels(s, 22), 0) << name;    // " "
+  }
+}
+
+TEST(Help, AnyOtherPressClosesPageOneAndIsLeftForTheEventLoop) {
+  const struct {
+    const char *script;
+    int device;
+  } presses[] = {{"key ESCKEY\n", ESCKEY}, {"click LEFTMOUSE 300 400\n", LEFTMOUSE}, {"key F3KEY\n", F1KEY + 2}};
+  for (const auto &press : presses) {
+    SCOPED_TRACE(press.script);
+    open_screen();
+    gl_script_text(std::string("wait 3\n") + press.script);
+    testing::internal::CaptureStdout();
+    showhelp();
+    const std::vector<std::string> lines = split_lines(testing::internal::GetCapturedStdout());
+    EXPECT_EQ(lines.size(), 24u);  // page 1 alone
+    GlPress left;
+    ASSERT_TRUE(gl_next_press(&left));
+    EXPECT_EQ(left.device, press.device);
   }
 }
 

@@ -30,14 +30,14 @@ class ScreenLayout {
     expand_to_p1();
     index_maxima();
     compute_geometry();
-    // The map panel's drawing box, as every map places it.
+    // The map panel's drawing box below the header band, as every map places it.
     const float synth_width = WIDTH - transWidth - 10;
     const float xorth = a_real * COSBH, yorth = a_real * SINBH + b_real;
-    const float s = std::min(synth_width / xorth, HEIGHT / yorth);
+    const float s = std::min(synth_width / xorth, header_bottom / yorth);
     Xscale = s * xorth;
     Yscale = s * yorth;
     synthXstart = transWidth + 10 + (synth_width - Xscale) / 2;
-    synthYstart = (HEIGHT - Yscale) / 2;
+    synthYstart = (header_bottom - Yscale) / 2;
     table_.assign(refl, refl + nof_refl + 1);
   }
 

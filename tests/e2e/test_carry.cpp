@@ -29,10 +29,10 @@ RunResult run_in(std::string dir, const char *data, const std::string &script, s
 }
 
 // True when the two snapshots agree in the reciprocal-lattice panel and the map, leaving out the
-// message area and the time of the map.
+// message area and the map panel's header band (the time of the map, the reflection clicked last).
 bool same_panels(const Snapshot &a, const Snapshot &b) {
   if (a.width != 1280 || b.width != 1280 || a.height != b.height) return false;
-  const int message_bottom = 1024 - 415, label_bottom = 1024 - 40, left = static_cast<int>(1280 / 2.8);
+  const int message_bottom = 1024 - 415, label_bottom = 955, left = static_cast<int>(1280 / 2.8);
   int differ = 0;
   for (int y = 0; y < label_bottom; ++y)
     for (int x = 0; x < 1280; ++x)

@@ -285,13 +285,38 @@ TEST(InteractRun, ContourCountGridAndPs) {
 TEST(InteractRun, HelpPagesTurnWithSpace) {
   RunResult r = run_scripted("p2_g64.in", "key HKEY\nwait 3\nkey SPACEKEY\n");
   Lines got = after_startup(r);
-  ASSERT_EQ(got.size(), 23u + 16u + 9u) << r.out;
+  ASSERT_EQ(got.size(), 24u + 16u + 9u) << r.out;
   EXPECT_EQ(got[1], "* Press  <ESC>  to exit the program             *");
   EXPECT_EQ(got[22], "Press the <SPACE> key for the next help page ");
-  EXPECT_EQ(got[23], "*************************************************");
-  EXPECT_EQ(got[24], "* Use keys F1-F12 to store and restore phase    *");
-  EXPECT_EQ(got[38], " ");
-  EXPECT_EQ(got[46], "* T       sign hints on / off                   *");
+  EXPECT_EQ(got[23], "Any other key or click closes the help and acts");
+  EXPECT_EQ(got[24], "*************************************************");
+  EXPECT_EQ(got[25], "* Use keys F1-F12 to store and restore phase    *");
+  EXPECT_EQ(got[39], " ");
+  EXPECT_EQ(got[47], "* T       sign hints on / off                   *");
   // The SPACE that turned the page did not open the permutation choice.
   EXPECT_EQ(count_lines(r.lines, "* You have entered the permutation mode :       *"), 0);
+}
+
+TEST(InteractRun, AnyOtherPressOnTheFirstHelpPageClosesItAndActs) {
+  Layout p2("p2_g64.in");
+  const int r21 = p2.find(2, 1);
+  ASSERT_GE(r21, 0);
+  const struct {
+    std::string press;
+    Lines after;  // what follows page 1
+  } cases[] = {
+      {p2.click("LEFTMOUSE", r21), {P2_21_PLUS}},
+      {MAP_UP, {"Patterson shown. Contours every 4% of origin peak."}},
+      // ESC leaves the program at once: the rest of the script (a click) never acts.
+      {"key ESCKEY\n" + p2.click("LEFTMOUSE", r21), {}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.press);
+    RunResult r = run_scripted("p2_g64.in", "key HKEY\nwait 3\n" + c.press);
+    EXPECT_EQ(r.status, 1);
+    Lines got = after_startup(r);
+    ASSERT_EQ(got.size(), 24u + c.after.size()) << r.out;
+    EXPECT_EQ(got[23], "Any other key or click closes the help and acts");
+    EXPECT_EQ(Lines(got.begin() + 24, got.end()), c.after);
+  }
 }

@@ -29,7 +29,8 @@ struct MapView {
 //   of the file reaches 1280 / 5.6 pixels from the origin;
 // - the map panel: the tile of two by two cells (fractional -0.5 .. 1.5) with b up the screen and a at the
 //   angle gamma from b, as large as fits into the panel right of the column (x from 1280 / 2.8 + 10 to 1280,
-//   the whole height) and centred in it.
+//   y from 0 to 955, below the header band's four text rows: 15 pixels each from 17 below the top, the
+//   lowest one's descenders and 4 pixels to spare) and centred in it.
 // Records: block 0 is the file's reflections in order; the groups of the test files (p2, p4g) also get
 // one block of copies per further operator of their point group, so find() reaches every copy.
 class Layout {
@@ -62,7 +63,7 @@ class Layout {
     // Tests that read the circle scale from the program's variables after a Layout see this file's.
     scale_Fs = scale_Fs_original = circle_scale_;
 
-    const double width = 1280 - COLUMN - 10, height = 1024;
+    const double width = 1280 - COLUMN - 10, height = 955;
     const double tile_w = 2 * a_ * std::sin(g), tile_h = 2 * b_ - 2 * a_ * std::cos(g);
     pixels_per_a_ = std::min(width / tile_w, height / tile_h);
     corner_x_ = COLUMN + 10 + (width - pixels_per_a_ * tile_w) / 2;

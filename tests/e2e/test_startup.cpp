@@ -7,7 +7,7 @@
 #include <string>         // for std::string
 #include <vector>         // for std::vector
 #include "display/gl/gl.h"  // for COLOUR_TEXT
-#include "support/run.h"  // for run_tavelin, write_file, source_path
+#include "support/run.h"  // for run_tavelin, write_file, read_file, source_path
 
 namespace {
 
@@ -76,6 +76,67 @@ TEST(StartupCommandLine, UsageAndMissingFiles) {
     EXPECT_EQ(r.status, 1);
     EXPECT_EQ(r.out, c.out);
     EXPECT_FALSE(std::filesystem::exists(dir + "/from_mtz.in"));
+  }
+}
+
+TEST(StartupCommandLine, HelpVersionNoDisplayAndAFirstWordThatNamesAFile) {
+  // examples/p2.in under its own name, and under the names "2" and "P" (first words with a meaning of
+  // their own), each with a phase list that signs its first reflection (0 1, |F| 12.22).
+  const std::string dir = make_temp_dir("words");
+  const std::string p2 = read_file(source_path("examples/p2.in"));
+  for (const char *name : {"p2.in", "2", "Pdata"}) write_file(dir + "/" + name, p2);
+  write_file(dir + "/phased.out_1", "0 1 12.22 0.34 0\n");
+  const std::string read = "Phase set phased.out_1 read: 1 signs.";
+  const std::string no_display =
+      "No display: neither DISPLAY nor WAYLAND_DISPLAY is set. To run without one, set TAVELIN_HEADLESS=1 "
+      "(and TAVELIN_SCRIPT=FILE for the input).\n";
+  struct Case {
+    std::vector<std::string> args;
+    bool headless;
+    int status;
+    std::string out;   // the whole standard output; "" to look for `line` in it instead
+    std::string line;  // a line the output holds
+    std::string not_line;  // a line it must not hold
+  } cases[] = {
+      {{"--help"}, true, 0, usage_text(), "", ""},
+      {{"-h"}, true, 0, usage_text(), "", ""},
+      {{"p2.in", "--help"}, true, 0, usage_text(), "", ""},
+      // The version of the project (CMakeLists.txt).
+      {{"--version"}, true, 0, std::string("Tavelin's Machine ") + TAVELIN_PROJECT_VERSION + "\n", "", ""},
+      {{"p2.in"}, false, 1, no_display, "", ""},
+      // A first word that names a file is the data file, whatever letter it begins with ...
+      {{"p2.in", "phased.out_1"}, true, 1, "", read, "Patterson shown. Contours every 4% of origin peak."},
+      {{"2", "phased.out_1"}, true, 1, "", read, ""},
+      // ... and P, Patterson and 2 keep their meaning where no such file is.
+      {{"P", "p2.in", "phased.out_1"}, true, 1, "", read, ""},
+      {{"Pdata", "phased.out_1"}, true, 1, "", read, ""},
+      {{"Patterson", "p2.in"}, true, 1, "", "Patterson shown. Patterson contour set shown.", ""},
+  };
+  for (const Case &c : cases) {
+    std::string label;
+    for (const std::string &a : c.args) label += a + " ";
+    SCOPED_TRACE(label);
+    RunOptions o;
+    o.dir = dir;
+    o.args = c.args;
+    o.headless = c.headless;
+    if (!c.headless) {
+      o.no_script = true;
+      o.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}};
+    }
+    o.timeout_seconds = 60;
+    const RunResult r = run_tavelin(o);
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, c.status);
+    if (!c.out.empty()) {
+      EXPECT_EQ(r.out, c.out);
+    }
+    if (!c.line.empty()) {
+      EXPECT_NE(std::find(r.lines.begin(), r.lines.end(), c.line), r.lines.end()) << r.out;
+    }
+    if (!c.not_line.empty()) {
+      EXPECT_EQ(std::find(r.lines.begin(), r.lines.end(), c.not_line), r.lines.end()) << r.out;
+    }
   }
 }
 
@@ -222,11 +283,11 @@ TEST(StartupRun, HelpKeyShowsBothPagesAcrossSpace) {
   EXPECT_EQ(r.status, 1);
   const auto prompt = std::find(r.lines.begin(), r.lines.end(), "Press the <SPACE> key for the next help page ");
   ASSERT_NE(prompt, r.lines.end()) << r.out;
-  ASSERT_GE(r.lines.end() - prompt, 17);
+  ASSERT_GE(r.lines.end() - prompt, 18);
   EXPECT_EQ(*(prompt - 22), "*************************************************");
   EXPECT_EQ(*(prompt - 21), "* Press  <ESC>  to exit the program             *");
-  EXPECT_EQ(*(prompt + 2), "* Use keys F1-F12 to store and restore phase    *");
-  EXPECT_EQ(*(prompt + 16), " ");
+  EXPECT_EQ(*(prompt + 3), "* Use keys F1-F12 to store and restore phase    *");
+  EXPECT_EQ(*(prompt + 17), " ");
   // The SPACE that turned the page did not reach the permutation switch.
   EXPECT_EQ(std::find(r.lines.begin(), r.lines.end(), "* You have entered the permutation mode :       *"),
             r.lines.end());

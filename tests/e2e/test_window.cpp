@@ -1,5 +1,5 @@
-// The program in a real window under Xvfb (screen-wide, signed by a mouse press, left with ESC), and without any
-// display.
+// The program in a real window under Xvfb: screen-wide, signed by a mouse press, laid out at several sizes, left
+// with ESC, the close keys and the signals.
 #include <gtest/gtest.h>             // for TEST, GTEST_SKIP
 #include <algorithm>                 // for std::stable_sort
 #include <chrono>                    // for std::chrono::steady_clock, milliseconds
@@ -449,21 +449,5 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowSize,
                          [](const auto &info) {
                            return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
-
-TEST(Window, NoDisplayEndsAtOnce) {
-  RunOptions options;
-  options.headless = false;
-  options.no_script = true;
-  options.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}};
-  options.timeout_seconds = 60;
-  const std::string dir = make_temp_dir("nodisplay");
-  std::filesystem::copy_file(data_path("p2_g64.in"), dir + "/p2_g64.in");
-  options.dir = dir;
-  options.args = {"p2_g64.in"};
-  const RunResult r = run_tavelin(options);
-  ASSERT_FALSE(r.timed_out);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.out.find("No more windows available ? Aborting.\n"), std::string::npos) << r.out;
-}
 
 }  // namespace

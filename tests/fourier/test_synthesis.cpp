@@ -499,12 +499,13 @@ class PanelGeometry : public MapTest, public ::testing::WithParamInterface<Geome
 TEST_P(PanelGeometry, CellKeepsItsShapeCentredInThePanel) {
   set_cell(10.0f, 12.5f, GetParam().gamma);
   set_panel_geometry();
-  // The panel right of the left column (1280 / 2.8 wide, then a gap of 10). The box of a cell drawn with
+  // The panel right of the left column (1280 / 2.8 wide, then a gap of 10), below the header band (four
+  // rows of text from 17 below the top, 15 apart: 1024 - 69 = 955). The box of a cell drawn with
   // b upright and a at gamma from b: a sin(gamma) wide; b - a cos(gamma) high, which from 90 degrees on
   // is the height of the cell's outline (the a edge falls by -a cos(gamma)); below 90 degrees the a edge
   // rises and the oblique tile reaches beyond the box.
   const double g = GetParam().gamma * M_PI / 180;
-  const double width = 1280 - 1280 / 2.8 - 10, height = 1024;
+  const double width = 1280 - 1280 / 2.8 - 10, height = 955;
   const double xo = 10 * std::sin(g), yo = 12.5 - 10 * std::cos(g);
   const double s = std::min(width / xo, height / yo);
   EXPECT_NEAR(synthWidth, width, 1e-3);
@@ -523,58 +524,60 @@ INSTANTIATE_TEST_SUITE_P(Gamma, PanelGeometry, ::testing::Values(GeometryCase{90
                          });
 
 TEST_F(MapTest, PanelGeometryKnownValues) {
-  // The panel is 1280 - 457.14 - 10 = 812.857 wide and 1024 high.
-  set_panel_geometry();  // gamma 90: 10 by 12.5 at 81.2857 pixels per A, the width binds
+  // The panel is 1280 - 457.14 - 10 = 812.857 wide and 955 high (below the header band's four rows).
+  set_panel_geometry();  // gamma 90: 10 by 12.5 at 955 / 12.5 = 76.4 pixels per A, the height binds
+  EXPECT_NEAR(Yscale, 955, 1e-2);
+  EXPECT_NEAR(Xscale, 764, 1e-2);          // 10 * 76.4
+  EXPECT_NEAR(synthXstart, 491.57, 1e-2);  // 467.14 + (812.857 - 764) / 2
+  EXPECT_NEAR(synthYstart, 0, 1e-3);
+  set_cell(10.0f, 10.0f, 90);
+  set_panel_geometry();  // 10 by 10: the width binds at 81.2857 pixels per A
   EXPECT_NEAR(Xscale, 812.857, 1e-2);
-  EXPECT_NEAR(Yscale, 1016.07, 1e-2);      // 12.5 * 81.2857
-  EXPECT_NEAR(synthYstart, 3.964, 1e-2);   // (1024 - 1016.07) / 2
+  EXPECT_NEAR(synthYstart, 71.07, 1e-2);   // (955 - 812.857) / 2
   set_cell(10.0f, 12.5f, 105);
-  set_panel_geometry();  // gamma 105: 9.6593 by 12.5 + 2.5882 = 15.0882 at 67.867 pixels per A, the height binds
-  EXPECT_NEAR(Yscale, 1024, 1e-2);
-  EXPECT_NEAR(Xscale, 655.55, 1e-1);       // 9.6593 * 67.867
+  set_panel_geometry();  // gamma 105: 9.6593 by 12.5 + 2.5882 = 15.0882 at 63.294 pixels per A, the height binds
+  EXPECT_NEAR(Yscale, 955, 1e-2);
+  EXPECT_NEAR(Xscale, 611.38, 1e-1);       // 9.6593 * 63.294
   EXPECT_NEAR(synthYstart, 0, 1e-3);
 }
 
 // ---------------------------------------------------------------- drawing
 
-TEST_F(MapTest, PanelIsClearedAndLabelledBeforeTheContours) {
+TEST_F(MapTest, MapBoxIsClearedAndContouredThenTheHeaderBandIsDrawnOverItsOwnBackground) {
   build_table({{2, 3, 5, true}, {10, 10, 1, false}}, P2_OPS);
   plan();
   std::vector<GlCall> calls;
   gl_record(&calls);
   calc_plot_map();
   gl_record(nullptr);
-  ASSERT_GE(calls.size(), 9u);
+  ASSERT_GE(calls.size(), 3u);
+  // The map's part of the panel: from the left column and its gap (1280 / 2.8 + 10 = 467.14) to the right
+  // edge, up to the header band's lower edge (955, below its four rows).
   EXPECT_EQ(calls[0].op, GlOp::Color);
   EXPECT_EQ(calls[0].colour, COLOUR_BACKGROUND);
   EXPECT_EQ(calls[1].op, GlOp::Box);
-  EXPECT_EQ(calls[1].x, 467);  // the panel starts after the left column and its gap: 1280 / 2.8 + 10 = 467.14
+  EXPECT_EQ(calls[1].x, 467);
   EXPECT_EQ(calls[1].y, 0);
   EXPECT_EQ(calls[1].x2, 1280);
-  EXPECT_EQ(calls[1].y2, 1024);
+  EXPECT_EQ(calls[1].y2, 955);
+  // The contouring, which starts with the frame colour, then the band: its background box from 955 to the
+  // top, then text only. Nothing of the map is drawn after the band.
   EXPECT_EQ(calls[2].op, GlOp::Color);
-  EXPECT_EQ(calls[2].colour, COLOUR_LABEL);
-  EXPECT_EQ(calls[3].op, GlOp::Cmov);
-  EXPECT_EQ(calls[3].x, 1280 - 133);
-  EXPECT_EQ(calls[3].y, 1024 - 17);
-  EXPECT_EQ(calls[4].op, GlOp::Text);
-  EXPECT_EQ(calls[4].text, "Tavelin's map.");
-  EXPECT_EQ(calls[4].text.size(), 14u);
-  EXPECT_EQ(calls[5].colour, COLOUR_LABEL);
-  EXPECT_EQ(calls[6].op, GlOp::Cmov);
-  EXPECT_EQ(calls[6].x, 1280 - 223);
-  EXPECT_EQ(calls[6].y, 1024 - 32);
-  EXPECT_EQ(calls[7].op, GlOp::Text);
-  // The asctime date without its newline: "Www Mmm dd hh:mm:ss yyyy".
-  EXPECT_EQ(calls[7].text.size(), 24u);
-  EXPECT_EQ(calls[7].text.find('\n'), std::string::npos);
-  // Then the status lines (text only), then the contouring, which starts with the frame colour.
-  size_t i = 8;
-  while (i < calls.size() && !(calls[i].op == GlOp::Color && calls[i].colour == COLOUR_AXES)) {
-    EXPECT_TRUE(calls[i].op == GlOp::Color || calls[i].op == GlOp::Cmov || calls[i].op == GlOp::Text ||
-                calls[i].op == GlOp::Box)
-        << i;
-    ++i;
+  EXPECT_EQ(calls[2].colour, COLOUR_AXES);
+  size_t band = calls.size();
+  for (size_t i = 2; i < calls.size(); ++i)
+    if (calls[i].op == GlOp::Box && calls[i].y == 955 && calls[i].y2 == 1024) band = i;
+  ASSERT_LT(band, calls.size());
+  EXPECT_EQ(calls[band].colour, COLOUR_BACKGROUND);
+  for (size_t i = band + 1; i < calls.size(); ++i) {
+    EXPECT_TRUE(calls[i].op == GlOp::Color || calls[i].op == GlOp::Cmov || calls[i].op == GlOp::Text) << i;
+    if (calls[i].op == GlOp::Cmov) {
+      EXPECT_GT(calls[i].y - 3, 955) << i;
+    }
   }
-  EXPECT_LT(i, calls.size());
+  // Every line and point of the map lies below the band.
+  for (size_t i = 2; i < band; ++i)
+    if (calls[i].op == GlOp::Move || calls[i].op == GlOp::Draw || calls[i].op == GlOp::Point) {
+      EXPECT_LE(calls[i].y, 955) << i;
+    }
 }

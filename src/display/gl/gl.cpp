@@ -1,12 +1,12 @@
 // The graphics layer's framebuffer, drawing operations, recorder, device state and faces (window or headless).
 #include "display/gl/gl.h"
-#include <csignal>                   // for std::sig_atomic_t, sigaction, SIGINT, SIGTERM
 #include <cmath>                     // for std::floor, std::isfinite, std::sqrt
 #include <cstdlib>                   // for std::getenv, std::strtol
 #include <cstring>                   // for std::memset, std::strcmp
 #include <unistd.h>                  // for sleep
 #include <utility>                   // for std::swap
 #include "core/fail.h"               // for fail
+#include "core/leave.h"              // for ask_to_leave, leave_asked, leave_if_asked
 #include "display/gl/gl_internal.h"  // for Devices, script_*, window_*, glyph_rows
 
 namespace {
@@ -42,7 +42,6 @@ constexpr int MAX_PRESSES = 64;
 GlPress presses[MAX_PRESSES];
 int press_first = 0, press_count = 0;
 
-volatile std::sig_atomic_t quit_requested = 0;
 bool resize_pending = false;
 int resize_width = 0, resize_height = 0;
 void (*on_resize)(int, int) = nullptr;
@@ -50,6 +49,8 @@ void (*on_resize)(int, int) = nullptr;
 long script_time = 0;           // headless clock, milliseconds
 long last_present = -1000;      // clock at the last showing of the picture
 long present_cost = 0;          // milliseconds the last showing took
+long last_look = -1000;         // clock at the last look for events inside a long computation
+constexpr long LOOK_GAP_MS = 20;  // looks cost a round trip to the display: at most one per this
 constexpr long FRAME_MS = 16;   // about the display's rate
 constexpr long SHARE = 19;      // a run of maps spends at most one part in SHARE + 1 showing them
 
@@ -133,6 +134,7 @@ void reset_drawing_state() {
   script_time = 0;
   last_present = -1000;
   present_cost = 0;
+  last_look = -1000;
   scale = 1;
   headless_polls = 0;
   window_opened = false;
@@ -163,30 +165,23 @@ void parse_screen(const char *value) {
   screen_height = static_cast<int>(h);
 }
 
+// TAVELIN_HEADLESS set to anything but "" or "0".
+bool headless_asked() {
+  const char *headless = std::getenv("TAVELIN_HEADLESS");
+  return headless && *headless && std::strcmp(headless, "0") != 0;
+}
+
 void ensure_started() {
   if (!started) gl_start();
 }
 
-void on_signal(int) { quit_requested = 1; }
-
-// SIGINT and SIGTERM end the program at its next poll point, where nothing is half done.
-void catch_signals() {
-  struct sigaction action;
-  std::memset(&action, 0, sizeof action);
-  action.sa_handler = on_signal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-}
-
 long now() { return face == Face::Window ? gl_detail::window_ticks() : script_time; }
 
-// Ends the program as ESC does, when asked to by a signal or the window manager.
-void quit_if_asked() {
-  if (!quit_requested) return;
-  if (face == Face::Window) gl_detail::window_close();
-  std::fflush(stdout);
-  std::exit(1);
+// Whether a press of the device waits to be taken.
+bool queued(int device) {
+  for (int i = 0; i < press_count; ++i)
+    if (presses[(press_first + i) % MAX_PRESSES].device == device) return true;
+  return false;
 }
 
 void show_now() {
@@ -370,8 +365,6 @@ void press(Devices &d, int device) {
 
 void release(Devices &d, int device) { d.down[device] = 0; }
 
-void request_quit() { quit_requested = 1; }
-
 void request_resize(int width, int height) {
   resize_pending = true;
   resize_width = width;
@@ -391,9 +384,7 @@ void gl_start() {
   started = true;
   reset_drawing_state();
   gl_detail::script_clear();
-  catch_signals();
-  const char *headless = std::getenv("TAVELIN_HEADLESS");
-  face = headless && *headless && std::strcmp(headless, "0") != 0 ? Face::Headless : Face::Window;
+  face = headless_asked() ? Face::Headless : Face::Window;
   if (face == Face::Headless) {
     const char *screen = std::getenv("TAVELIN_SCREEN");
     screen_width = 1280;
@@ -681,7 +672,7 @@ void gl_poll() {
   if (face == Face::Headless || gl_detail::script_active()) script_poll();
   ++headless_polls;
   relayout_if_resized();
-  quit_if_asked();
+  leave_if_asked();
 }
 
 void gl_wait_input(long until_ms) {
@@ -695,7 +686,7 @@ void gl_wait_input(long until_ms) {
     // A scripted hold: the time passes (for real in a window) up to the limit or the hold's end.
     const long target = until_ms >= 0 && until_ms < end ? until_ms : end;
     if (window) {
-      for (long t = now(); t < target && !quit_requested; t = now()) window_events(target - t < LOOK_MS ? target - t : LOOK_MS);
+      for (long t = now(); t < target && !leave_asked(); t = now()) window_events(target - t < LOOK_MS ? target - t : LOOK_MS);
     } else if (target > script_time) {
       script_time = target;
     }
@@ -713,7 +704,30 @@ void gl_wait_input(long until_ms) {
     window_events(static_cast<int>(wait));
   }
   relayout_if_resized();
-  quit_if_asked();
+  leave_if_asked();
+}
+
+void gl_look() {
+  ensure_started();
+  if (face == Face::Window && window_opened && now() - last_look >= LOOK_GAP_MS) {
+    last_look = now();
+    window_events(0);
+  }
+  leave_if_asked();
+}
+
+void gl_close() {
+  if (face == Face::Window && window_opened) gl_detail::window_close();
+  window_opened = false;
+}
+
+bool gl_no_display() {
+  if (headless_asked()) return false;
+  for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+    const char *value = std::getenv(name);
+    if (value && *value) return false;
+  }
+  return true;
 }
 
 long gl_clock() {
@@ -739,8 +753,10 @@ void gl_pause(unsigned seconds) {
   if (face == Face::Window) {
     if (window_opened) {
       if (dirty) show_now();
+      // ESC cuts the pause short: whatever it leaves is left at once.
       const long end = now() + seconds * 1000L;
-      for (long t = now(); t < end && !quit_requested; t = now()) window_events(end - t < 100 ? static_cast<int>(end - t) : 100);
+      for (long t = now(); t < end && !leave_asked() && !queued(ESCKEY); t = now())
+        window_events(end - t < 100 ? static_cast<int>(end - t) : 100);
     } else {
       sleep(seconds);
     }
@@ -748,7 +764,13 @@ void gl_pause(unsigned seconds) {
     // A headless run is driven by its script (an empty one without TAVELIN_SCRIPT): pauses take script time.
     script_time += seconds * 1000L;
   }
-  quit_if_asked();
+  leave_if_asked();
+}
+
+bool gl_peek_press(GlPress *press) {
+  if (press_count == 0) return false;
+  *press = presses[press_first];
+  return true;
 }
 
 bool gl_next_press(GlPress *press) {

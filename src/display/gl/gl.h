@@ -92,16 +92,27 @@ template <class Done>
 void gl_wait_until(Done done) {
   while (!done()) gl_wait_input(-1);
 }
+// A look inside a long computation: takes the window's events (a close, presses) without showing the
+// picture or stepping a script, at most every 20 ms, and leaves when leaving has been asked for.
+void gl_look();
+// Closes the window, if one is open: the program is about to end.
+void gl_close();
+// True when the window face has no display to reach: neither DISPLAY nor WAYLAND_DISPLAY (nor a video
+// driver named in SDL_VIDEODRIVER) is set and the run is not headless.
+bool gl_no_display();
 // Milliseconds since the layer started: real time in a window, script time in a headless run (which
 // passes only while a scripted device is held and during pauses).
 long gl_clock();
-// A pause of the program: shows the window first; in a headless run it takes script time only.
+// A pause of the program: shows the window first; in a window an ESC press (left to be taken) ends it
+// early. In a headless run it takes script time only.
 void gl_pause(unsigned seconds);
 
 struct GlPress {
   int device;  // button, key or wheel code
   int x, y;    // cursor in window pixels when it happened
 };
+// The oldest press not yet taken, left in place; false when there is none.
+bool gl_peek_press(GlPress *press);
 // Takes the oldest press not yet taken; false when there is none.
 bool gl_next_press(GlPress *press);
 // Takes the oldest press of one of the devices, dropping the presses of other devices made before it;

@@ -28,8 +28,6 @@ const unsigned short *glyph_rows(unsigned char c);
 // Device changes that the window's events and the script make; a press is also queued.
 void press(Devices &devices, int device);
 void release(Devices &devices, int device);
-// A window-manager close or a signal: the program ends at the next poll point, as ESC ends it.
-void request_quit();
 void request_resize(int width, int height);
 
 // The input script. script_try_parse gives back the message of the first bad line (and loads nothing);

@@ -1,6 +1,7 @@
 // The window face of the graphics layer: an SDL2 window that shows the framebuffer, and its input events.
 #include <SDL.h>                     // for SDL_Init, SDL_CreateWindow, SDL_WaitEventTimeout, SDL_Event
 #include <cstdlib>                   // for std::getenv
+#include "core/leave.h"              // for ask_to_leave
 #include "display/gl/gl.h"           // for device codes
 #include "display/gl/gl_internal.h"  // for Devices, palette, present
 
@@ -49,12 +50,12 @@ constexpr int MAX_NOTCHES = 8;  // wheel notches taken from one event
 void handle(const SDL_Event &e, Devices *devices, int height) {
   switch (e.type) {
     case SDL_QUIT:
-      request_quit();
+      ask_to_leave();
       return;
     case SDL_WINDOWEVENT:
       if (e.window.event == SDL_WINDOWEVENT_EXPOSED) present(true);  // the window system dropped what was covered
       if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) request_resize(e.window.data1, e.window.data2);
-      if (e.window.event == SDL_WINDOWEVENT_CLOSE) request_quit();
+      if (e.window.event == SDL_WINDOWEVENT_CLOSE) ask_to_leave();
       return;
     default:
       break;
@@ -91,10 +92,17 @@ void handle(const SDL_Event &e, Devices *devices, int height) {
     case SDL_KEYUP: {
       const int device = key_device(e.key.keysym.scancode);
       if (!device) break;
-      if (e.type == SDL_KEYUP)
+      if (e.type == SDL_KEYUP) {
         release(*devices, device);
-      else if (!e.key.repeat)
-        press(*devices, device);
+        break;
+      }
+      // With Alt, Ctrl or Super held a key is another key, none of the program's: Alt+F4 closes the
+      // window, as a window manager would, and the rest do nothing.
+      if (e.key.keysym.mod & (KMOD_ALT | KMOD_CTRL | KMOD_GUI)) {
+        if (e.key.keysym.scancode == SDL_SCANCODE_F4 && (e.key.keysym.mod & KMOD_ALT)) ask_to_leave();
+        break;
+      }
+      if (!e.key.repeat) press(*devices, device);
       break;
     }
     default:
@@ -109,6 +117,8 @@ bool window_video_init() {
     // The click that gives the window the focus is a click like any other: without this SDL drops it,
     // and with no window manager (or a window opened under the pointer) that is the user's first press.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+    // SIGINT and SIGTERM are the program's own (core/leave.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Without a display SDL would quietly fall back to an offscreen driver; ask for real ones only,
     // unless the user named a driver.
     const char *driver = std::getenv("SDL_VIDEODRIVER");

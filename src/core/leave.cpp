@@ -1,0 +1,39 @@
+// Leaving at the user's word: the flag the signal handlers set and the one way out.
+#include "core/leave.h"
+#include <csignal>      // for std::sig_atomic_t, sigaction, SIGINT, SIGTERM
+#include <cstring>      // for memset
+#include "core/fail.h"  // for fail
+
+namespace {
+volatile std::sig_atomic_t asked = 0;  // set by a signal, the close button or ESC
+void (*way_out)() = nullptr;
+
+void on_signal(int) { asked = 1; }
+}  // namespace
+
+void catch_leave_signals() {
+  struct sigaction action;
+  std::memset(&action, 0, sizeof action);
+  action.sa_handler = on_signal;
+  sigemptyset(&action.sa_mask);
+  // Reads and writes go on after the handler (a file half read is no reason to stop); waits for
+  // input return at once, so that the request is seen.
+  action.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+void set_leave(void (*leave)()) { way_out = leave; }
+
+void ask_to_leave() { asked = 1; }
+
+bool leave_asked() { return asked != 0; }
+
+void leave_now() {
+  if (way_out) way_out();
+  fail(nullptr);
+}
+
+void leave_if_asked() {
+  if (asked) leave_now();
+}
