@@ -86,8 +86,8 @@ constexpr int LEAST_HEIGHT = 600;  //   says that it is too small
 constexpr int LEAST_LATTICE = 300; // least height of the lattice panel in pixels; the message area gives way
 extern int too_small;              // 1 while the window is below LEAST_WIDTH x LEAST_HEIGHT: nothing else is drawn
 extern int message_rows;           // rows of the message area shown, the newest (TEXT_ROWS on a high screen)
-extern float header_bottom;        // window y of the lower edge of the map panel's header band (status,
-                                   // figures, read-out); the map is drawn below it
+extern float header_bottom;        // highest window y of the map in the map panel: its header band (status,
+                                   // figures, read-out) lies above
 extern long window_origin_x;       // screen x of the window's lower-left corner, read once
 extern long window_origin_y;       // screen y of the window's lower-left corner, read once
 extern char text[TEXT_ROWS][TEXT_COLS];  // the message area, row 0 oldest

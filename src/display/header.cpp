@@ -102,7 +102,7 @@ void draw_header() {
   const Rows rows;
   const int s = rows.s;
   color(COLOUR_BACKGROUND);
-  sboxfi(static_cast<long>(transWidth) + 10, static_cast<long>(header_bottom), WIDTH, HEIGHT);
+  sboxfi(static_cast<long>(transWidth) + 10, static_cast<long>(header_bottom) + 1, WIDTH, HEIGHT);
   color(COLOUR_LABEL);
   if (rows.labelled) {
     cmov2(WIDTH - 133 * s, rows.baseline(0));

@@ -139,7 +139,7 @@ static Region region_at(int x, int y) {
   if (too_small) return Region::None;
   if (y < 18 * text_scale && x <= transWidth) return Region::ControlBar;
   if (x <= transWidth && lattice_bottom < y && y < lattice_top) return Region::Lattice;
-  if (x > transWidth && y < header_bottom) return Region::Map;  // the header band above takes no clicks
+  if (x > transWidth && y <= header_bottom) return Region::Map;  // the header band above takes no clicks
   return Region::None;
 }
 

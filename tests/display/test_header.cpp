@@ -67,9 +67,9 @@ TEST(HeaderBand, AtTheReferenceScreenEachLineHasItsRowAndTheLabelsKeepTheirPlace
   EXPECT_EQ(calls[1].x, 467);
   EXPECT_EQ(calls[1].x2, 1280);
   EXPECT_EQ(calls[1].y2, 1024);
-  EXPECT_EQ(calls[1].y, header_bottom);
+  EXPECT_EQ(calls[1].y, header_bottom + 1);
   // Four rows (the longest status line takes two at this width): the lowest base line 1024 - 62, its
-  // descenders 3 below, and 4 pixels to spare.
+  // descenders 3 below, and 4 pixels to spare down to the map's highest row.
   EXPECT_EQ(header_rows(), 4);
   EXPECT_EQ(header_bottom, 1024 - 69);
 }
@@ -106,7 +106,7 @@ TEST(HeaderBand, NarrowPanelsWrapAtFieldsAndWideScreensScaleTheRows) {
     EXPECT_EQ(rows.at(key_y - 15 * s).begin()->first, static_cast<int>(transWidth) + 20 * s);
     EXPECT_EQ(rows.count(c.height - 17 * s) && rows.at(c.height - 17 * s).count(c.width - 133 * s), c.labelled);
     for (const auto &row : rows) {
-      EXPECT_GE(row.first - 3 * s, header_bottom) << "a row reaches below the band";
+      EXPECT_GT(row.first - 3 * s, header_bottom) << "a row reaches into the map";
       EXPECT_LE(row.first + 12 * s, c.height) << "a row is cut at the top";
       for (const auto &t : row.second)
         EXPECT_LE(t.first + 9 * s * static_cast<int>(t.second.size()), c.width) << t.second;

@@ -560,13 +560,13 @@ TEST_F(MapTest, MapBoxIsClearedAndContouredThenTheHeaderBandIsDrawnOverItsOwnBac
   EXPECT_EQ(calls[1].y, 0);
   EXPECT_EQ(calls[1].x2, 1280);
   EXPECT_EQ(calls[1].y2, 955);
-  // The contouring, which starts with the frame colour, then the band: its background box from 955 to the
+  // The contouring, which starts with the frame colour, then the band: its background box from 956 to the
   // top, then text only. Nothing of the map is drawn after the band.
   EXPECT_EQ(calls[2].op, GlOp::Color);
   EXPECT_EQ(calls[2].colour, COLOUR_AXES);
   size_t band = calls.size();
   for (size_t i = 2; i < calls.size(); ++i)
-    if (calls[i].op == GlOp::Box && calls[i].y == 955 && calls[i].y2 == 1024) band = i;
+    if (calls[i].op == GlOp::Box && calls[i].y == 956 && calls[i].y2 == 1024) band = i;
   ASSERT_LT(band, calls.size());
   EXPECT_EQ(calls[band].colour, COLOUR_BACKGROUND);
   for (size_t i = band + 1; i < calls.size(); ++i) {
