@@ -2,6 +2,7 @@
 #include "core/fail.h"
 #include <cstdio>   // for fputs, printf, fflush
 #include <cstdlib>  // for exit
+#include "core/leave.h"  // for leave_if_asked
 
 namespace {
 ScreenInterface screen{};  // empty until the window is open
@@ -25,6 +26,9 @@ void showline(const char *message) {
 }
 
 void fatal(const char *message) {
+  // After a request to leave, a wait for input that it cut short is no failure of the input: the
+  // program leaves, as asked.
+  leave_if_asked();
   showline(message);
   if (screen.pause) screen.pause(3);
   fail(nullptr);

@@ -16,5 +16,6 @@ void connect_screen(const ScreenInterface &screen);
 void showline(const char *message);
 
 // Shows message in the message area, pauses three seconds and ends the program with status 1.
-// Before the window is open the message goes to standard output and the program ends at once.
+// Before the window is open the message goes to standard output and the program ends at once. After a
+// request to leave (core/leave.h) the program leaves instead, without the message.
 [[noreturn]] [[gnu::cold]] void fatal(const char *message);

@@ -16,9 +16,8 @@ void catch_leave_signals() {
   std::memset(&action, 0, sizeof action);
   action.sa_handler = on_signal;
   sigemptyset(&action.sa_mask);
-  // Reads and writes go on after the handler (a file half read is no reason to stop); waits for
-  // input return at once, so that the request is seen.
-  action.sa_flags = SA_RESTART;
+  // No restart: a wait for input (the window's events, a question on standard input) returns at once,
+  // so that the request is seen.
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }

@@ -1,9 +1,20 @@
 // The one way the program ends at the user's word: ESC, the window's close button, SIGINT and SIGTERM.
 #include "main/leave.h"
-#include "core/fail.h"      // for fail
-#include "display/gl/gl.h"  // for gl_close
+#include <cstdio>           // for fflush
+#include <unistd.h>         // for _exit
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>  // for __lsan_do_leak_check
+#endif
 
 void leave() {
-  gl_close();
-  fail(nullptr);
+  std::fflush(stdout);
+  // Nothing is left to release that the system does not take back (the display server closes the window
+  // with the connection), so neither the window system's shutdown nor a destructor runs: together they
+  // take a good part of a second (freeing the heap page by page, while a child that plans in the
+  // background shares the pages, copies each one), and leaving must be prompt. Sanitizer builds still
+  // look for leaks first.
+#if defined(__SANITIZE_ADDRESS__)
+  __lsan_do_leak_check();
+#endif
+  _exit(1);
 }

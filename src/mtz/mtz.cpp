@@ -7,6 +7,7 @@
 // the converted file is written under a temporary name and renamed to its place only when complete.
 #include "mtz/mtz.h"
 #include "core/fail.h"   // for fail
+#include "core/leave.h"  // for leave_asked, leave_if_asked
 #include "core/state.h"  // for nof_refl, RES_LOW, RES_HIGH
 #include <cctype>        // for toupper
 #include <cerrno>        // for errno, EINTR
@@ -733,8 +734,14 @@ std::string index_text(const float index[3]) {
   return text;
 }
 
-// Answers the zone question from standard input.
-bool read_zone_from_stdin(int *zone) { return std::scanf("%d", zone) == 1; }
+// Answers the zone question from standard input; false, with nothing read, once leaving is asked for
+// (the wait looks for that every tenth of a second, so a signal just before it is not missed).
+bool read_zone_from_stdin(int *zone) {
+  pollfd input{0, POLLIN, 0};
+  while (!leave_asked() && poll(&input, 1, 100) == 0) {
+  }
+  return !leave_asked() && std::scanf("%d", zone) == 1;
+}
 
 }  // namespace
 
@@ -835,5 +842,6 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
 void do_mtz(const char *name) {
   say("\n\n\n\nMTZ file defined on input. Attempting to interpret as such ...\n\n");
   const std::string problem = convert_mtz(name, "from_mtz.in", read_zone_from_stdin, LIBRARY_SILENCE);
+  leave_if_asked();  // the conversion was cut short on purpose, and has cleaned up after itself
   if (!problem.empty()) fail(problem.c_str());
 }

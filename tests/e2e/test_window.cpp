@@ -38,6 +38,7 @@ struct Background {
   ~Background() {
     stop();
     if (out >= 0) close(out);
+    if (in >= 0) close(in);
   }
 
   // Ends the process if it still runs.
@@ -53,10 +54,14 @@ struct Background {
     }
   }
 
-  // Starts args with the environment env in dir (the current one when empty).
-  bool start(const std::vector<std::string> &args, const std::vector<std::string> &env, const std::string &dir) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
+  int in = -1;  // write end of its standard input, when kept open (see start)
+
+  // Starts args with the environment env in dir (the current one when empty). Its standard input is
+  // /dev/null, or with keep_input a pipe that stays open, with nothing written, until the end.
+  bool start(const std::vector<std::string> &args, const std::vector<std::string> &env, const std::string &dir,
+             bool keep_input = false) {
+    int fds[2], input[2] = {-1, -1};
+    if (pipe(fds) != 0 || (keep_input && pipe(input) != 0)) return false;
     std::vector<std::string> a = args, e = env;
     std::vector<char *> argv, envp;
     for (auto &s : a) argv.push_back(s.data());
@@ -67,7 +72,8 @@ struct Background {
     if (pid < 0) return false;
     if (pid == 0) {
       const int null = open("/dev/null", O_RDWR);
-      dup2(null, 0);
+      dup2(keep_input ? input[0] : null, 0);
+      if (keep_input) close(input[1]);
       dup2(fds[1], 1);
       dup2(null, 2);
       close(fds[0]);
@@ -77,6 +83,10 @@ struct Background {
     }
     close(fds[1]);
     out = fds[0];
+    if (keep_input) {
+      close(input[0]);
+      in = input[1];
+    }
     return true;
   }
 
@@ -396,6 +406,10 @@ TEST(Window, HoldingZoomInStepsLikeKeyRepeat) {
   run.end_with_esc();
 }
 
+// How long leaving may take in these tests: about 0.1 s on an idle machine, 2 s under the sanitizers (their
+// leak check) and several times that on a loaded machine.
+constexpr auto LEAVING = 15s;
+
 TEST(Window, SigtermEndsAsEscDoes) {
   WindowRun run;
   if (!run.x.start()) GTEST_SKIP() << run.x.failure;
@@ -403,7 +417,7 @@ TEST(Window, SigtermEndsAsEscDoes) {
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   run.program.wait_for("\x01never", 300ms);
   kill(run.program.pid, SIGTERM);
-  ASSERT_TRUE(run.program.wait_exit(1s)) << "SIGTERM did not end the program within a second";
+  ASSERT_TRUE(run.program.wait_exit(LEAVING)) << "SIGTERM did not end the program";
   EXPECT_EQ(run.program.status, 1);
 }
 
@@ -448,6 +462,182 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowSize,
                          ::testing::Values(std::make_pair(1366, 768), std::make_pair(1920, 1080)),
                          [](const auto &info) {
                            return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+// Whether the process catches the signal (bit signal - 1 of SigCgt in /proc/PID/status).
+bool catches(pid_t pid, int signal) {
+  const std::string status = read_file("/proc/" + std::to_string(pid) + "/status");
+  const size_t at = status.find("SigCgt:");
+  if (at == std::string::npos) return false;
+  const unsigned long long mask = std::stoull(status.substr(at + 7), nullptr, 16);
+  return (mask >> (signal - 1)) & 1;
+}
+
+// A signal while the program waits for the answer to its first question (which of three zones of an MTZ
+// file to take), before any window opens, ends it as ESC does, and no "from_mtz.in" is left.
+TEST(Leaving, ASignalDuringTheZoneQuestionEndsAsEscDoes) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    const std::string dir = make_temp_dir("zone");
+    // P222 (space group 16), whose three centric zones the program offers; the fixture tool's rows are
+    // h k l F sigma(F).
+    const std::string command = std::string(TAVELIN_MTZ_FIXTURE) + " '" + dir + "/crystal.mtz' 16 40 50 60 90 90 90 5";
+    FILE *tool = popen(command.c_str(), "w");
+    ASSERT_NE(tool, nullptr);
+    std::fputs("1 0 0 10 1\n0 1 0 20 2\n0 0 1 30 3\n", tool);
+    ASSERT_EQ(pclose(tool), 0);
+    const std::string home = make_test_home();
+    Background program;
+    ASSERT_TRUE(program.start({TAVELIN_BINARY, "crystal.mtz"},
+                              environment({"HOME=" + home, "TAVELIN_HEADLESS=1", "CLIBD=" TAVELIN_CCP4_DATA}), dir,
+                              true));
+    ASSERT_TRUE(program.wait_for("Select a zone (1-3) : ", 30s)) << program.text;
+    kill(program.pid, signal);
+    ASSERT_TRUE(program.wait_exit(LEAVING)) << "the signal did not end the program:\n" << program.text;
+    EXPECT_EQ(program.status, 1);
+    EXPECT_FALSE(std::filesystem::exists(dir + "/from_mtz.in"));
+    std::filesystem::remove_all(home);
+  }
+}
+
+// A signal as early as the program can catch it (at once after its handlers are in place, long before
+// the window opens) ends it as ESC does.
+TEST(Leaving, ASignalAtTheStartEndsAsEscDoes) {
+  for (int signal : {SIGINT, SIGTERM}) {
+    SCOPED_TRACE(signal);
+    WindowRun run;
+    if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+    ASSERT_TRUE(run.start(data_path("p2_g64.in")));
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!catches(run.program.pid, signal) && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(1ms);
+    ASSERT_TRUE(catches(run.program.pid, signal));
+    kill(run.program.pid, signal);
+    ASSERT_TRUE(run.program.wait_exit(60s)) << "the signal did not end the program";
+    EXPECT_EQ(run.program.status, 1);
+  }
+}
+
+// SIGTERM in the middle of a non-stop run of 4096 maps ends the program, as it does in a moment of rest.
+TEST(Leaving, SigtermEndsAPermutationRun) {
+  ScreenLayout p2(source_path("examples/p2.in"), 1280, 1024);
+  const std::vector<int> chosen = clickable(p2, 12);
+  ASSERT_EQ(chosen.size(), 12u);
+  WindowRun run;
+  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(source_path("examples/p2.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  std::string choose = "key space ";
+  for (int r : chosen) choose += run.x.move_to(p2.pixel(r).first, p2.pixel(r).second) + " click 2 ";
+  ASSERT_TRUE(run.x.xdotool(choose + "key space"));
+  ASSERT_TRUE(run.program.wait_for("Press    M    for a non-stop run.", 30s)) << run.program.text;
+  ASSERT_TRUE(run.x.xdotool("key m"));
+  // Ten maps into the run (each shows the twelve signs).
+  const auto started = std::chrono::steady_clock::now();
+  for (int maps = 0; maps < 10 && std::chrono::steady_clock::now() - started < 60s;)
+    if (run.program.wait_for("is now (", 1s)) maps = occurrences(run.program.text, "  is now (") / 12;
+  ASSERT_GE(occurrences(run.program.text, "  is now (") / 12, 10) << run.program.text;
+  kill(run.program.pid, SIGTERM);
+  ASSERT_TRUE(run.program.wait_exit(LEAVING)) << "SIGTERM did not end the run";
+  EXPECT_EQ(run.program.status, 1);
+  EXPECT_EQ(occurrences(run.program.text, "All permutation assignments cleared."), 0) << "the run went on to its end";
+  EXPECT_LT(occurrences(run.program.text, "  is now (") / 12, 4096);
+}
+
+// Alt+F4 closes the window as a window manager's close does; a key with Alt, Ctrl or Super held is not the
+// plain key (Alt+F4 once stored a combination into F4).
+TEST(Leaving, KeysWithAltCtrlOrSuperAreNotThePlainKeysAndAltF4Closes) {
+  WindowRun run;
+  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(data_path("p2_g64.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  ASSERT_TRUE(run.x.xdotool("key ctrl+F1 key alt+h key super+F2 key ctrl+Escape"));
+  run.program.wait_for("\x01never", 1s);
+  ASSERT_TRUE(run.x.xdotool("key alt+F4"));
+  ASSERT_TRUE(run.program.wait_exit(LEAVING)) << "Alt+F4 did not end the program:\n" << run.program.text;
+  EXPECT_EQ(run.program.status, 1);
+  EXPECT_EQ(occurrences(run.program.text, "Combination stored in F"), 0) << run.program.text;
+  EXPECT_EQ(occurrences(run.program.text, "* Press  <ESC>  to exit the program"), 0) << run.program.text;
+  EXPECT_FALSE(std::filesystem::exists(run.dir + "/p2_g64.in.keys"));
+}
+
+// A press while the first help page waits for SPACE closes the page and acts: a click on a circle signs it.
+TEST(Window, APressOnTheHelpPageClosesItAndActs) {
+  const Layout reference(source_path("examples/p2.in"));
+  ScreenLayout p2(source_path("examples/p2.in"), 1280, 1024);
+  const int target = clickable(p2, 1).at(0);
+  WindowRun run;
+  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(source_path("examples/p2.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  ASSERT_TRUE(run.x.xdotool("key h"));
+  ASSERT_TRUE(run.program.wait_for("Any other key or click closes the help and acts", 30s)) << run.program.text;
+  const std::pair<int, int> c = p2.pixel(target);
+  ASSERT_TRUE(run.x.xdotool(run.x.move_to(c.first, c.second)));
+  ASSERT_TRUE(run.x.hold("mousedown 1", "mouseup 1"));
+  EXPECT_TRUE(run.program.wait_for(reference.click_message(target, "(+)"), 30s)) << run.program.text;
+  EXPECT_EQ(occurrences(run.program.text, "* Use keys F1-F12 to store and restore phase    *"), 0);
+  run.end_with_esc();
+}
+
+// The map panel's header band in a window: after a click, the status line, the figures and the |E| of the
+// reflection clicked each on a row of their own, whole on the screen, and nothing of the map among them
+// (screenshots kept as PNGs in the build tree's temporary area).
+struct HeaderCase {
+  int width, height;
+  int scale;     // text scale: 2 from 2560 x 2048 up
+  int x0;        // where the rows begin: 20 (times the scale) right of the left column, width / 2.8
+  int map_top;   // the map's highest row: the band's rows (4 at 1280, 3 at 3840) take 24 + 15 (rows - 1)
+};
+
+class WindowHeader : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(WindowHeader, ShowsTheStatusFiguresAndReadOutRows) {
+  const HeaderCase c = GetParam();
+  const int s = c.scale;
+  ScreenLayout p2(source_path("examples/p2.in"), c.width, c.height);
+  const int target = clickable(p2, 1).at(0);
+  WindowRun run;
+  if (!run.x.start(c.width, c.height)) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(source_path("examples/p2.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  const std::pair<int, int> at = p2.pixel(target);
+  ASSERT_TRUE(run.x.xdotool(run.x.move_to(at.first, at.second)));
+  ASSERT_TRUE(run.x.hold("mousedown 1", "mouseup 1"));
+  ASSERT_TRUE(run.program.wait_for("made (+).", 30s)) << run.program.text;
+  // Row i's cells: from 3 below its base line (17 + 15 i below the top) to 12 above, 40 cells wide.
+  auto row_ink = [&](const Screen &screen, int row) {
+    const int base = c.height - (17 + 15 * row) * s;
+    int ink = 0;
+    for (int y = base - 3 * s; y < base + 12 * s; ++y)
+      for (int x = c.x0; x < c.x0 + 40 * 9 * s; ++x) ink += screen.shows(x, y, COLOUR_LABEL);
+    return ink;
+  };
+  // The read-out row shows once the map after the click is drawn.
+  EXPECT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const Screen &screen) { return row_ink(screen, 2) > 0; }));
+  const std::string png = run.dir + "/header_" + std::to_string(c.width) + "x" + std::to_string(c.height) + ".png";
+  const Screen screen = run.x.screenshot(run.dir, png);
+  ASSERT_FALSE(screen.empty());
+  std::printf("screenshot: %s\n", png.c_str());
+  // "Fourier map  zoom ...", "skew ...", "   2    1  |E| ..." each take well over a hundred pixels at scale 1.
+  for (int row = 0; row < 3; ++row) EXPECT_GT(row_ink(screen, row), 100 * s * s) << "row " << row;
+  int other = 0, map = 0;
+  for (int y = 0; y < c.height; ++y)
+    for (int x = c.x0; x < c.width; ++x) {
+      const bool band = y > c.map_top;
+      if (band) other += !screen.shows(x, y, COLOUR_BACKGROUND) && !screen.shows(x, y, COLOUR_LABEL);
+      else map += screen.shows(x, y, COLOUR_TEXT);
+    }
+  EXPECT_EQ(other, 0) << "the map reaches into the band";
+  EXPECT_GT(map, 1000);
+  run.end_with_esc();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowHeader,
+                         ::testing::Values(HeaderCase{1280, 1024, 1, 477, 1024 - 69},
+                                           HeaderCase{3840, 2160, 2, 1411, 2160 - 2 * 54}),
+                         [](const auto &info) {
+                           return std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
                          });
 
 }  // namespace

@@ -716,11 +716,6 @@ void gl_look() {
   leave_if_asked();
 }
 
-void gl_close() {
-  if (face == Face::Window && window_opened) gl_detail::window_close();
-  window_opened = false;
-}
-
 bool gl_no_display() {
   if (headless_asked()) return false;
   for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {

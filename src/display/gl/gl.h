@@ -95,8 +95,6 @@ void gl_wait_until(Done done) {
 // A look inside a long computation: takes the window's events (a close, presses) without showing the
 // picture or stepping a script, at most every 20 ms, and leaves when leaving has been asked for.
 void gl_look();
-// Closes the window, if one is open: the program is about to end.
-void gl_close();
 // True when the window face has no display to reach: neither DISPLAY nor WAYLAND_DISPLAY (nor a video
 // driver named in SDL_VIDEODRIVER) is set and the run is not headless.
 bool gl_no_display();
