@@ -196,3 +196,39 @@ TEST(PermuteRun, NonStopRunsClearOrStopAtEsc) {
   auto pc = p2.pixel(c);
   EXPECT_EQ(escaped.at(pc.first, pc.second), COLOUR_PLUS);  // c is (+) in the first four combinations
 }
+
+// ESC at the prompt of a run and at the BADies prompt leaves the prompt, not the program: no run, or no list
+// of the bad ones (the run still ends with its clearing); a click afterwards signs as ever.
+TEST(PermuteRun, EscLeavesThePromptsAndTheProgramGoesOn) {
+  Layout p2("p2_g64.in");
+  const int a = p2.find(0, 2), b = p2.find(2, 1), c = p2.find(2, 3);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  ASSERT_GE(c, 0);
+  const std::string choose = "key SPACEKEY\n" + p2.click("MIDDLEMOUSE", a) + p2.click("MIDDLEMOUSE", b) + "key SPACEKEY\n";
+  const std::string after = p2.click("LEFTMOUSE", c);
+  // (2, 3): |F| 35.85 in tests/data/p2_g64.in; 1/d^2 = (0.04 + 0.0576 + 0.024847) / 0.9330127, d = 2.8 (a = 10, b = 12.5, gamma 105).
+  const char *const signed_c = "   2    3, |F|=     35.85, d=  2.8A made (+).";
+  Lines prompt = {"Press G(ood),B(ad),SPACE(cont),ESC(exit),F1-F12"};
+  auto combination = [&](char sa, char sb, int to_go) {
+    return cat({{" ", now(P2_02, sa), now(P2_21, sb)}, prompt, {std::to_string(to_go) + " combinations to go ..."}});
+  };
+  const struct {
+    const char *label;
+    std::string script;
+    Lines expected;  // from the line after the choices
+  } cases[] = {
+      {"run prompt", choose + "key ESCKEY\n" + after, {"Exit permutation mode.", signed_c}},
+      {"BADies prompt", choose + "key SPACEKEY\nkey BKEY\nkey BKEY\nkey BKEY\nkey BKEY\nwait 2\nkey ESCKEY\n" + after,
+       cat({combination('+', '+', 3), combination('-', '+', 2), combination('+', '-', 1), combination('-', '-', 0),
+            {"Press <SPACE> to see BADies : ", PATTERSON}, CLEARED, {signed_c}})},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    RunResult r = run_scripted("p2_g64.in", c.script);
+    Lines got = without_figures(after_startup(r));
+    const int choices = find_line(got, CHOICES.back());
+    ASSERT_GE(choices, 0) << r.out;
+    expect_lines(Lines(got.begin() + choices + 1, got.end()), c.expected);
+  }
+}
