@@ -3,15 +3,21 @@
 # runs each fuzz/fuzz_*.cpp target for a fixed time on a copy of its seed corpus fuzz/corpus/<name>/,
 # with fuzz/<name>.dict as its dictionary where there is one. Fails when any target finds a crash,
 # a leak, a sanitizer report or a time-out; the finding is left in build/fuzz/run/<name>/.
-# FUZZ_SECONDS sets the time per target (default 60, less when more than four targets share 240 s).
+# FUZZ_SECONDS sets the time per target: 60 by default, for a campaign run by hand; scripts/test.sh gives
+# each target 15.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top="$PWD"
 targets=(fuzz/fuzz_*.cpp)
-seconds="${FUZZ_SECONDS:-$(( ${#targets[@]} > 4 ? 240 / ${#targets[@]} : 60 ))}"
+seconds="${FUZZ_SECONDS:-60}"
 
+launcher=()
+if command -v ccache > /dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$top"
+fi
 cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTAVELIN_FUZZ=ON \
-      -DTAVELIN_TESTS=OFF -DTAVELIN_BENCH=OFF > /dev/null
+      -DTAVELIN_TESTS=OFF -DTAVELIN_BENCH=OFF "${launcher[@]}" > /dev/null
 cmake --build build/fuzz -j"$(nproc)" --target fuzzers
 
 failed=0

@@ -1,19 +1,31 @@
 #!/usr/bin/env bash
-# Installs, on Debian 12, every package that building, running and testing Tavelin's Machine needs.
+# Installs, on Debian 12, the packages Tavelin's Machine needs: `run` (the default) what building and running
+# the program needs; `test` that and what the tests, benchmarks and fuzzers need.
 # Idempotent: runs apt-get update and install only when a package is missing.
 set -euo pipefail
 
-packages=(
+# Building and running.
+run_packages=(
   cmake g++ make pkg-config
   sfftw-dev
   libccp4-dev libccp4-data
   libsdl2-dev libsdl2-ttf-dev xfonts-base
   libpng-dev
+)
+# Tests, benchmarks and fuzzers, on top of those.
+test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps imagemagick
   ghostscript
   clang libclang-rt-14-dev
+  ccache
 )
+
+case "${1:-run}" in
+  run) packages=("${run_packages[@]}") ;;
+  test) packages=("${run_packages[@]}" "${test_packages[@]}") ;;
+  *) echo "Usage: $0 [run | test]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

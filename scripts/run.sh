@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs Tavelin's Machine on the bundled example:
+# Installs what building and running need, builds the program, and runs it on the bundled example:
 # in a window where a display exists, else headless with the demo script, leaving snapshots.
 # Any arguments replace the example file (e.g. scripts/run.sh my_data.in).
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
-bash scripts/install-deps.sh
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo > /dev/null
+bash scripts/install-deps.sh run
+# The program alone: the tests and benchmarks need the packages of the test set.
+cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_TESTS=OFF -DTAVELIN_BENCH=OFF > /dev/null
 cmake --build build/release -j"$(nproc)" --target tavelin
 
 if [ $# -gt 0 ]; then
@@ -15,7 +16,7 @@ else
   args=("$top/examples/p2.in")
 fi
 
-if [ -n "${DISPLAY:-}" ] && [ -z "${TAVELIN_HEADLESS:-}" ]; then
+if { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -z "${TAVELIN_HEADLESS:-}" ]; then
   exec "$top/build/release/tavelin" "${args[@]}"
 fi
 
@@ -25,10 +26,17 @@ cd "$out"
 echo "No display: running the demo script headless in $out"
 status=0
 TAVELIN_HEADLESS=1 TAVELIN_SCRIPT="$top/examples/demo.script" "$top/build/release/tavelin" "${args[@]}" || status=$?
-for page in tavelin.ps_*; do
-  [ -e "$page" ] && gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile="$page.png" "$page"
-done
+# The used-up script ends the program with ESC, whose status is 1, after its first snapshot; a program
+# that stopped before that has said why above.
+if [ "$status" -ne 1 ] || [ ! -e 1-patterson.png ]; then
+  echo "The demo did not run to its end (status $status)."
+  exit 1
+fi
+if command -v gs > /dev/null; then
+  for page in tavelin.ps_*; do
+    [ -e "$page" ] && gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r72 -sOutputFile="$page.png" "$page"
+  done
+fi
 echo
-echo "The program ended with status $status (ESC ends it with 1)."
-echo "Snapshots and output files are in $out:"
+echo "The demo has run. Snapshots and output files are in $out:"
 ls "$out"

@@ -1,23 +1,76 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test twice: a plain build, then one with
-# AddressSanitizer and UndefinedBehaviorSanitizer. Both share one FFTW wisdom file for the tests.
-# Then the fuzzers run for a fixed time each (scripts/fuzz.sh).
-set -euo pipefail
+# The test command: installs what is missing (the run and test sets), builds, and runs every test twice: in a
+# plain build, then in one with AddressSanitizer and UndefinedBehaviorSanitizer (both share one FFTW wisdom
+# file for the tests); then each fuzzer briefly (scripts/fuzz.sh, FUZZ_SECONDS per target, 15 here).
+# Every stage runs even when an earlier one fails (a test stage needs its own build); at the end a table
+# gives each stage's time and result, and the status is 1 when any stage failed.
+set -uo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
-jobs=$(nproc)
 top="$PWD"
-home="$PWD/build/test-home"
+jobs=$(nproc)
+home="$top/build/test-home"
+export FUZZ_SECONDS="${FUZZ_SECONDS:-15}"
 
-cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_WERROR=ON -DTAVELIN_TEST_HOME="$home" > /dev/null
-cmake --build build/release -j"$jobs"
-(cd build/release && ctest --output-on-failure -j"$jobs")
+# Compiles go through ccache where it is installed (the test set installs it), so a second run is quick.
+launcher=()
+if command -v ccache > /dev/null; then
+  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  export CCACHE_BASEDIR="$top"
+fi
 
-cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTAVELIN_SANITIZE=ON -DTAVELIN_BENCH=OFF -DTAVELIN_WERROR=ON \
-      -DTAVELIN_TEST_HOME="$home" > /dev/null
-cmake --build build/asan -j"$jobs"
+results=()
+failed=()
+# stage NAME COMMAND...: runs the command as the stage NAME and notes its time and result.
+stage() {
+  local name="$1" start=$SECONDS result=passed
+  shift
+  echo "=== $name"
+  if ! "$@"; then
+    result=FAILED
+    failed+=("$name")
+  fi
+  results+=("$(printf '%-22s %5ds  %s' "$name" $((SECONDS - start)) "$result")")
+  [ "$result" = passed ]
+}
+# skipped NAME WHY: a stage that cannot run.
+skipped() {
+  results+=("$(printf '%-22s %6s  skipped: %s' "$1" "" "$2")")
+  failed+=("$1")
+}
+
+build_plain() {
+  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_WERROR=ON -DTAVELIN_TESTS=ON \
+        -DTAVELIN_BENCH=ON -DTAVELIN_TEST_HOME="$home" "${launcher[@]}" > /dev/null &&
+    cmake --build build/release -j"$jobs"
+}
+test_plain() { (cd build/release && ctest --output-on-failure -j"$jobs"); }
+
+# Optimised a little (-O1): the sanitizers find the same faults, and the tests run about twice as fast.
+build_sanitized() {
+  cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTAVELIN_SANITIZE=ON \
+        -DTAVELIN_BENCH=OFF -DTAVELIN_WERROR=ON -DTAVELIN_TEST_HOME="$home" "${launcher[@]}" > /dev/null &&
+    cmake --build build/asan -j"$jobs"
+}
 # A sanitizer report ends a process with status 23, which no test expects (the program's own is 1).
-(cd build/asan && ASAN_OPTIONS=exitcode=23 LSAN_OPTIONS=suppressions="$top/tests/lsan.supp" \
-   UBSAN_OPTIONS=print_stacktrace=1:exitcode=23 ctest --output-on-failure -j"$jobs")
+test_sanitized() {
+  (cd build/asan && ASAN_OPTIONS=exitcode=23 LSAN_OPTIONS=suppressions="$top/tests/lsan.supp" \
+     UBSAN_OPTIONS=print_stacktrace=1:exitcode=23 ctest --output-on-failure -j"$jobs")
+}
 
-bash scripts/fuzz.sh
+stage install bash scripts/install-deps.sh test || true
+if stage "plain build" build_plain; then stage "plain tests" test_plain; else skipped "plain tests" "no build"; fi
+if stage "sanitizer build" build_sanitized; then
+  stage "sanitizer tests" test_sanitized
+else
+  skipped "sanitizer tests" "no build"
+fi
+stage fuzzers bash scripts/fuzz.sh
+
+echo
+echo "=== Summary (seconds per stage)"
+printf '%s\n' "${results[@]}"
+if [ ${#failed[@]} -gt 0 ]; then
+  echo "FAILED: ${failed[*]}"
+  exit 1
+fi
+echo "All stages passed in $((SECONDS / 60)) min $((SECONDS % 60)) s."

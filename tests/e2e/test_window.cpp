@@ -534,8 +534,8 @@ TEST(Leaving, SigtermEndsAPermutationRun) {
   ASSERT_TRUE(run.x.xdotool("key m"));
   // Ten maps into the run (each shows the twelve signs).
   const auto started = std::chrono::steady_clock::now();
-  for (int maps = 0; maps < 10 && std::chrono::steady_clock::now() - started < 60s;)
-    if (run.program.wait_for("is now (", 1s)) maps = occurrences(run.program.text, "  is now (") / 12;
+  while (occurrences(run.program.text, "  is now (") < 10 * 12 && std::chrono::steady_clock::now() - started < 60s)
+    run.program.wait_for("\x01never", 100ms);  // reads on
   ASSERT_GE(occurrences(run.program.text, "  is now (") / 12, 10) << run.program.text;
   kill(run.program.pid, SIGTERM);
   ASSERT_TRUE(run.program.wait_exit(LEAVING)) << "SIGTERM did not end the run";
