@@ -518,30 +518,43 @@ TEST(Leaving, ASignalAtTheStartEndsAsEscDoes) {
   }
 }
 
-// SIGTERM in the middle of a non-stop run of 4096 maps ends the program, as it does in a moment of rest.
-TEST(Leaving, SigtermEndsAPermutationRun) {
+// SIGTERM in the middle of a non-stop run of 4096 maps, or of the computation of their figures before an
+// O examination, ends the program, as it does in a moment of rest.
+TEST(Leaving, SigtermEndsAPermutationRunAndTheComputationBeforeO) {
   ScreenLayout p2(source_path("examples/p2.in"), 1280, 1024);
   const std::vector<int> chosen = clickable(p2, 12);
   ASSERT_EQ(chosen.size(), 12u);
-  WindowRun run;
-  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
-  ASSERT_TRUE(run.start(source_path("examples/p2.in")));
-  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
-  std::string choose = "key space ";
-  for (int r : chosen) choose += run.x.move_to(p2.pixel(r).first, p2.pixel(r).second) + " click 2 ";
-  ASSERT_TRUE(run.x.xdotool(choose + "key space"));
-  ASSERT_TRUE(run.program.wait_for("Press    M    for a non-stop run.", 30s)) << run.program.text;
-  ASSERT_TRUE(run.x.xdotool("key m"));
-  // Ten maps into the run (each shows the twelve signs).
-  const auto started = std::chrono::steady_clock::now();
-  while (occurrences(run.program.text, "  is now (") < 10 * 12 && std::chrono::steady_clock::now() - started < 60s)
-    run.program.wait_for("\x01never", 100ms);  // reads on
-  ASSERT_GE(occurrences(run.program.text, "  is now (") / 12, 10) << run.program.text;
-  kill(run.program.pid, SIGTERM);
-  ASSERT_TRUE(run.program.wait_exit(LEAVING)) << "SIGTERM did not end the run";
-  EXPECT_EQ(run.program.status, 1);
-  EXPECT_EQ(occurrences(run.program.text, "All permutation assignments cleared."), 0) << "the run went on to its end";
-  EXPECT_LT(occurrences(run.program.text, "  is now (") / 12, 4096);
+  for (const char *way : {"m", "o"}) {
+    SCOPED_TRACE(way);
+    WindowRun run;
+    if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+    ASSERT_TRUE(run.start(source_path("examples/p2.in")));
+    ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+    std::string choose = "key space ";
+    for (int r : chosen) choose += run.x.move_to(p2.pixel(r).first, p2.pixel(r).second) + " click 2 ";
+    ASSERT_TRUE(run.x.xdotool(choose + "key space"));
+    ASSERT_TRUE(run.program.wait_for("Press    O    for one by one, best first.", 30s)) << run.program.text;
+    ASSERT_TRUE(run.x.xdotool(std::string("key ") + way));
+    if (way[0] == 'm') {
+      // Ten maps into the run (each shows the twelve signs).
+      const auto started = std::chrono::steady_clock::now();
+      while (occurrences(run.program.text, "  is now (") < 10 * 12 && std::chrono::steady_clock::now() - started < 60s)
+        run.program.wait_for("\x01never", 100ms);  // reads on
+      ASSERT_GE(occurrences(run.program.text, "  is now (") / 12, 10) << run.program.text;
+    } else {
+      // The figures of 4096 maps take about 1.6 s on a quiet machine (0.4 ms a map without its drawing,
+      // bench/README.md); the first map of the examination is shown after them.
+      run.program.wait_for("\x01never", 100ms);
+    }
+    kill(run.program.pid, SIGTERM);
+    ASSERT_TRUE(run.program.wait_exit(LEAVING)) << "SIGTERM did not end the run";
+    EXPECT_EQ(run.program.status, 1);
+    EXPECT_EQ(occurrences(run.program.text, "All permutation assignments cleared."), 0) << "the run went on to its end";
+    EXPECT_LT(occurrences(run.program.text, "  is now (") / 12, 4096);
+    if (way[0] == 'o') {
+      EXPECT_EQ(occurrences(run.program.text, "  is now ("), 0) << "the computation went on to its end";
+    }
+  }
 }
 
 // Alt+F4 closes the window as a window manager's close does; a key with Alt, Ctrl or Super held is not the
