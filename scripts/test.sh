@@ -38,17 +38,20 @@ skipped() {
   failed+=("$1")
 }
 
+# Each test program runs as a few shares of its cases, one process each (tests/CMakeLists.txt).
+shards=4
+
 build_plain() {
   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_WERROR=ON -DTAVELIN_TESTS=ON \
-        -DTAVELIN_BENCH=ON -DTAVELIN_TEST_HOME="$home" "${launcher[@]}" > /dev/null &&
+        -DTAVELIN_BENCH=ON -DTAVELIN_TEST_HOME="$home" -DTAVELIN_TEST_SHARDS=$shards "${launcher[@]}" > /dev/null &&
     cmake --build build/release -j"$jobs"
 }
 test_plain() { (cd build/release && ctest --output-on-failure -j"$jobs"); }
 
-# Optimised a little (-O1): the sanitizers find the same faults, and the tests run about twice as fast.
+# Unoptimised: with the sanitizers, -O1 doubles the compile time and saves less than that in the tests.
 build_sanitized() {
-  cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DTAVELIN_SANITIZE=ON \
-        -DTAVELIN_BENCH=OFF -DTAVELIN_WERROR=ON -DTAVELIN_TEST_HOME="$home" "${launcher[@]}" > /dev/null &&
+  cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTAVELIN_SANITIZE=ON -DTAVELIN_BENCH=OFF -DTAVELIN_WERROR=ON \
+        -DTAVELIN_TEST_HOME="$home" -DTAVELIN_TEST_SHARDS=$shards "${launcher[@]}" > /dev/null &&
     cmake --build build/asan -j"$jobs"
 }
 # A sanitizer report ends a process with status 23, which no test expects (the program's own is 1).

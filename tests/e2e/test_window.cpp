@@ -521,14 +521,15 @@ TEST(Leaving, ASignalAtTheStartEndsAsEscDoes) {
 // SIGTERM in the middle of a non-stop run of 4096 maps, or of the computation of their figures before an
 // O examination, ends the program, as it does in a moment of rest.
 TEST(Leaving, SigtermEndsAPermutationRunAndTheComputationBeforeO) {
-  ScreenLayout p2(source_path("examples/p2.in"), 1280, 1024);
+  // Grid 256, so that the figures of 4096 maps take a while (25 us a map at grid 64, 16 times that here).
+  ScreenLayout p2(data_path("p2_g256.in"), 1280, 1024);
   const std::vector<int> chosen = clickable(p2, 12);
   ASSERT_EQ(chosen.size(), 12u);
   for (const char *way : {"m", "o"}) {
     SCOPED_TRACE(way);
     WindowRun run;
     if (!run.x.start()) GTEST_SKIP() << run.x.failure;
-    ASSERT_TRUE(run.start(source_path("examples/p2.in")));
+    ASSERT_TRUE(run.start(data_path("p2_g256.in")));
     ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
     std::string choose = "key space ";
     for (int r : chosen) choose += run.x.move_to(p2.pixel(r).first, p2.pixel(r).second) + " click 2 ";
@@ -542,8 +543,7 @@ TEST(Leaving, SigtermEndsAPermutationRunAndTheComputationBeforeO) {
         run.program.wait_for("\x01never", 100ms);  // reads on
       ASSERT_GE(occurrences(run.program.text, "  is now (") / 12, 10) << run.program.text;
     } else {
-      // The figures of 4096 maps take about 1.6 s on a quiet machine (0.4 ms a map without its drawing,
-      // bench/README.md); the first map of the examination is shown after them.
+      // The first map of the examination is shown after the figures of all 4096.
       run.program.wait_for("\x01never", 100ms);
     }
     kill(run.program.pid, SIGTERM);
