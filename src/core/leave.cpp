@@ -5,8 +5,10 @@
 #include "core/fail.h"  // for fail
 
 namespace {
-volatile std::sig_atomic_t asked = 0;  // set by a signal, the close button or ESC
-void (*way_out)() = nullptr;
+// Kept out of the program's state (core/state.h), which init_state sets afresh: a signal that comes before
+// that must not be forgotten.
+volatile std::sig_atomic_t asked = 0;  // leaving asked for, by a signal, the close button or Alt+F4
+void (*way_out)() = nullptr;           // main's leave()
 
 void on_signal(int) { asked = 1; }
 }  // namespace
