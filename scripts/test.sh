@@ -39,7 +39,7 @@ skipped() {
 }
 
 # Each test program runs as a few shares of its cases, one process each (tests/CMakeLists.txt).
-shards=4
+shards=6
 
 build_plain() {
   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_WERROR=ON -DTAVELIN_TESTS=ON \
@@ -55,9 +55,13 @@ build_sanitized() {
     cmake --build build/asan -j"$jobs"
 }
 # A sanitizer report ends a process with status 23, which no test expects (the program's own is 1).
+# Left out: the window tests at several screen sizes (the headless layout tests draw the same at every size)
+# and the picture comparison at grid 1024 (as at grid 256, only larger): about a sixth of the run's time.
 test_sanitized() {
   (cd build/asan && ASAN_OPTIONS=exitcode=23 LSAN_OPTIONS=suppressions="$top/tests/lsan.supp" \
-     UBSAN_OPTIONS=print_stacktrace=1:exitcode=23 ctest --output-on-failure -j"$jobs")
+     UBSAN_OPTIONS=print_stacktrace=1:exitcode=23 \
+     GTEST_FILTER='-Screens/*:DataSets/ThreadsDrawAlike.SnapshotsAndPagesAreTheSame/p2_g1024' \
+     ctest --output-on-failure -j"$jobs")
 }
 
 stage install bash scripts/install-deps.sh test || true
