@@ -41,9 +41,12 @@ skipped() {
 # Each test program runs as a few shares of its cases, one process each (tests/CMakeLists.txt).
 shards=6
 
+# The test code (not the program) with less optimisation and line tables only: a good third quicker to
+# build, and the tests run as fast (tests/CMakeLists.txt).
 build_plain() {
   cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_WERROR=ON -DTAVELIN_TESTS=ON \
-        -DTAVELIN_BENCH=ON -DTAVELIN_TEST_HOME="$home" -DTAVELIN_TEST_SHARDS=$shards "${launcher[@]}" > /dev/null &&
+        -DTAVELIN_BENCH=ON -DTAVELIN_TEST_HOME="$home" -DTAVELIN_TEST_SHARDS=$shards \
+        -DTAVELIN_TEST_COMPILE_OPTIONS="-O1;-g1" "${launcher[@]}" > /dev/null &&
     cmake --build build/release -j"$jobs"
 }
 test_plain() { (cd build/release && ctest --output-on-failure -j"$jobs"); }
@@ -51,7 +54,8 @@ test_plain() { (cd build/release && ctest --output-on-failure -j"$jobs"); }
 # Unoptimised: with the sanitizers, -O1 doubles the compile time and saves less than that in the tests.
 build_sanitized() {
   cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTAVELIN_SANITIZE=ON -DTAVELIN_BENCH=OFF -DTAVELIN_WERROR=ON \
-        -DTAVELIN_TEST_HOME="$home" -DTAVELIN_TEST_SHARDS=$shards "${launcher[@]}" > /dev/null &&
+        -DTAVELIN_TEST_HOME="$home" -DTAVELIN_TEST_SHARDS=$shards -DTAVELIN_TEST_COMPILE_OPTIONS=-g1 \
+        "${launcher[@]}" > /dev/null &&
     cmake --build build/asan -j"$jobs"
 }
 # A sanitizer report ends a process with status 23, which no test expects (the program's own is 1).
