@@ -66,6 +66,14 @@ bool read_regular_file(const char *name, size_t cap, std::string *content, std::
 }
 
 bool write_file_atomically(const char *name, const std::function<void(FILE *)> &body, std::string *why) {
+  return write_file_atomically_checked(name, [&body](FILE *f, std::string *) {
+    body(f);
+    return true;
+  }, why);
+}
+
+bool write_file_atomically_checked(const char *name, const std::function<bool(FILE *, std::string *)> &body,
+                                   std::string *why) {
   std::string temp = std::string(name) + ".XXXXXX";
   // A temporary name in the same directory, hidden when name has no directory part.
   const size_t slash = temp.rfind('/');
@@ -87,12 +95,19 @@ bool write_file_atomically(const char *name, const std::function<void(FILE *)> &
     return false;
   }
   errno = 0;
-  body(f);
+  std::string body_why;
+  const bool made = body(f, &body_why);
   bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fd) == 0;
   int error = errno;
   if (std::fclose(f) != 0 && ok) {
     ok = false;
     error = errno;
+  }
+  // A write error names its own reason, which is more telling than the body's account of it.
+  if (ok && !made) {
+    unlink(temp.c_str());
+    *why = body_why;
+    return false;
   }
   if (ok && std::rename(temp.c_str(), name) != 0) {
     ok = false;

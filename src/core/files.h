@@ -26,3 +26,7 @@ std::string error_text(int error);
 // renamed over name, so a failure (a full disk, say) leaves no half-written file, no temporary file,
 // and an earlier name as it was. false with the reason in why.
 bool write_file_atomically(const char *name, const std::function<void(FILE *)> &body, std::string *why);
+// The same for a body that can fail on its own account: false from body, with its reason in why, is
+// a failure like a write error.
+bool write_file_atomically_checked(const char *name, const std::function<bool(FILE *, std::string *)> &body,
+                                   std::string *why);

@@ -2,12 +2,14 @@
 #include "interact/map.h"
 #include "display/map_panel.h"  // for draw_map_panel
 #include "fourier/figures.h"    // for compute_map_figures
+#include "fourier/peaks/peaks.h"  // for find_map_peaks
 #include "fourier/synthesis.h"  // for choose_and_load_map, transform_map, scale_and_tile, ...
 
 void calc_plot_map() {
   choose_and_load_map();
   transform_map();
   scale_and_tile();
+  find_map_peaks();
   compute_map_figures();
   set_panel_geometry();
   set_contour_levels();

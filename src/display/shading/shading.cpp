@@ -1,0 +1,92 @@
+// Shaded density: the map filled under its contours with a colour ramp, zero as the background.
+//
+// Each pixel takes the value of the tile at its centre, found by inverting the screen mapping of
+// the contours (screen x follows the place along a alone; y follows both) and interpolating linearly
+// between the four tile points around it, so a contour line runs where the shade steps through its
+// level. Along a row of pixels the tile coordinates are linear in x: a row costs two multiply-adds per
+// pixel for the place, and the four loads and the blend of the interpolation.
+#include "display/shading/shading.h"
+#include <algorithm>           // for std::min, std::max
+#include <cmath>               // for std::floor, std::ceil, std::isfinite
+#include <vector>              // for std::vector, a row of shades
+#include "core/state.h"        // for Synth, grid_x, grid_y, Zoom, XFourier, YFourier, the panel geometry, SHADED, WIDTH
+#include "display/gl/gl.h"     // for gl_pixels, SHADES, COLOUR_SHADE_NEGATIVE, COLOUR_SHADE_POSITIVE
+
+namespace {
+
+// The screen mapping of the contours, p' and q' the zoomed tile coordinates:
+// x = x0 + p' xs, y = y0 + (1 - p') drop + q' b_len.
+struct Mapping {
+  double x0, xs, y0, drop, b_len;
+  Mapping()
+      : x0(synthXstart), xs(Xscale), y0(synthYstart), drop(static_cast<double>(Xscale) * TANBH),
+        b_len(Yscale - static_cast<double>(Xscale) * TANBH) {}
+  bool usable() const { return std::isfinite(x0 + xs + y0 + drop + b_len) && xs > 0 && b_len > 0; }
+};
+
+bool have_map() { return Synth != nullptr && grid_x > 0 && grid_y > 0 && Mapping().usable(); }
+
+}  // namespace
+
+bool shading_box(int *x_first, int *x_last, int *y_first, int *y_last) {
+  if (!have_map()) return false;
+  const Mapping m;
+  const double y_low = m.y0 + std::min(0.0, m.drop), y_high = m.y0 + std::max(0.0, m.drop) + m.b_len;
+  // Within the screen, which also keeps the conversions in range.
+  const double right = WIDTH - 1, top = HEIGHT - 1;
+  *x_first = static_cast<int>(std::ceil(std::min(std::max(m.x0, 0.0), right + 1)));
+  *x_last = static_cast<int>(std::floor(std::min(std::max(m.x0 + m.xs, -1.0), right)));
+  *y_first = static_cast<int>(std::ceil(std::min(std::max(y_low, 0.0), top + 1)));
+  *y_last = static_cast<int>(std::floor(std::min(std::max(y_high, -1.0), top)));
+  return *x_first <= *x_last && *y_first <= *y_last;
+}
+
+void shade_row(int y, int x_first, int n, unsigned char *out) {
+  for (int i = 0; i < n; ++i) out[i] = 0;
+  if (!have_map()) return;
+  const Mapping m;
+  const int W = 2 * grid_x, H = 2 * grid_y;
+  const double z = Zoom, pc = YFourier, qc = XFourier;
+  const double highest = static_cast<double>(max_map) * scale_map, lowest = min_map;
+  const double up_scale = highest > 0 ? SHADES / highest : 0, down_scale = lowest < 0 ? SHADES / lowest : 0;
+  float *const *rows = Synth[1];
+  for (int i = 0; i < n; ++i) {
+    const double x = x_first + i;
+    // Zoomed tile coordinates, then the tile's own, then the place among its points.
+    const double pz = (x - m.x0) / m.xs;
+    const double qz = (y - m.y0 - (1.0 - pz) * m.drop) / m.b_len;
+    if (!(pz >= 0 && pz <= 1 && qz >= 0 && qz <= 1)) continue;
+    const double u = ((pz - pc) / z + pc) * W, v = ((qz - qc) / z + qc) * H;
+    if (!(u >= 1 && u <= W && v >= 1 && v <= H)) continue;
+    const int j = std::min(static_cast<int>(u), W - 1), r = std::min(static_cast<int>(v), H - 1);
+    const double fu = u - j, fv = v - r;
+    const float *low = rows[r], *high = rows[r + 1];
+    const double value = (1 - fv) * ((1 - fu) * low[j] + fu * low[j + 1]) + fv * ((1 - fu) * high[j] + fu * high[j + 1]);
+    const double shade = value > 0 ? value * up_scale : value * down_scale;
+    if (!(shade >= 1)) continue;  // near zero, or not a number
+    const int s = shade >= SHADES - 1 ? SHADES - 1 : static_cast<int>(shade);
+    out[i] = static_cast<unsigned char>((value > 0 ? COLOUR_SHADE_POSITIVE : COLOUR_SHADE_NEGATIVE) + s);
+  }
+}
+
+void shade_map() {
+  int x_first, x_last, y_first, y_last;
+  if (!SHADED || !shading_box(&x_first, &x_last, &y_first, &y_last)) return;
+  const int n = x_last - x_first + 1;
+  static std::vector<unsigned char> row;
+  row.resize(n);
+  for (int y = y_first; y <= y_last; ++y) {
+    shade_row(y, x_first, n, row.data());
+    // Runs of shaded pixels only: the background between them is the panel's own.
+    for (int i = 0; i < n;) {
+      if (!row[i]) {
+        ++i;
+        continue;
+      }
+      int end = i + 1;
+      while (end < n && row[end]) ++end;
+      gl_pixels(x_first + i, y, row.data() + i, end - i);
+      i = end;
+    }
+  }
+}
