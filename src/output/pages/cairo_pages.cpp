@@ -4,8 +4,9 @@
 #include <cairo-pdf.h>                   // for cairo_pdf_surface_create_for_stream
 #include <cairo-svg.h>                   // for cairo_svg_surface_create_for_stream
 #include <cairo.h>                       // for cairo_t and the drawing calls
-#include <cmath>                         // for M_PI
+#include <cmath>                         // for M_PI, std::round
 #include <cstdint>                       // for uint32_t
+#include <string>                        // for std::string
 #include <vector>                        // for std::vector
 #include "core/state.h"                  // for SCALE_PS, WIDTH
 #include "display/gl/gl.h"               // for SHADES, COLOUR_SHADE_NEGATIVE, COLOUR_SHADE_POSITIVE
@@ -20,6 +21,10 @@ const char *const TITLE_FONT = "Nimbus Roman";
 const char *const LIST_FONT = "Nimbus Mono PS";
 const char *const SVG_TITLE_FONTS = "Nimbus Roman, Times, serif";
 const char *const SVG_LIST_FONTS = "Nimbus Mono PS, Courier, monospace";
+
+// A contour line's points are put on a grid of this many steps per unit, so that the SVG writes them
+// as whole numbers of a few digits.
+constexpr double FIXED_STEPS = 16;
 
 // The shading ramp on paper: from white, evenly, to these below and above zero.
 const double PAPER_BELOW[3] = {0.45, 0.74, 0.86}, PAPER_ABOVE[3] = {0.98, 0.66, 0.38};
@@ -60,6 +65,8 @@ class CairoPage : public PageCanvas {
     // PostScript's units with y up, as the page's calls are given.
     cairo_translate(cr_, 0, PAGE_HEIGHT);
     cairo_scale(cr_, 1, -1);
+    // A bevel fills just the notch that two square-ended segments of the PostScript page leave.
+    cairo_set_line_join(cr_, CAIRO_LINE_JOIN_BEVEL);
   }
 
   void title(double x, double y, const char *text) override { show(x, y, text, true); }
@@ -70,35 +77,45 @@ class CairoPage : public PageCanvas {
   void pen(int index) override {
     const PageColour *c = page_colour(index);
     if (!c || !c->line) return;
+    fill_discs();
     stroke_lines();
     page_rgb(c->line, rgb_);
-    width_ = c->line_width > 0 ? c->line_width : contour_pen_width();
+    contour_pen_ = !(c->line_width > 0);
+    width_ = contour_pen_ ? contour_pen_width() : c->line_width;
   }
 
   void line(double sx1, double sy1, double sx2, double sy2) override {
+    fill_discs();
     joiner_.add(static_cast<float>(sx1), static_cast<float>(sy1), static_cast<float>(sx2), static_cast<float>(sy2));
   }
 
+  // The PostScript page strokes a ring of radius r as wide as r is long, which covers the disc of
+  // radius 2 r: here the discs are filled, a run of one colour as one path.
   void disc(double sx, double sy, double r, int index) override {
     stroke_lines();
     const PageColour *c = page_colour(index);
-    if (c && c->disc) page_rgb(c->disc, rgb_);
+    double rgb[3] = {rgb_[0], rgb_[1], rgb_[2]};
+    if (c && c->disc) page_rgb(c->disc, rgb);
+    if (!discs_.empty() && !(rgb[0] == rgb_[0] && rgb[1] == rgb_[1] && rgb[2] == rgb_[2])) fill_discs();
+    for (int i = 0; i < 3; ++i) rgb_[i] = rgb[i];
     width_ = 2 * r * SCALE_PS;
-    double px, py, cx, cy;
-    page_point(sx, sy + r, &px, &py);
+    double cx, cy;
     page_point(sx, sy, &cx, &cy);
-    cairo_new_path(cr_);
-    cairo_move_to(cr_, px, py);
-    cairo_arc(cr_, cx, cy, r * SCALE_PS, 0, 365 * M_PI / 180);
-    stroke();
+    discs_.push_back({cx, cy, 2 * r * SCALE_PS});
   }
 
   void shading() override;
 
-  void finish() override { stroke_lines(); }
+  void finish() override {
+    fill_discs();
+    stroke_lines();
+  }
 
  private:
-  void show(double x, double y, const char *text, bool title) {
+  void show(double x, double y, const char *plain, bool title) {
+    // The PostScript fonts' standard encoding shows the ASCII apostrophe as a closing quote.
+    std::string text;
+    for (const char *c = plain; *c; ++c) text += *c == '\'' ? "\u2019" : std::string(1, *c);
     if (texts_) {
       texts_->push_back({x, y, text, title});
       return;
@@ -113,48 +130,68 @@ class CairoPage : public PageCanvas {
     cairo_set_font_matrix(cr_, &upright);
     cairo_set_source_rgb(cr_, 0, 0, 0);
     cairo_move_to(cr_, x, y);
-    cairo_show_text(cr_, text);
+    cairo_show_text(cr_, text.c_str());
     cairo_restore(cr_);
   }
 
-  void stroke() {
+  void fill_discs() {
+    if (discs_.empty()) return;
+    cairo_new_path(cr_);
+    for (const Disc &d : discs_) {
+      cairo_move_to(cr_, d.x + d.radius, d.y);
+      cairo_arc(cr_, d.x, d.y, d.radius, 0, 2 * M_PI);
+      cairo_close_path(cr_);
+    }
     cairo_set_source_rgb(cr_, rgb_[0], rgb_[1], rgb_[2]);
-    cairo_set_line_width(cr_, width_);
-    cairo_stroke(cr_);
+    cairo_fill(cr_);
+    discs_.clear();
   }
 
-  // The lines drawn since the last pen, joined, thinned and stroked as one path.
+  // The lines drawn since the last pen, joined and stroked as one path. Contour lines, of which a fine
+  // map has millions of points, are thinned and put on a grid of 1 / FIXED_STEPS units.
   void stroke_lines() {
     if (joiner_.empty()) return;
     joiner_.join(&points_, &lines_);
+    const double steps = contour_pen_ ? FIXED_STEPS : 1;
+    auto at = [&](int i) { return contour_pen_ ? std::round(page_xy_[i] * steps) : page_xy_[i]; };
+    cairo_save(cr_);
+    cairo_scale(cr_, 1 / steps, 1 / steps);
     cairo_new_path(cr_);
     for (const Polyline &l : lines_) {
       page_xy_.resize(2 * (l.count + 1));
       for (int i = 0; i < l.count; ++i)
         page_point(points_[2 * (l.first + i)], points_[2 * (l.first + i) + 1], &page_xy_[2 * i], &page_xy_[2 * i + 1]);
       int n = l.count;
-      if (l.closed) {  // thinned with its start as its end, which is then left to close_path
+      if (contour_pen_ && l.closed) {  // thinned with its start as its end, which is then left to close_path
         page_xy_[2 * n] = page_xy_[0];
         page_xy_[2 * n + 1] = page_xy_[1];
         n = thin_polyline(page_xy_.data(), n + 1, PAGE_TOLERANCE) - 1;
-      } else {
+      } else if (contour_pen_) {
         n = thin_polyline(page_xy_.data(), n, PAGE_TOLERANCE);
       }
-      cairo_move_to(cr_, page_xy_[0], page_xy_[1]);
-      for (int i = 1; i < n; ++i) cairo_line_to(cr_, page_xy_[2 * i], page_xy_[2 * i + 1]);
+      cairo_move_to(cr_, at(0), at(1));
+      for (int i = 1; i < n; ++i) cairo_line_to(cr_, at(2 * i), at(2 * i + 1));
       if (l.closed) cairo_close_path(cr_);
     }
-    stroke();
+    cairo_set_source_rgb(cr_, rgb_[0], rgb_[1], rgb_[2]);
+    cairo_set_line_width(cr_, width_ * steps);
+    cairo_stroke(cr_);
+    cairo_restore(cr_);
   }
 
   cairo_t *cr_;
   std::vector<Text> *texts_;
   double rgb_[3] = {0, 0, 0};
   double width_ = 0.8;
+  bool contour_pen_ = false;  // the pen is one of the contour levels
   PolylineJoiner joiner_;
   std::vector<float> points_;
   std::vector<Polyline> lines_;
   std::vector<double> page_xy_;
+  struct Disc {
+    double x, y, radius;
+  };
+  std::vector<Disc> discs_;  // discs of the colour rgb_ not yet filled
 };
 
 // The map's shades as an image of the screen's pixels under the map, laid on the page where the
@@ -162,6 +199,7 @@ class CairoPage : public PageCanvas {
 void CairoPage::shading() {
   int x_first, x_last, y_first, y_last;
   if (!shading_box(&x_first, &x_last, &y_first, &y_last)) return;
+  fill_discs();
   stroke_lines();
   const int w = x_last - x_first + 1, h = y_last - y_first + 1;
   cairo_surface_t *image = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w, h);
