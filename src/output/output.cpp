@@ -5,13 +5,14 @@
 #include <climits>    // for INT_MAX
 #include <cmath>      // for std::fabs, std::lround
 #include <cstdio>     // for FILE, fprintf, fputs, snprintf
+#include <functional> // for std::function
 #include <string>     // for std::string
 #include <sys/stat.h> // for lstat
 #include "core/files.h"       // for write_file_atomically, write_file_atomically_checked
 #include "core/geometry.h"    // for pi
 #include "core/state.h"       // for refl, nof_refl, cell, peaks, SCALE_PS, FILE_COUNT
 #include "display/screen.h"   // for showline
-#include "output/pages/cairo_pages.h"  // for write_pdf_page, write_svg_page
+#include "output/pages/cairo_pages.h"  // for PageRecord, record_page, write_pdf_page, write_svg_page
 #include "output/pages/page.h"         // for PageCanvas, draw_page, page_point, page_colour, contour_pen_width
 
 namespace {
@@ -140,17 +141,20 @@ void write_peak_list(FILE *f) {
 bool write_out() {
   // The files of a set, in the order they are written and named: the first three as they have always
   // been, then the peak list and the page for papers and slides.
+  // The PDF and the SVG are drawn from one record of the page.
+  PageRecord page;
+  record_page(&page);
   struct Member {
     const char *format;
-    bool (*body)(FILE *f, std::string *why);
+    std::function<bool(FILE *f, std::string *why)> body;
   };
-  static const Member members[] = {
+  const Member members[] = {
       {"phased.out_%d", [](FILE *f, std::string *) { return write_phase_list(f), true; }},
       {"MAXENT_%d.in", [](FILE *f, std::string *) { return write_maxent(f), true; }},
       {"tavelin.ps_%d", [](FILE *f, std::string *) { return write_page(f), true; }},
       {"peaks_%d.out", [](FILE *f, std::string *) { return write_peak_list(f), true; }},
-      {"tavelin_%d.pdf", write_pdf_page},
-      {"tavelin_%d.svg", write_svg_page},
+      {"tavelin_%d.pdf", [&page](FILE *f, std::string *why) { return write_pdf_page(f, page, why); }},
+      {"tavelin_%d.svg", [&page](FILE *f, std::string *why) { return write_svg_page(f, page, why); }},
   };
   constexpr int MEMBERS = sizeof members / sizeof *members, FIRST_LINE = 3;
 

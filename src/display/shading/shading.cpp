@@ -3,11 +3,12 @@
 // Each pixel takes the value of the tile at its centre, found by inverting the screen mapping of
 // the contours (screen x follows the place along a alone; y follows both) and interpolating linearly
 // between the four tile points around it, so a contour line runs where the shade steps through its
-// level. Along a row of pixels the tile coordinates are linear in x: a row costs two multiply-adds per
-// pixel for the place, and the four loads and the blend of the interpolation.
+// level. Along a row of pixels the tile coordinates are linear in x, so a pixel costs no division: a
+// multiply-add per coordinate for its place, the four loads and the blend, and a multiply for its shade.
 #include "display/shading/shading.h"
 #include <algorithm>           // for std::min, std::max
 #include <cmath>               // for std::floor, std::ceil, std::isfinite
+#include <cstring>             // for std::memset
 #include <vector>              // for std::vector, a row of shades
 #include "core/state.h"        // for Synth, grid_x, grid_y, Zoom, XFourier, YFourier, the panel geometry, SHADED, WIDTH
 #include "display/gl/gl.h"     // for gl_pixels, SHADES, COLOUR_SHADE_NEGATIVE, COLOUR_SHADE_POSITIVE
@@ -42,27 +43,29 @@ bool shading_box(int *x_first, int *x_last, int *y_first, int *y_last) {
 }
 
 void shade_row(int y, int x_first, int n, unsigned char *out) {
-  for (int i = 0; i < n; ++i) out[i] = 0;
+  std::memset(out, 0, static_cast<size_t>(n));
   if (!have_map()) return;
   const Mapping m;
   const int W = 2 * grid_x, H = 2 * grid_y;
   const double z = Zoom, pc = YFourier, qc = XFourier;
   const double highest = static_cast<double>(max_map) * scale_map, lowest = min_map;
   const double up_scale = highest > 0 ? SHADES / highest : 0, down_scale = lowest < 0 ? SHADES / lowest : 0;
+  // Zoomed tile coordinates pz = (x - x0) / xs and qz = (y - y0 - (1 - pz) drop) / b_len, and the place
+  // among the tile's points u = ((pz - pc) / z + pc) W, v = ((qz - qc) / z + qc) H, at x = x_first + i.
+  const double pz0 = (x_first - m.x0) / m.xs, dpz = 1 / m.xs;
+  const double qz0 = (y - m.y0 - (1.0 - pz0) * m.drop) / m.b_len, dqz = dpz * m.drop / m.b_len;
+  const double u0 = ((pz0 - pc) / z + pc) * W, du = dpz / z * W;
+  const double v0 = ((qz0 - qc) / z + qc) * H, dv = dqz / z * H;
   float *const *rows = Synth[1];
   for (int i = 0; i < n; ++i) {
-    const double x = x_first + i;
-    // Zoomed tile coordinates, then the tile's own, then the place among its points.
-    const double pz = (x - m.x0) / m.xs;
-    const double qz = (y - m.y0 - (1.0 - pz) * m.drop) / m.b_len;
-    if (!(pz >= 0 && pz <= 1 && qz >= 0 && qz <= 1)) continue;
-    const double u = ((pz - pc) / z + pc) * W, v = ((qz - qc) / z + qc) * H;
-    if (!(u >= 1 && u <= W && v >= 1 && v <= H)) continue;
+    const double pz = pz0 + i * dpz, qz = qz0 + i * dqz;
+    const double u = u0 + i * du, v = v0 + i * dv;
+    if (!(pz >= 0 && pz <= 1 && qz >= 0 && qz <= 1 && u >= 1 && u <= W && v >= 1 && v <= H)) continue;
     const int j = std::min(static_cast<int>(u), W - 1), r = std::min(static_cast<int>(v), H - 1);
     const double fu = u - j, fv = v - r;
     const float *low = rows[r], *high = rows[r + 1];
-    const double value = (1 - fv) * ((1 - fu) * low[j] + fu * low[j + 1]) + fv * ((1 - fu) * high[j] + fu * high[j + 1]);
-    const double shade = value > 0 ? value * up_scale : value * down_scale;
+    const double value = (1 - fv) * (low[j] + fu * (low[j + 1] - low[j])) + fv * (high[j] + fu * (high[j + 1] - high[j]));
+    const double shade = value * (value > 0 ? up_scale : down_scale);
     if (!(shade >= 1)) continue;  // near zero, or not a number
     const int s = shade >= SHADES - 1 ? SHADES - 1 : static_cast<int>(shade);
     out[i] = static_cast<unsigned char>((value > 0 ? COLOUR_SHADE_POSITIVE : COLOUR_SHADE_NEGATIVE) + s);

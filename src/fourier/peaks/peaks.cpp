@@ -4,8 +4,9 @@
 // One pass over the cell finds the candidates: a point is a peak when it is positive and above its
 // eight neighbours, strictly above those to its left and below and at least as high as those to its
 // right and above, so that of two equal neighbours exactly one counts. Rows are taken through three
-// row pointers and the wrap of the cell is handled at the first and last column only, so the inner
-// loop is plain loads and comparisons; most points fail the first comparison with the left one.
+// row pointers and the wrap of the cell is handled at the first and last column only. A row is first
+// flagged where a point passes its four neighbours along the axes, in a loop without branches that the
+// compiler vectorises; the diagonals are then tested at the flagged points alone.
 // The candidates are sorted by height and taken highest first; each kept peak leaves its copies under
 // the symmetry in a coarse grid of buckets over the cell, and a later candidate within a grid step of
 // a copy is a copy itself and is dropped. The buckets are at least a grid step wide, so a candidate
@@ -35,6 +36,7 @@ constexpr int MOST_BUCKETS = 64;  // buckets along each axis of the cell
 std::vector<Candidate> candidates;
 std::vector<Copy> copies;
 std::vector<int> bucket_head;
+std::vector<unsigned char> row_flags;
 
 double into_cell(double v) {
   v -= std::floor(v);
@@ -67,6 +69,7 @@ void interpolate(const float v[3][3], double *dx, double *dy, float *height) {
 // Every positive local maximum of the cell into candidates.
 void find_candidates(const float *const *rows, int nx, int ny) {
   candidates.clear();
+  row_flags.resize(nx);
   for (int r = 0; r < ny; ++r) {
     const float *dn = rows[r == 0 ? ny - 1 : r - 1], *cur = rows[r], *up = rows[r == ny - 1 ? 0 : r + 1];
     auto test = [&](int c, int cl, int cr) {
@@ -80,8 +83,16 @@ void find_candidates(const float *const *rows, int nx, int ny) {
       interpolate(n, &dx, &dy, &height);
       candidates.push_back({(c + dx) / nx, (r + dy) / ny, height});
     };
+    // The four neighbours along the axes first, for the whole row without a branch (the compiler
+    // takes several points at a time); the diagonals only where those hold, about one point in ten.
+    unsigned char *flag = row_flags.data();
+    for (int c = 1; c < nx - 1; ++c) {
+      const float v = cur[c];
+      flag[c] = (v > cur[c - 1]) & (v >= cur[c + 1]) & (v > dn[c]) & (v >= up[c]) & (v > 0.0f);
+    }
     test(0, nx - 1, 1);
-    for (int c = 1; c < nx - 1; ++c) test(c, c - 1, c + 1);
+    for (int c = 1; c < nx - 1; ++c)
+      if (flag[c]) test(c, c - 1, c + 1);
     test(nx - 1, nx - 2, 0);
   }
 }

@@ -2,10 +2,11 @@
 // that a drawing needs.
 //
 // The joiner puts every segment end into an open-addressing hash table keyed by the bits of its
-// point; the second end that lands on a point becomes the first one's partner. A fine map gives a
-// level a hundred thousand segments, so this is one pass of table probes rather than a sort. The
-// chains are then walked from every end without a partner (open polylines), and what is left is
-// closed loops.
+// point; the next end that lands on a point becomes the first one's partner, and the pair leaves the
+// table. A fine map gives a level hundreds of thousands of segments, but in the order of the contour
+// walk an end finds its partner within a row of cells, so the table stays small enough for the cache
+// (a table of every end was slower by the cache misses of its probes). The chains are then walked
+// from every end without a partner (open polylines), and what is left is closed loops.
 #include "output/pages/polylines.h"
 #include <cmath>    // for std::sqrt, std::fabs
 #include <cstdint>  // for uint32_t, uint64_t
@@ -23,44 +24,80 @@ uint32_t bits_of(float v) {
 
 uint64_t key_of(float x, float y) { return static_cast<uint64_t>(bits_of(x)) << 32 | bits_of(y); }
 
-size_t hash_of(uint64_t key) { return static_cast<size_t>((key * 0x9e3779b97f4a7c15ull) >> 20); }
+// Every bit of both coordinates stirred into the low bits (the finaliser of MurmurHash3): the points of
+// a row of cells share their y, and those of a column their x.
+size_t hash_of(uint64_t key) {
+  key ^= key >> 33;
+  key *= 0xff51afd7ed558ccdull;
+  key ^= key >> 33;
+  key *= 0xc4ceb9fe1a85ec53ull;
+  key ^= key >> 33;
+  return static_cast<size_t>(key);
+}
 
-constexpr int EMPTY = -1, MET = -2;  // slot_end_ of a slot that holds no end, and of one where two ends met
+constexpr int EMPTY = -1;  // the end of a slot that holds none
 
 }  // namespace
 
 void PolylineJoiner::add(float x1, float y1, float x2, float y2) {
   if (x1 == x2 && y1 == y2) return;
-  ends_.insert(ends_.end(), {x1, y1, x2, y2});
+  ends_.push_back(x1);
+  ends_.push_back(y1);
+  ends_.push_back(x2);
+  ends_.push_back(y2);
+}
+
+// The table holds the ends still waiting for a partner: linear probing, an entry taken out when its
+// partner comes (the entries after it shifted back, so that no probe sequence breaks), the table
+// doubled when half full.
+void PolylineJoiner::pair_ends(int nends) {
+  size_t capacity = 1024, used = 0;
+  open_.assign(capacity, Open{0, EMPTY});
+  auto home = [&](uint64_t key) { return hash_of(key) & (capacity - 1); };
+  auto place = [&](const Open &entry) {
+    size_t at = home(entry.key);
+    while (open_[at].end != EMPTY) at = (at + 1) & (capacity - 1);
+    open_[at] = entry;
+  };
+  partner_.assign(nends, -1);
+  for (int e = 0; e < nends; ++e) {
+    const uint64_t key = key_of(ends_[2 * e], ends_[2 * e + 1]);
+    size_t at = home(key);
+    while (open_[at].end != EMPTY && open_[at].key != key) at = (at + 1) & (capacity - 1);
+    if (open_[at].end == EMPTY) {
+      open_[at] = {key, e};
+      if (++used * 2 > capacity) {
+        std::vector<Open> old;
+        old.swap(open_);
+        capacity *= 2;
+        open_.assign(capacity, Open{0, EMPTY});
+        for (const Open &entry : old)
+          if (entry.end != EMPTY) place(entry);
+      }
+      continue;
+    }
+    partner_[e] = open_[at].end;
+    partner_[open_[at].end] = e;
+    --used;
+    // Out of the table: each later entry of the run that may sit at the gap moves into it.
+    size_t gap = at;
+    for (size_t next = (gap + 1) & (capacity - 1); open_[next].end != EMPTY; next = (next + 1) & (capacity - 1)) {
+      const size_t h = home(open_[next].key);
+      // The entry stays when its home lies cyclically after the gap and up to where it is.
+      const bool stays = gap <= next ? (h > gap && h <= next) : (h > gap || h <= next);
+      if (stays) continue;
+      open_[gap] = open_[next];
+      gap = next;
+    }
+    open_[gap].end = EMPTY;
+  }
 }
 
 void PolylineJoiner::join(std::vector<float> *points, std::vector<Polyline> *lines) {
   points->clear();
   lines->clear();
   const int segments = static_cast<int>(ends_.size() / 4), nends = 2 * segments;
-  size_t capacity = 16;
-  while (capacity < 2 * static_cast<size_t>(nends)) capacity *= 2;
-  keys_.resize(capacity);
-  slot_end_.assign(capacity, EMPTY);
-  partner_.assign(nends, -1);
-  for (int e = 0; e < nends; ++e) {
-    const uint64_t key = key_of(ends_[2 * e], ends_[2 * e + 1]);
-    for (size_t at = hash_of(key) & (capacity - 1);; at = (at + 1) & (capacity - 1)) {
-      if (slot_end_[at] == EMPTY) {
-        keys_[at] = key;
-        slot_end_[at] = e;
-        break;
-      }
-      if (keys_[at] != key) continue;
-      // A third end at one point starts a polyline of its own.
-      if (slot_end_[at] != MET) {
-        partner_[e] = slot_end_[at];
-        partner_[slot_end_[at]] = e;
-        slot_end_[at] = MET;
-      }
-      break;
-    }
-  }
+  pair_ends(nends);
 
   used_.assign(segments, 0);
   // From end e of an unused segment, along the chain: each segment's far end, then on through its partner.

@@ -10,8 +10,8 @@ struct Polyline {
 };
 
 // Gathers segments, then joins those that meet end to end (at exactly the same point, as the contour
-// walk gives the crossing point of an edge to both cells that share it). A segment that begins where
-// it ends is left out: it draws nothing.
+// walk gives the crossing point of an edge to both cells that share it), two ends at a time in the
+// order they come. A segment that begins where it ends is left out: it draws nothing.
 class PolylineJoiner {
  public:
   void add(float x1, float y1, float x2, float y2);
@@ -22,8 +22,13 @@ class PolylineJoiner {
  private:
   std::vector<float> ends_;     // four floats per segment
   std::vector<int> partner_;    // per segment end (2 s, 2 s + 1): the end it meets, or -1
-  std::vector<unsigned long long> keys_;  // the hash table of ends: the bits of each slot's point
-  std::vector<int> slot_end_;   // the end held by each slot; -1 for none, -2 once two ends have met there
+  // The hash table of the ends that wait for a partner.
+  struct Open {
+    unsigned long long key;     // the bits of the end's point
+    int end;                    // the end, or -1 for an empty slot
+  };
+  std::vector<Open> open_;
+  void pair_ends(int nends);
   std::vector<char> used_;      // per segment: taken into a polyline
 };
 
