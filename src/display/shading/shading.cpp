@@ -4,7 +4,9 @@
 // the contours (screen x follows the place along a alone; y follows both) and interpolating linearly
 // between the four tile points around it, so a contour line runs where the shade steps through its
 // level. Along a row of pixels the tile coordinates are linear in x, so a pixel costs no division: a
-// multiply-add per coordinate for its place, the four loads and the blend, and a multiply for its shade.
+// multiply-add per coordinate for its place, the four loads and the blend, and a multiply for its
+// shade. The pixels of a row that lie on the map are found once, as a run, and the colour a value
+// takes is worked out without branches: it follows the map's values, which no predictor learns.
 #include "display/shading/shading.h"
 #include <algorithm>           // for std::min, std::max
 #include <cmath>               // for std::floor, std::ceil, std::isfinite
@@ -49,26 +51,63 @@ void shade_row(int y, int x_first, int n, unsigned char *out) {
   const int W = 2 * grid_x, H = 2 * grid_y;
   const double z = Zoom, pc = YFourier, qc = XFourier;
   const double highest = static_cast<double>(max_map) * scale_map, lowest = min_map;
-  const double up_scale = highest > 0 ? SHADES / highest : 0, down_scale = lowest < 0 ? SHADES / lowest : 0;
+  // A value v is SHADES v / highest above zero and SHADES v / lowest below it; of the two products the
+  // one that counts is the larger (the other is negative).
+  const float up_scale = highest > 0 ? static_cast<float>(SHADES / highest) : 0.0f;
+  const float down_scale = lowest < 0 ? static_cast<float>(SHADES / lowest) : 0.0f;
+  // The colour of shade s below zero (colour[s]) and above it (colour[SHADES + s]); shade 0 is none.
+  unsigned char colour[2 * SHADES];
+  for (int s = 0; s < SHADES; ++s) {
+    colour[s] = static_cast<unsigned char>(s ? COLOUR_SHADE_NEGATIVE + s : 0);
+    colour[SHADES + s] = static_cast<unsigned char>(s ? COLOUR_SHADE_POSITIVE + s : 0);
+  }
   // Zoomed tile coordinates pz = (x - x0) / xs and qz = (y - y0 - (1 - pz) drop) / b_len, and the place
   // among the tile's points u = ((pz - pc) / z + pc) W, v = ((qz - qc) / z + qc) H, at x = x_first + i.
   const double pz0 = (x_first - m.x0) / m.xs, dpz = 1 / m.xs;
   const double qz0 = (y - m.y0 - (1.0 - pz0) * m.drop) / m.b_len, dqz = dpz * m.drop / m.b_len;
   const double u0 = ((pz0 - pc) / z + pc) * W, du = dpz / z * W;
   const double v0 = ((qz0 - qc) / z + qc) * H, dv = dqz / z * H;
+  // Pixel i is on the map when its four coordinates lie in range; each is linear in i, so the pixels
+  // on the map are one run. The run is found from the bounds, then checked pixel by pixel at its ends,
+  // so that it holds exactly the pixels that pass the test (whatever the rounding of the bounds).
+  auto on_map = [&](long i) {
+    const double pz = pz0 + i * dpz, qz = qz0 + i * dqz, u = u0 + i * du, v = v0 + i * dv;
+    return pz >= 0 && pz <= 1 && qz >= 0 && qz <= 1 && u >= 1 && u <= W && v >= 1 && v <= H;
+  };
+  double lo = 0, hi = n - 1;
+  auto within = [&](double start, double step, double least, double most) {
+    if (step == 0) {
+      if (!(start >= least && start <= most)) hi = -1;
+      return;
+    }
+    const double a = (least - start) / step, b = (most - start) / step;
+    lo = std::max(lo, std::ceil(std::min(a, b)));
+    hi = std::min(hi, std::floor(std::max(a, b)));
+  };
+  within(pz0, dpz, 0, 1);
+  within(qz0, dqz, 0, 1);
+  within(u0, du, 1, W);
+  within(v0, dv, 1, H);
+  if (!(lo <= hi)) return;  // none, or a bound that is not a number
+  long first = static_cast<long>(lo), last = static_cast<long>(hi);
+  while (first <= last && !on_map(first)) ++first;
+  while (last >= first && !on_map(last)) --last;
+  while (first > 0 && on_map(first - 1)) --first;
+  while (last + 1 < n && on_map(last + 1)) ++last;
+
+  // No branch but the loop's: the sign and size of a value pick its colour from the table.
   float *const *rows = Synth[1];
-  for (int i = 0; i < n; ++i) {
-    const double pz = pz0 + i * dpz, qz = qz0 + i * dqz;
+  for (long i = first; i <= last; ++i) {
     const double u = u0 + i * du, v = v0 + i * dv;
-    if (!(pz >= 0 && pz <= 1 && qz >= 0 && qz <= 1 && u >= 1 && u <= W && v >= 1 && v <= H)) continue;
     const int j = std::min(static_cast<int>(u), W - 1), r = std::min(static_cast<int>(v), H - 1);
-    const double fu = u - j, fv = v - r;
+    const float fu = static_cast<float>(u - j), fv = static_cast<float>(v - r);
     const float *low = rows[r], *high = rows[r + 1];
-    const double value = (1 - fv) * (low[j] + fu * (low[j + 1] - low[j])) + fv * (high[j] + fu * (high[j + 1] - high[j]));
-    const double shade = value * (value > 0 ? up_scale : down_scale);
-    if (!(shade >= 1)) continue;  // near zero, or not a number
-    const int s = shade >= SHADES - 1 ? SHADES - 1 : static_cast<int>(shade);
-    out[i] = static_cast<unsigned char>((value > 0 ? COLOUR_SHADE_POSITIVE : COLOUR_SHADE_NEGATIVE) + s);
+    const float value = (1 - fv) * (low[j] + fu * (low[j + 1] - low[j])) + fv * (high[j] + fu * (high[j + 1] - high[j]));
+    const float up = value * up_scale, down = value * down_scale;
+    float shade = up > down ? up : down;
+    shade = shade > 0 ? shade : 0;  // not a number is no shade
+    shade = shade < SHADES - 1 ? shade : SHADES - 1;
+    out[i] = colour[(value > 0) * SHADES + static_cast<int>(shade)];
   }
 }
 

@@ -29,6 +29,9 @@ const std::vector<Op> P6M_OPS = {
     {1, 0, 0, 1, 0, 0},  {0, -1, 1, -1, 0, 0}, {-1, 1, -1, 0, 0, 0}, {-1, 0, 0, -1, 0, 0},
     {0, 1, -1, 1, 0, 0}, {1, -1, 1, 0, 0, 0},  {0, -1, -1, 0, 0, 0}, {-1, 1, 0, 1, 0, 0},
     {1, 0, 1, -1, 0, 0}, {0, 1, 1, 0, 0, 0},   {1, -1, 0, -1, 0, 0}, {-1, 0, -1, 1, 0, 0}};
+const std::vector<Op> CMM_OPS = {{1, 0, 0, 1, 0, 0},     {-1, 0, 0, -1, 0, 0},     {-1, 0, 0, 1, 0, 0},
+                                 {1, 0, 0, -1, 0, 0},    {1, 0, 0, 1, 0.5, 0.5},   {-1, 0, 0, -1, 0.5, 0.5},
+                                 {-1, 0, 0, 1, 0.5, 0.5}, {1, 0, 0, -1, 0.5, 0.5}};
 // The Patterson of pgg has the symmetry of pmm (the point group, without the glides' translations).
 const std::vector<Op> PMM_OPS = {{1, 0, 0, 1, 0, 0}, {-1, 0, 0, -1, 0, 0}, {-1, 0, 0, 1, 0, 0}, {1, 0, 0, -1, 0, 0}};
 
@@ -225,6 +228,10 @@ INSTANTIATE_TEST_SUITE_P(
         // pgg: the set and its mirror image are not copies of each other in pgg.
         MergeCase{"pgg", 8, MAP_FOURIER, {12.0, 10.0, 90.0}, 80, PGG_OPS,
                   {{0.1113, 0.2079, 1.0}, {0.3891, 0.0852, 0.75}, {-0.1113, 0.2079, 0.5}}},
+        // cmm: the centring, which its table of operators leaves to the absent reflections, merges too;
+        // the second atom lies on the mirror y = 0.
+        MergeCase{"cmm", 9, MAP_FOURIER, {14.0, 11.0, 90.0}, 80, CMM_OPS,
+                  {{0.1387, 0.2213, 1.0}, {0.3613, 0.0, 0.7}}},
         // p6m: a general atom, one on a mirror (x, 2x), one on the threefold axis at (1/3, 2/3).
         MergeCase{"p6m", 17, MAP_FOURIER, {16.0, 16.0, 120.0}, 96, P6M_OPS,
                   {{0.4163, 0.1189, 1.0}, {1.0 / 6, 1.0 / 3, 0.8}, {1.0 / 3, 2.0 / 3, 0.6}}},
