@@ -12,7 +12,7 @@
 #include "core/geometry.h"    // for pi
 #include "core/state.h"       // for refl, nof_refl, cell, peaks, SCALE_PS, FILE_COUNT
 #include "display/screen.h"   // for showline
-#include "output/pages/cairo_pages.h"  // for PageRecord, record_page, write_pdf_page, write_svg_page
+#include "output/pages/cairo_pages.h"  // for PageRecord, record_page, MadeFile, make_pdf_and_svg
 #include "output/pages/page.h"         // for PageCanvas, draw_page, page_point, page_colour, contour_pen_width
 
 namespace {
@@ -141,9 +141,15 @@ void write_peak_list(FILE *f) {
 bool write_out() {
   // The files of a set, in the order they are written and named: the first three as they have always
   // been, then the peak list and the page for papers and slides.
-  // The PDF and the SVG are drawn from one record of the page.
+  // The PDF and the SVG are made first, from one record of the page.
   PageRecord page;
   record_page(&page);
+  MadeFile pdf, svg;
+  make_pdf_and_svg(page, &pdf, &svg);
+  const auto write_made = [](const MadeFile &made, FILE *f, std::string *why) {
+    if (!made.made) *why = made.why;
+    return made.made && std::fwrite(made.bytes.data(), 1, made.bytes.size(), f) == made.bytes.size();
+  };
   struct Member {
     const char *format;
     std::function<bool(FILE *f, std::string *why)> body;
@@ -153,8 +159,8 @@ bool write_out() {
       {"MAXENT_%d.in", [](FILE *f, std::string *) { return write_maxent(f), true; }},
       {"tavelin.ps_%d", [](FILE *f, std::string *) { return write_page(f), true; }},
       {"peaks_%d.out", [](FILE *f, std::string *) { return write_peak_list(f), true; }},
-      {"tavelin_%d.pdf", [&page](FILE *f, std::string *why) { return write_pdf_page(f, page, why); }},
-      {"tavelin_%d.svg", [&page](FILE *f, std::string *why) { return write_svg_page(f, page, why); }},
+      {"tavelin_%d.pdf", [&](FILE *f, std::string *why) { return write_made(pdf, f, why); }},
+      {"tavelin_%d.svg", [&](FILE *f, std::string *why) { return write_made(svg, f, why); }},
   };
   constexpr int MEMBERS = sizeof members / sizeof *members, FIRST_LINE = 3;
 

@@ -2,8 +2,10 @@
 // polylines, text as text.
 //
 // The page's calls are taken once into a record (lines joined and thinned, discs gathered by colour,
-// the shading as an image), and the record is drawn on a PDF surface and on an SVG surface: joining
-// the segments of a fine map is a good part of the work, and is done once for both.
+// the shading as an image), and the record is drawn on a PDF surface and on an SVG surface at the same
+// time, by two threads: joining the segments of a fine map is a good part of the work, and is done once
+// for both, and cairo's writing of the points (their numbers formatted, the PDF's stream compressed) is
+// most of the rest. The files are made in memory and written by the caller.
 #include "output/pages/cairo_pages.h"
 #include <cairo-pdf.h>                   // for cairo_pdf_surface_create_for_stream
 #include <cairo-svg.h>                   // for cairo_svg_surface_create_for_stream
@@ -11,6 +13,8 @@
 #include <algorithm>                     // for std::max
 #include <cmath>                         // for M_PI, std::round
 #include <cstdint>                       // for uint32_t
+#include <cstdio>                        // for snprintf
+#include <thread>                        // for std::thread, the PDF made beside the SVG
 #include "core/state.h"                  // for SCALE_PS, WIDTH
 #include "display/gl/gl.h"               // for SHADES, COLOUR_SHADE_NEGATIVE, COLOUR_SHADE_POSITIVE
 #include "display/shading/shading.h"     // for shading_box, shade_row
@@ -268,30 +272,13 @@ void draw_record(cairo_t *cr, const PageRecord &page, bool with_text) {
   }
 }
 
-// Where cairo's output goes: the file, all but the last bytes of an SVG held back so that the text
-// elements can go in before its end tag.
-struct Output {
-  FILE *f;
-  bool hold_tail;
-  std::string tail;
-};
-
-constexpr size_t TAIL = 64;
-
-cairo_status_t to_file(void *closure, const unsigned char *data, unsigned int length) {
-  Output &out = *static_cast<Output *>(closure);
-  if (!out.hold_tail) return std::fwrite(data, 1, length, out.f) == length ? CAIRO_STATUS_SUCCESS : CAIRO_STATUS_WRITE_ERROR;
-  out.tail.append(reinterpret_cast<const char *>(data), length);
-  if (out.tail.size() > TAIL) {
-    const size_t n = out.tail.size() - TAIL;
-    if (std::fwrite(out.tail.data(), 1, n, out.f) != n) return CAIRO_STATUS_WRITE_ERROR;
-    out.tail.erase(0, n);
-  }
+cairo_status_t to_string(void *closure, const unsigned char *data, unsigned int length) {
+  static_cast<std::string *>(closure)->append(reinterpret_cast<const char *>(data), length);
   return CAIRO_STATUS_SUCCESS;
 }
 
-// Draws the record on a surface and finishes it; false with the reason when cairo fails.
-bool draw_on(cairo_surface_t *surface, const PageRecord &page, bool with_text, std::string *why) {
+// Draws the record on a surface that writes into out->bytes, and finishes it.
+void draw_on(cairo_surface_t *surface, const PageRecord &page, bool with_text, MadeFile *out) {
   cairo_t *cr = cairo_create(surface);
   draw_record(cr, page, with_text);
   cairo_status_t status = cairo_status(cr);
@@ -299,8 +286,8 @@ bool draw_on(cairo_surface_t *surface, const PageRecord &page, bool with_text, s
   cairo_surface_finish(surface);
   if (status == CAIRO_STATUS_SUCCESS) status = cairo_surface_status(surface);
   cairo_surface_destroy(surface);
-  if (status != CAIRO_STATUS_SUCCESS) *why = std::string("cairo: ") + cairo_status_to_string(status);
-  return status == CAIRO_STATUS_SUCCESS;
+  out->made = status == CAIRO_STATUS_SUCCESS;
+  if (!out->made) out->why = std::string("cairo: ") + cairo_status_to_string(status);
 }
 
 std::string escaped(const std::string &text) {
@@ -326,30 +313,33 @@ void record_page(PageRecord *page) {
   draw_page(recorder);
 }
 
-bool write_pdf_page(FILE *f, const PageRecord &page, std::string *why) {
-  Output out = {f, false, {}};
-  return draw_on(cairo_pdf_surface_create_for_stream(to_file, &out, PAGE_WIDTH, PAGE_HEIGHT), page, true, why);
-}
-
-bool write_svg_page(FILE *f, const PageRecord &page, std::string *why) {
-  Output out = {f, true, {}};
-  if (!draw_on(cairo_svg_surface_create_for_stream(to_file, &out, PAGE_WIDTH, PAGE_HEIGHT), page, false, why))
-    return false;
+void make_pdf_and_svg(const PageRecord &page, MadeFile *pdf, MadeFile *svg) {
+  *pdf = MadeFile{};
+  *svg = MadeFile{};
+  std::thread pdf_maker([&page, pdf] {
+    draw_on(cairo_pdf_surface_create_for_stream(to_string, &pdf->bytes, PAGE_WIDTH, PAGE_HEIGHT), page, true, pdf);
+  });
+  draw_on(cairo_svg_surface_create_for_stream(to_string, &svg->bytes, PAGE_WIDTH, PAGE_HEIGHT), page, false, svg);
+  pdf_maker.join();
+  if (!svg->made) return;
   // cairo's SVG draws text as glyph outlines: the page's text goes in as text elements before the end.
   const std::string end = "</svg>\n";
-  if (out.tail.size() < end.size() || out.tail.compare(out.tail.size() - end.size(), end.size(), end) != 0) {
-    *why = "cairo's SVG does not end in " + end.substr(0, end.size() - 1);
-    return false;
+  std::string &bytes = svg->bytes;
+  if (bytes.size() < end.size() || bytes.compare(bytes.size() - end.size(), end.size(), end) != 0) {
+    svg->made = false;
+    svg->why = "cairo's SVG does not end in " + end.substr(0, end.size() - 1);
+    return;
   }
-  std::fwrite(out.tail.data(), 1, out.tail.size() - end.size(), f);
+  bytes.resize(bytes.size() - end.size());
+  char element[512];
   for (const PageRecord::Text &t : page.texts) {
     // The turned page's (x, y) is the paper's (y, -x) from the lower left, down the page from the top.
-    std::fprintf(f,
-                 "<text transform=\"translate(%.3f %.3f) rotate(90)\" font-family=\"%s\" font-size=\"%d\"%s "
-                 "xml:space=\"preserve\">%s</text>\n",
-                 t.y, PAGE_HEIGHT + t.x, t.title ? SVG_TITLE_FONTS : SVG_LIST_FONTS, t.title ? 16 : 9,
-                 t.title ? " font-weight=\"bold\"" : "", escaped(t.text).c_str());
+    std::snprintf(element, sizeof element,
+                  "<text transform=\"translate(%.3f %.3f) rotate(90)\" font-family=\"%s\" font-size=\"%d\"%s "
+                  "xml:space=\"preserve\">",
+                  t.y, PAGE_HEIGHT + t.x, t.title ? SVG_TITLE_FONTS : SVG_LIST_FONTS, t.title ? 16 : 9,
+                  t.title ? " font-weight=\"bold\"" : "");
+    bytes += element + escaped(t.text) + "</text>\n";
   }
-  std::fputs(end.c_str(), f);
-  return true;
+  bytes += end;
 }

@@ -1,7 +1,6 @@
 // The page of an output set as PDF and as SVG, drawn through cairo: contour segments joined into
 // polylines, text as text.
 #pragma once
-#include <cstdio>                    // for FILE
 #include <string>                    // for std::string
 #include <vector>                    // for std::vector
 #include "output/pages/polylines.h"  // for Polyline
@@ -45,6 +44,13 @@ struct PageRecord {
 // Draws the page of the current state into page.
 void record_page(PageRecord *page);
 
-// Writes the recorded page into f; false, with the reason in why, when cairo fails.
-bool write_pdf_page(FILE *f, const PageRecord &page, std::string *why);
-bool write_svg_page(FILE *f, const PageRecord &page, std::string *why);
+// A file's contents as made: the bytes, or (made false) why cairo could not make them.
+struct MadeFile {
+  bool made = false;
+  std::string bytes;
+  std::string why;
+};
+
+// The PDF and the SVG of the recorded page, made at the same time by two threads (cairo takes most of
+// a second for a fine map's page).
+void make_pdf_and_svg(const PageRecord &page, MadeFile *pdf, MadeFile *svg);
