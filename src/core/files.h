@@ -22,7 +22,21 @@ bool read_regular_file(const char *name, size_t cap, std::string *content, std::
 // The text of an errno value for a message, or a plain one when the call left none.
 std::string error_text(int error);
 
+// The file name stands for: name itself, or the end of its chain of symbolic links (which need not
+// exist yet), relative links taken from the directory of the link. false with errno set when the
+// chain loops or a link cannot be read.
+bool link_target(const char *name, std::string *target);
+
+// What write_file_atomically does with a file that is at name already.
+struct WriteOptions {
+  bool keep_link_and_mode = false;  // a symbolic link at name stays and its target is replaced, with the
+                                    // permissions the target had (else a link is replaced by the file)
+  bool new_only = false;            // never replaces: fails with EEXIST when name exists by the time the
+                                    // file is complete, even when another process has just made it
+};
+
 // Writes name through body into a new temporary file beside it, on the disk (fsync) before it is
 // renamed over name, so a failure (a full disk, say) leaves no half-written file, no temporary file,
-// and an earlier name as it was. false with the reason in why.
-bool write_file_atomically(const char *name, const std::function<void(FILE *)> &body, std::string *why);
+// and an earlier name as it was. false with the reason in why and its errno in *error (when given).
+bool write_file_atomically(const char *name, const std::function<void(FILE *)> &body, std::string *why,
+                           const WriteOptions &options = {}, int *error = nullptr);
