@@ -65,7 +65,10 @@ bool read_regular_file(const char *name, size_t cap, std::string *content, std::
   return read_open_file(fd, cap, content, why);
 }
 
-bool link_target(const char *name, std::string *target) {
+// The file name stands for: name itself, or the end of its chain of symbolic links (which need not
+// exist yet), relative links taken from the directory of the link. false with errno set when the
+// chain loops or a link cannot be read.
+static bool link_target(const char *name, std::string *target) {
   *target = name;
   for (int hop = 0; hop < 40; ++hop) {
     struct stat info;

@@ -22,11 +22,6 @@ bool read_regular_file(const char *name, size_t cap, std::string *content, std::
 // The text of an errno value for a message, or a plain one when the call left none.
 std::string error_text(int error);
 
-// The file name stands for: name itself, or the end of its chain of symbolic links (which need not
-// exist yet), relative links taken from the directory of the link. false with errno set when the
-// chain loops or a link cannot be read.
-bool link_target(const char *name, std::string *target);
-
 // What write_file_atomically does with a file that is at name already.
 struct WriteOptions {
   bool keep_link_and_mode = false;  // a symbolic link at name stays and its target is replaced, with the
