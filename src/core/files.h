@@ -22,7 +22,16 @@ bool read_regular_file(const char *name, size_t cap, std::string *content, std::
 // The text of an errno value for a message, or a plain one when the call left none.
 std::string error_text(int error);
 
+// What write_file_atomically does with a file that is at name already.
+struct WriteOptions {
+  bool keep_link_and_mode = false;  // a symbolic link at name stays and its target is replaced, with the
+                                    // permissions the target had (else a link is replaced by the file)
+  bool new_only = false;            // never replaces: fails with EEXIST when name exists by the time the
+                                    // file is complete, even when another process has just made it
+};
+
 // Writes name through body into a new temporary file beside it, on the disk (fsync) before it is
 // renamed over name, so a failure (a full disk, say) leaves no half-written file, no temporary file,
-// and an earlier name as it was. false with the reason in why.
-bool write_file_atomically(const char *name, const std::function<void(FILE *)> &body, std::string *why);
+// and an earlier name as it was. false with the reason in why and its errno in *error (when given).
+bool write_file_atomically(const char *name, const std::function<void(FILE *)> &body, std::string *why,
+                           const WriteOptions &options = {}, int *error = nullptr);

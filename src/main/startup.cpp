@@ -7,7 +7,7 @@
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
 #include "core/files.h"          // for open_regular
 #include "core/reader.h"         // for parse_arguments, print_usage, read_reflection_file
-#include "core/state.h"          // for init_state, known_phases, line, RES_LOW, RES_HIGH, PATT_STUPID, TWO_PATT
+#include "core/state.h"          // for init_state, known_phases, line, data_file, RES_LOW, RES_HIGH, PATT_STUPID, TWO_PATT
 #include "display/lattice.h"     // for draw_lattice_panel, draw_circles
 #include "display/screen.h"      // for open_window
 #include "fourier/figures.h"     // for normalise_amplitudes
@@ -68,6 +68,7 @@ void startup(int argc, char **argv) {
   plan_fft();
   compute_geometry();
   normalise_amplitudes();
+  std::snprintf(data_file, sizeof data_file, "%s", args.input.c_str());
   name_keys_file(args.input.c_str());
   load_keys_file();
   undo_reset();
