@@ -119,8 +119,8 @@ RunResult run_tavelin(const RunOptions &o) {
     close(err_pipe[0]);
     if (chdir(r.dir.c_str()) != 0) _exit(127);
     if (o.file_size_limit > 0) {
-      // Writes past the limit then fail with EFBIG, as on a full disk, instead of raising SIGXFSZ.
-      signal(SIGXFSZ, SIG_IGN);
+      // The program itself must keep SIGXFSZ from ending it: it starts with the default action.
+      signal(SIGXFSZ, SIG_DFL);
       const rlimit limit{static_cast<rlim_t>(o.file_size_limit), static_cast<rlim_t>(o.file_size_limit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }
