@@ -85,7 +85,13 @@ RunResult run_tavelin(const RunOptions &o) {
       {"SYMINFO", TAVELIN_CCP4_DATA "/syminfo.lib"}};
   env.emplace_back("TAVELIN_HEADLESS", o.headless ? "1" : "");
   env.emplace_back("TAVELIN_SCRIPT", o.no_script ? "" : script_path);
-  for (const auto &kv : o.env) env.push_back(kv);
+  // A further setting replaces the test setting of the same name.
+  for (const auto &kv : o.env) {
+    bool replaced = false;
+    for (auto &set : env)
+      if (set.first == kv.first) set.second = kv.second, replaced = true;
+    if (!replaced) env.push_back(kv);
+  }
   std::vector<std::string> env_strings;
   for (char **e = environ; *e; ++e) {
     std::string s = *e;
