@@ -270,8 +270,8 @@ void plan_fft() {
   // A plan still being learnt belongs to the earlier grid.
   if (learning.pid > 0) end_child(true);
 
-  // An empty or relative HOME names no home: it would put the wisdom at the root or wherever the
-  // program happens to run.
+  // An empty or relative HOME names no home: the wisdom would go to the root of the file system, or
+  // below wherever the program runs.
   const char *home = std::getenv("HOME");
   if (home && home[0] == '/') {
     learning.path = std::string(home) + "/.FFTW_wisdom";

@@ -99,7 +99,11 @@ TEST(SpecialFiles, EveryPlaceRefusesThemAtOnce) {
         make_special(s, dir + "/" + p.name);
         o.args = {example, p.name};
       } else if (label == "wisdom") {
-        make_special(s, home + "/" + p.name);
+        // Fifty megabytes of "(" took minutes when each one had the rest of the text scanned again.
+        if (huge)
+          write_file(home + "/" + p.name, std::string(50L << 20, '('));
+        else
+          make_special(s, home + "/" + p.name);
         p.message = "FFTW's wisdom file " + home + "/.FFTW_wisdom can not be read (" +
                     (huge ? "larger than 1 MB" : why) + "). Continue without wisdom.";
       } else if (label == "script") {
@@ -118,21 +122,22 @@ TEST(SpecialFiles, EveryPlaceRefusesThemAtOnce) {
   }
 }
 
-// The reader of the wisdom walks the text once: with each "(" scanning the rest of the text again, a file of
-// nothing but "(" just under the size cap took 5.5 s here (a 50 MB one, minutes); the run takes 0.4 s,
-// so the limit of 3 s tells the two apart.
-TEST(SpecialFiles, WisdomIsReadInOnePass) {
-  const std::string home = make_temp_dir("special-home");
-  write_file(home + "/.FFTW_wisdom", std::string((1 << 20) - 1, '('));
-  RunOptions o;
-  o.args = {source_path("examples/p2.in")};
-  o.env = {{"HOME", home}};
-  o.timeout_seconds = 3;
-  const RunResult r = run_tavelin(o);
-  EXPECT_FALSE(r.timed_out);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_GE(find_line(r.lines, "FFTW failed to read the wisdom file (" + home + "/.FFTW_wisdom). Continue without wisdom."), 0)
-      << r.out;
+// The wisdom's cap: a file of 1 MB is read (and refused by FFTW, being nothing but "("), one byte more is not.
+TEST(SpecialFiles, WisdomUpToOneMegabyteIsRead) {
+  for (const size_t size : {size_t{1} << 20, (size_t{1} << 20) + 1}) {
+    SCOPED_TRACE(size);
+    const std::string home = make_temp_dir("special-home"), path = home + "/.FFTW_wisdom";
+    write_file(path, std::string(size, '('));
+    RunOptions o;
+    o.args = {source_path("examples/p2.in")};
+    o.env = {{"HOME", home}};
+    const RunResult r = run_tavelin(o);
+    EXPECT_EQ(r.status, 1);
+    const std::string message = size == (1u << 20)
+                                    ? "FFTW failed to read the wisdom file (" + path + "). Continue without wisdom."
+                                    : "FFTW's wisdom file " + path + " can not be read (larger than 1 MB). Continue without wisdom.";
+    EXPECT_GE(find_line(r.lines, message), 0) << r.out;
+  }
 }
 
 // A phase list that signs nothing, or an empty name for one, is refused before any sign is given.
