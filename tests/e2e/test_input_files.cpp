@@ -3,15 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>               // for mkfifo
 #include <unistd.h>                 // for truncate, symlink
-#include <algorithm>                // for std::sort, std::min
+#include <algorithm>                // for std::min
 #include <cstdio>                   // for popen, pclose, fputs
-#include <filesystem>               // for create_directory, directory_iterator
+#include <filesystem>               // for create_directory
 #include <map>                      // for std::map
 #include <sstream>                  // for std::istringstream
 #include <string>                   // for std::string
 #include <utility>                  // for std::pair
 #include <vector>                   // for std::vector
-#include "support/run.h"            // for run_tavelin, make_temp_dir, write_file, read_file, source_path
+#include "support/run.h"            // for run_tavelin, make_temp_dir, write_file, read_file, source_path, files_in
 #include "test_interact_helpers.h"  // for Layout, find_line
 
 namespace fs = std::filesystem;
@@ -47,13 +47,6 @@ void make_special(Special s, const std::string &path) {
 // Up to n lines of the output from line at on.
 Lines lines_from(const Lines &lines, int at, size_t n) {
   return Lines(lines.begin() + at, lines.begin() + at + std::min(n, lines.size() - at));
-}
-
-Lines files_in(const std::string &dir) {
-  Lines names;
-  for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 }  // namespace

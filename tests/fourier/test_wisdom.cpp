@@ -14,7 +14,7 @@
 #include "fourier/grid.h"        // for plan_fft, plan_being_learnt, wait_for_plan
 #include "fourier/tensor.h"      // for free_f3tensor
 #include "support/fresh_state.h" // for fresh_headless_state
-#include "support/run.h"         // for make_temp_dir, read_file, write_file
+#include "support/run.h"         // for make_temp_dir, read_file, write_file, files_in
 
 namespace fs = std::filesystem;
 
@@ -217,9 +217,7 @@ TEST_F(Wisdom, WriteErrorIsReportedAndTheEarlierFileKept) {
                      "wisdom file (" + home + "/.FFTW_wisdom: File too large). Continue ...\n");
   EXPECT_EQ(read_file(home + "/.FFTW_wisdom"), earlier);
   // Nothing but the wisdom file: the partial one is gone.
-  std::vector<std::string> names;
-  for (const auto &e : fs::directory_iterator(home)) names.push_back(e.path().filename().string());
-  EXPECT_EQ(names, std::vector<std::string>{".FFTW_wisdom"});
+  EXPECT_EQ(files_in(home), std::vector<std::string>{".FFTW_wisdom"});
 }
 
 // Wisdom for the grid planned under other flags (here FFTW_THREADSAFE, by the library itself) does not

@@ -5,9 +5,9 @@
 #include <csignal>       // for kill, signal, SIGKILL, SIGXFSZ
 #include <cstdio>        // for FILE, fopen
 #include <cstdlib>       // for mkdtemp, getenv
-#include <algorithm>     // for std::max, std::min
+#include <algorithm>     // for std::max, std::min, std::sort
 #include <fcntl.h>       // for fcntl, O_NONBLOCK
-#include <filesystem>    // for copy_file, create_directories
+#include <filesystem>    // for copy_file, create_directories, directory_iterator
 #include <fstream>       // for ifstream, ofstream
 #include <poll.h>        // for poll
 #include <sstream>       // for stringstream
@@ -49,6 +49,13 @@ std::vector<std::string> split_lines(const std::string &s) {
   }
   if (!cur.empty()) out.push_back(cur);
   return out;
+}
+
+std::vector<std::string> files_in(const std::string &dir) {
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string read_file(const std::string &path) {
