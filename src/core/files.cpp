@@ -8,11 +8,16 @@
 #include <sys/stat.h>  // for stat, lstat, fstat, S_ISREG, S_ISDIR, S_ISLNK, fchmod, umask
 #include <unistd.h>    // for read, readlink, close, fsync, unlink
 
-int open_regular(const char *name) {
+int open_regular(const char *name, std::string *why) {
   const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    if (why) *why = errno == ENOENT ? NO_SUCH_FILE : error_text(errno);
+    return -1;
+  }
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  const bool examined = fstat(fd, &info) == 0;
+  if (!examined || !S_ISREG(info.st_mode)) {
+    if (why) *why = !examined ? error_text(errno) : S_ISDIR(info.st_mode) ? "a directory, not a file" : "not a regular file";
     close(fd);
     return -1;
   }
@@ -23,7 +28,9 @@ std::string error_text(int error) { return error ? std::strerror(error) : "write
 
 static std::string size_text(size_t cap) {
   char text[48];
-  if (cap >= (1u << 20) && cap % (1u << 20) == 0)
+  if (cap >= (1u << 30) && cap % (1u << 30) == 0)
+    std::snprintf(text, sizeof text, "larger than %zu GB", cap >> 30);
+  else if (cap >= (1u << 20) && cap % (1u << 20) == 0)
     std::snprintf(text, sizeof text, "larger than %zu MB", cap >> 20);
   else if (cap >= 1024 && cap % 1024 == 0)
     std::snprintf(text, sizeof text, "larger than %zu kB", cap >> 10);
@@ -52,17 +59,8 @@ bool read_open_file(int fd, size_t cap, std::string *content, std::string *why) 
 }
 
 bool read_regular_file(const char *name, size_t cap, std::string *content, std::string *why) {
-  struct stat info;
-  if (stat(name, &info) != 0) {
-    *why = errno == ENOENT ? "no such file" : error_text(errno);
-    return false;
-  }
-  const int fd = open_regular(name);
-  if (fd < 0) {
-    *why = S_ISDIR(info.st_mode) ? "a directory, not a file" : S_ISREG(info.st_mode) ? error_text(errno) : "not a regular file";
-    return false;
-  }
-  return read_open_file(fd, cap, content, why);
+  const int fd = open_regular(name, why);
+  return fd >= 0 && read_open_file(fd, cap, content, why);
 }
 
 // The file name stands for: name itself, or the end of its chain of symbolic links (which need not

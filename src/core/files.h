@@ -6,17 +6,21 @@
 #include <functional>  // for std::function
 #include <string>      // for std::string
 
+// The reason open_regular gives for a name that does not exist.
+constexpr char NO_SUCH_FILE[] = "no such file";
+
 // Opens a regular file for reading without blocking; -1 when it cannot be opened or is no regular file
 // (a directory, a device such as /dev/zero or a FIFO would give no data, or none ever; the open does not
-// wait for a FIFO's writer).
-int open_regular(const char *name);
+// wait for a FIFO's writer), with the reason in why when it is given ("no such file", "a directory, not
+// a file", "not a regular file" or the system's reason).
+int open_regular(const char *name, std::string *why = nullptr);
 
 // Reads the rest of the open file fd into content, at most cap bytes, and closes fd: false, with the
 // reason in why, when reading fails or the file is larger than cap.
 bool read_open_file(int fd, size_t cap, std::string *content, std::string *why);
 
 // Reads the whole regular file name into content, at most cap bytes: false, with the reason in why
-// ("no such file", "not a regular file", "larger than 16 MB", a read error), when it cannot.
+// (one of open_regular's, "larger than 16 MB", a read error), when it cannot.
 bool read_regular_file(const char *name, size_t cap, std::string *content, std::string *why);
 
 // The text of an errno value for a message, or a plain one when the call left none.

@@ -3,7 +3,7 @@
 #include <cmath>                  // for std::fabs, std::trunc
 #include <cstdio>                 // for snprintf
 #include <cstdlib>                // for strtol
-#include <cstring>                // for memcpy, strncmp, strlen
+#include <cstring>                // for memcpy, memset, strncmp, strlen
 #include <dirent.h>               // for opendir, readdir, closedir
 #include <sys/stat.h>             // for stat
 #include "core/state.h"           // for refl, nof_refl, MAX_REFL, line, session_kept, session_offered
@@ -55,6 +55,7 @@ bool read_phase_set(const char *name) {
   int number;
   char why[PHASE_WHY_SIZE];
   if (!read_phase_list(name, &list, &number, why)) return refuse(name, number, why);
+  if (list.count == 0) return refuse(name, 0, "holds no signed reflection.");
 
   int record[MAX_REFL];
   for (int j = 0; j < list.count; ++j) {
@@ -88,7 +89,16 @@ bool read_phase_set(const char *name) {
                   list.entries[j].k, list.entries[last].line);
     return refuse(name, list.entries[j].line, why);
   }
-  std::snprintf(line, sizeof line, "Phase set %.180s read: %d signs.", name, list.count);
+  // A reflection counts once, however many of its copies and mates the list gives.
+  static bool counted[MAX_REFL];
+  std::memset(counted, 0, sizeof counted);
+  int signs = 0;
+  for (int j = 0; j < list.count; ++j) {
+    bool &seen = counted[record[j] % nof_refl_unique];
+    signs += !seen;
+    seen = true;
+  }
+  std::snprintf(line, sizeof line, "Phase set %.180s read: %d signs.", name, signs);
   showline(line);
   return true;
 }

@@ -1,5 +1,6 @@
 // Start-up: every step from the command line to the event loop, in order.
 #include "main/startup.h"
+#include <csignal>               // for signal, SIGXFSZ, SIG_IGN
 #include <cstdio>                // for printf, fflush, snprintf
 #include <unistd.h>              // for close
 #include "core/fail.h"           // for fail, fatal
@@ -20,6 +21,7 @@
 #include "mtz/mtz.h"             // for do_mtz
 
 void startup(int argc, char **argv) {
+  signal(SIGXFSZ, SIG_IGN);  // a write past the file-size limit fails (EFBIG) and is reported, not fatal
   init_state();
   const char *program = argc > 0 ? argv[0] : "tavelin";
   const Arguments args = parse_arguments(argc, argv);
@@ -46,7 +48,7 @@ void startup(int argc, char **argv) {
     fail(nullptr);
   }
   close(probe);
-  if (!args.phases.empty()) {
+  if (args.with_phases) {
     const int phases = open_regular(args.phases.c_str());
     if (phases < 0) {
       std::printf("\n\n\n\n\nCan not open a file \"%s\" for reading. Aborting.\n\n\n", args.phases.c_str());
@@ -72,7 +74,7 @@ void startup(int argc, char **argv) {
   name_keys_file(args.input.c_str());
   load_keys_file();
   undo_reset();
-  if (!args.phases.empty() && !read_phase_set(args.phases.c_str())) fatal(line);
+  if (args.with_phases && !read_phase_set(args.phases.c_str())) fatal(line);
   draw_lattice_panel();
   if (known_phases()) {
     draw_circles();

@@ -64,7 +64,7 @@ TEST(CarryOn, PhaseSetReadBackGivesTheMapThatWroteIt) {
 
   RunResult second = run_in(first.dir, "p2_g64.in", "snapshot read.png\n", {"phased.out_1"});
   ASSERT_EQ(second.status, 1) << second.err;
-  EXPECT_GE(find_line(second.lines, "Phase set phased.out_1 read: 6 signs."), 0) << second.out;
+  EXPECT_GE(find_line(second.lines, "Phase set phased.out_1 read: 3 signs."), 0) << second.out;
   EXPECT_EQ(find_line(second.lines, PATTERSON), -1) << "the first map is the Fourier map";
   Snapshot written = read_snapshot(first.dir + "/written.png"), read = read_snapshot(second.dir + "/read.png");
   EXPECT_TRUE(same_panels(written, read));

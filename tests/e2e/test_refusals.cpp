@@ -1,14 +1,12 @@
 // What the running program refuses without losing anything: output files, the keys file and rankings on
 // a full disk, their numbering across runs, and a grid step past 1024.
 #include <gtest/gtest.h>
-#include <algorithm>                  // for std::find, std::sort
-#include <filesystem>                 // for directory_iterator, exists
+#include <algorithm>                  // for std::find
 #include <string>                     // for std::string
 #include <vector>                     // for std::vector
-#include "support/run.h"              // for run_tavelin, read_file, write_file, make_temp_dir
+#include "support/run.h"              // for run_tavelin, read_file, write_file, make_temp_dir, files_in
 #include "test_interact_helpers.h"    // for Layout, count_lines
 
-namespace fs = std::filesystem;
 using Lines = std::vector<std::string>;
 
 namespace {
@@ -33,13 +31,6 @@ RunResult run_in(const std::string &dir, const std::string &data, const std::str
 Lines from_writing(const RunResult &r) {
   auto at = std::find(r.lines.begin(), r.lines.end(), WRITING);
   return Lines(at, r.lines.end());
-}
-
-Lines files_in(const std::string &dir) {
-  Lines names;
-  for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 }  // namespace
