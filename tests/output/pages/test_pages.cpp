@@ -13,7 +13,7 @@
 #include <vector>              // for std::vector
 #include <algorithm>           // for std::max, std::min
 #include "core/geometry.h"     // for lattice_to_screen
-#include "core/state.h"        // for refl, nof_refl, nof_refl_unique, grid_x, contours, scale_Fs, SCALE_PS
+#include "core/state.h"        // for refl, nof_refl, nof_refl_unique, grid_x, contours, scale_Fs, SCALE_PS, SHADED
 #include "display/contour.h"   // for walk_contours, ContourSink
 #include "output/output.h"     // for write_out
 #include "output/pages/page.h" // for page_point
@@ -227,4 +227,45 @@ TEST_F(OutputTest, FinePattersonPagesAreTenTimesSmallerThanThePostScript) {
   EXPECT_LT(10 * svg, ps);
   // Too large for the fixture's own drawing of every page it leaves.
   std::remove((dir_ + "/tavelin.ps_1").c_str());
+}
+
+// D's shading shows on the PDF and the SVG (an image under the map, light orange above zero and light
+// blue below), while the PostScript page stays as it was, byte for byte.
+TEST_F(OutputTest, ShadingShowsOnThePdfAndSvgPagesAndLeavesThePostScript) {
+  set_p2({{3, -2, 123.4567f, 4.5f, -1}});
+  // The fixture's tile runs from -999 to 999.
+  max_map = 999;
+  scale_map = 1;
+  min_map = -999;
+  write_out();
+  SHADED = 1;
+  write_out();
+  SHADED = 0;
+  EXPECT_TRUE(read_file(dir_ + "/tavelin.ps_1") == read_file(dir_ + "/tavelin.ps_2"));
+  EXPECT_EQ(read_file(dir_ + "/tavelin_1.svg").find("<image"), std::string::npos);
+  EXPECT_NE(read_file(dir_ + "/tavelin_2.svg").find("<image"), std::string::npos);
+
+  // Pixels of the page's map box (the screen box 520..1220 x 80..780 on the turned page) in the shades'
+  // hues: orange, light blue.
+  auto hues = [&](const std::string &pdf, long *orange, long *blue) {
+    const Rendering r = render(dir_ + "/" + pdf);
+    ASSERT_EQ(r.status, 0) << r.messages;
+    const RgbImage image = read_rgb_png(r.png);
+    ASSERT_GT(image.width, 0);
+    const double s = SCALE_PS * 50 / 72.0, margin = 30 * 50 / 72.0;
+    *orange = *blue = 0;
+    for (int y = image.height - static_cast<int>((1280 - 530) * s + margin); y < image.height - static_cast<int>((1280 - 1210) * s + margin); ++y)
+      for (int x = static_cast<int>(90 * s + margin); x < static_cast<int>(770 * s + margin); ++x) {
+        const unsigned char *p = image.at(x, y);
+        *orange += p[0] >= 240 && p[2] <= 200 && p[0] - p[2] > 40;
+        *blue += p[2] >= 200 && p[0] + 30 < p[2] && p[1] < p[2];
+      }
+  };
+  long orange = 0, blue = 0;
+  hues("tavelin_1.pdf", &orange, &blue);
+  EXPECT_EQ(orange, 0);
+  EXPECT_EQ(blue, 0);
+  hues("tavelin_2.pdf", &orange, &blue);
+  EXPECT_GT(orange, 2000);
+  EXPECT_GT(blue, 2000);
 }
