@@ -12,7 +12,7 @@
 #include "interact/signs.h"      // for assign_sign, set_sign, unphase_reflection, hit_record
 #include "interact/stored.h"     // for store_combination
 #include "interact/undo.h"       // for undo_record
-#include "permute/ranking.h"     // for rank_combinations, report_ranking
+#include "permute/ranking.h"     // for rank_run, report_ranking
 
 static bool down(int device) { return getbutton(device) != 0; }
 
@@ -200,7 +200,7 @@ void show_perm() {
   clear_marks(n);
   if (ordered) {
     compute_all_figures(n);
-    rank_combinations(n);
+    rank_run(n);
   }
 
   for (int step = 0; step < n; ++step) {
@@ -216,7 +216,7 @@ void show_perm() {
   }
 
   if (MOVIE == 0) review(n);
-  rank_combinations(n);
+  if (!ordered) rank_run(n);
   report_ranking(n);
 
   for (int i = 0; i < NOF_PERMUTED; ++i) unphase_reflection(permuted[i]);

@@ -1,4 +1,4 @@
-// Ranking the sign combinations of a permutation run by their figures of merit.
+// Ranking the sign combinations of a permutation run by the figures of their extended E-maps.
 #include "permute/ranking.h"
 #include <algorithm>             // for std::sort
 #include <cerrno>                // for errno, EEXIST
@@ -7,8 +7,9 @@
 #include <cstring>               // for strerror
 #include <fcntl.h>               // for open, O_CREAT, O_EXCL, O_WRONLY
 #include <unistd.h>              // for close
-#include "core/state.h"          // for NOF_PERMUTED, permuted, refl, perm_figures, ranking_order, ranking_rank
+#include "core/state.h"          // for NOF_PERMUTED, permuted, refl, perm_figures, perm_extended, ranking_order, ...
 #include "display/screen.h"      // for showline
+#include "fourier/extend/extend.h"  // for WorkingSet, build_working_set, extend_combinations
 
 // Parity (0, 1) of the phase change 2 pi h.t for the half-cell shift t = (tx/2, ty/2).
 static int shift_parity(int tx, int ty, int h, int k) { return (tx * h + ty * k) & 1; }
@@ -71,10 +72,10 @@ int tie_masks(int *masks) {
   return size;
 }
 
-// The combined figure of combination k in thousandths, as the ranking file prints it: maps whose
-// figures agree to that many places are not told apart. A map without figures comes last.
+// The figure of combination k in thousandths, as the ranking file prints it: combinations whose
+// figures agree to that many places are not told apart. One without a figure comes last.
 static long long figure_of(int k) {
-  const float c = perm_figures[k].combined;
+  const float c = perm_extended[k].figure;
   return std::isfinite(c) && c > -1e6f ? std::llround(c * 1000.0) : -1000000000LL;
 }
 
@@ -104,6 +105,13 @@ void rank_combinations(int n) {
   }
 }
 
+void rank_run(int n) {
+  static WorkingSet working;  // kept between runs for its room
+  build_working_set(permuted, NOF_PERMUTED, &working);
+  extend_combinations(working, n, perm_extended);
+  rank_combinations(n);
+}
+
 static void sign_string(int k, char *signs) {
   for (int i = 0; i < NOF_PERMUTED; ++i) signs[i] = (k >> i) & 1 ? '-' : '+';
   signs[NOF_PERMUTED] = '\0';
@@ -117,8 +125,12 @@ void format_ranking_line(int k, char *buf, int size) {
   if (f.sigma2 >= 0) std::snprintf(s2, sizeof s2, "%8.3f", f.sigma2);
   char ext[16] = "       -";
   if (f.extension >= 0) std::snprintf(ext, sizeof ext, "%8.3f", f.extension);
-  std::snprintf(buf, size, "%4d  %s  %8.3f  %8.3f  %8.3f  %8.3f  %8.3f  %s  %s", ranking_rank[k], signs,
-                f.combined, f.skewness, f.kurtosis, f.negative, f.min_ratio, s2, ext);
+  const ExtendedFigures &x = perm_extended[k];
+  char set[40], flips[40];
+  std::snprintf(set, sizeof set, "%d/%d/%d", x.size[0], x.size[1], x.size[2]);
+  std::snprintf(flips, sizeof flips, "%d/%d/%d", x.flips[0], x.flips[1], x.flips[2]);
+  std::snprintf(buf, size, "%4d  %s  %8.3f  %8.3f  %8.3f  %8.3f  %8.3f  %s  %s  %11s  %8s", ranking_rank[k], signs,
+                x.figure, f.skewness, f.kurtosis, f.negative, f.min_ratio, s2, ext, set, flips);
 }
 
 // Creates the lowest-numbered ranking.out_N that does not exist yet; nullptr (with the reason
@@ -141,13 +153,13 @@ static FILE *create_ranking_file(char *name, int size) {
 }
 
 void report_ranking(int n) {
-  char buf[128];
+  char buf[160];
   showline("Best by figure of merit (rank, signs, fig) : ");
   for (int i = 0; i < n && i < 10; ++i) {
     const int k = ranking_order[i];
     char signs[MAX_PERMUTED + 1];
     sign_string(k, signs);
-    std::snprintf(line, sizeof line, "%4d  %s  %6.2f", ranking_rank[k], signs, perm_figures[k].combined);
+    std::snprintf(line, sizeof line, "%4d  %s  %6.2f", ranking_rank[k], signs, perm_extended[k].figure);
     showline(line);
   }
   char name[64];

@@ -4,7 +4,7 @@
 #include <string>                // for std::string
 #include <vector>                // for std::vector
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
-#include "core/state.h"          // for refl, permuted, NOF_PERMUTED, perm_figures, ranking_order, ranking_rank
+#include "core/state.h"          // for refl, permuted, NOF_PERMUTED, perm_figures, perm_extended, ranking_order, ...
 #include "display/gl/gl.h"       // for gl_init_headless
 #include "permute/ranking.h"     // for tie_masks, rank_combinations, format_ranking_line, report_ranking
 #include "support/run.h"         // for make_temp_dir, read_file, write_file
@@ -23,11 +23,12 @@ static void p2_run(const std::vector<std::pair<int, int>> &hk, int chosen) {
   for (int i = 0; i < chosen; ++i) permuted[i] = i;
 }
 
-static void set_figures(const std::vector<float> &combined) {
-  for (size_t k = 0; k < combined.size(); ++k) {
+static void set_figures(const std::vector<float> &figure) {
+  for (size_t k = 0; k < figure.size(); ++k) {
     perm_figures[k] = MapFigures{};
-    perm_figures[k].combined = combined[k];
     perm_figures[k].sigma2 = perm_figures[k].extension = -1;
+    perm_extended[k] = ExtendedFigures{};
+    perm_extended[k].figure = figure[k];
   }
 }
 
@@ -75,12 +76,15 @@ TEST(Ranking, TheSameReflectionChosenTwiceTiesTheEarlierPlace) {
 TEST(Ranking, FileLinesOfATwoReflectionRunBestFirstInTheLowestFreeNumber) {
   p2_run({{2, 0}, {0, 2}}, 2);
   const float fig[4][7] = {
-      // combined, skewness, kurtosis, negative, min/max, Sigma-2, extension
+      // figure, skewness, kurtosis, negative, min/max, Sigma-2, extension
       {0.5f, 0.7f, 2.5f, 0.2f, -0.4f, -1, -1},
       {0.9f, 1.0f, 3.0f, 0.1f, -0.25f, 1, 0.5f},
       {0.1f, 0.4f, 2.0f, 0.3f, -0.6f, 0, -1},
       {0.25f, 0.5f, 2.25f, 0.25f, -0.5f, 0.75f, 1}};
-  for (int k = 0; k < 4; ++k) perm_figures[k] = {fig[k][1], fig[k][2], fig[k][3], fig[k][4], fig[k][5], fig[k][6], fig[k][0], 0};
+  for (int k = 0; k < 4; ++k) {
+    perm_figures[k] = {fig[k][1], fig[k][2], fig[k][3], fig[k][4], fig[k][5], fig[k][6], 2.0f, 0};
+    perm_extended[k] = {{}, {}, {40 + k, 30, 20}, {k, 2 * k, 0}, fig[k][0]};
+  }
   rank_combinations(4);
 
   char cwd[4096];
@@ -91,10 +95,11 @@ TEST(Ranking, FileLinesOfATwoReflectionRunBestFirstInTheLowestFreeNumber) {
   report_ranking(4);
   ASSERT_EQ(chdir(cwd), 0);
   EXPECT_EQ(read_file(dir + "/ranking.out_1"), "an earlier ranking\n");
-  // rank, signs (first chosen first, - for bit set), combined, skewness, kurtosis, negative, min/max, Sigma-2, extension
+  // rank, signs (first chosen first, - for bit set), figure, skewness, kurtosis, negative, min/max, Sigma-2,
+  // extension, the extended sets' sizes and the refinement's flips (one per e_min)
   EXPECT_EQ(read_file(dir + "/ranking.out_2"),
-            "   1  -+     0.900     1.000     3.000     0.100    -0.250     1.000     0.500\n"
-            "   2  ++     0.500     0.700     2.500     0.200    -0.400         -         -\n"
-            "   3  --     0.250     0.500     2.250     0.250    -0.500     0.750     1.000\n"
-            "   4  +-     0.100     0.400     2.000     0.300    -0.600     0.000         -\n");
+            "   1  -+     0.900     1.000     3.000     0.100    -0.250     1.000     0.500     41/30/20     1/2/0\n"
+            "   2  ++     0.500     0.700     2.500     0.200    -0.400         -         -     40/30/20     0/0/0\n"
+            "   3  --     0.250     0.500     2.250     0.250    -0.500     0.750     1.000     43/30/20     3/6/0\n"
+            "   4  +-     0.100     0.400     2.000     0.300    -0.600     0.000         -     42/30/20     2/4/0\n");
 }
