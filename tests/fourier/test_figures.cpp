@@ -7,6 +7,7 @@
 #include "core/state.h"          // for refl, E_norm, triplets, map_figures, FIGURES_VALID
 #include "fourier/figures.h"     // for epsilon_factor, fit_wilson_line, normalise_amplitudes, sigma2_consistency, ...
 #include "fourier/synthesis.h"   // for choose_and_load_map, transform_map, scale_and_tile
+#include "expanded_table.h"      // for expanded_table
 #include "map_fixture.h"         // for MapTest, P2_OPS
 
 // The map of the table and its figures, as every map is made (without the drawing).
@@ -48,20 +49,6 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<EpsilonCase> &info) {
       return std::string(info.param.group) + "_" + std::to_string(info.param.h) + "_" + std::to_string(info.param.k);
     });
-
-// Fills and expands a table of reflections (h, k, |F|) in the given plane group, cell 10 x 10, 90 degrees.
-static void expanded_table(int pg, const std::vector<std::vector<int>> &rows) {
-  init_state();
-  fill_group_table();
-  plane_group = pg;
-  a_real = b_real = 10;
-  gamma_real = static_cast<float>(M_PI / 2);
-  nof_refl_unique = nof_refl = static_cast<int>(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i)
-    refl[i] = {static_cast<float>(rows[i][0]), static_cast<float>(rows[i][1]), static_cast<float>(rows[i][2]), 1, 0, 0,
-               0, 0, 0, 1};
-  expand_to_p1();
-}
 
 // Shells whose mean intensities lie on ln <I> = 4 - 6 s^2 by construction: the fit finds that line,
 // whatever the order of the reflections, and a shell of zeros (no logarithm) is left out of it.

@@ -7,8 +7,8 @@
 #include <string>                   // for std::string
 #include <utility>                  // for std::pair
 #include <vector>                   // for std::vector
-#include "core/planegroups.h"       // for fill_group_table, expand_to_p1
-#include "core/state.h"             // for refl, E_norm, plane_group, init_state
+#include "core/state.h"             // for refl, E_norm, nof_refl, nof_refl_unique
+#include "fourier/expanded_table.h" // for expanded_table
 #include "fourier/extend/extend.h"  // for WorkingSet, build_working_set, sigma2_cycles, refine_on_emap, ...
 
 namespace {
@@ -21,15 +21,9 @@ struct Row {
 
 // A table of the rows in plane group pg, expanded as start-up expands it, every copy with its row's |E|.
 void table(int pg, const std::vector<Row> &rows) {
-  init_state();
-  fill_group_table();
-  plane_group = pg;
-  a_real = b_real = 10;
-  gamma_real = static_cast<float>(M_PI / 2);
-  nof_refl_unique = nof_refl = static_cast<int>(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i)
-    refl[i] = {static_cast<float>(rows[i].h), static_cast<float>(rows[i].k), 1, 1, 0, 0, 0, 0, 0, 1};
-  expand_to_p1();
+  std::vector<std::vector<int>> hk;
+  for (const Row &r : rows) hk.push_back({r.h, r.k, 1});
+  expanded_table(pg, hk);
   for (int r = 0; r < nof_refl; ++r) E_norm[r] = rows[r % nof_refl_unique].e;
 }
 
