@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>                   // for std::stable_sort
 #include <cstdio>                      // for printf, snprintf
+#include <ostream>                     // for std::ostream
 #include <string>                      // for std::string
 #include <vector>                      // for std::vector
 #include "core/geometry.h"             // for compute_geometry
@@ -22,6 +23,9 @@ struct RankCase {
   bool example;
   int chosen;        // the strongest reflections (by |F|) permuted
 };
+
+// How a case is named in the test's parameter.
+void PrintTo(const RankCase &c, std::ostream *out) { *out << c.name << ", " << c.chosen << " strongest"; }
 
 std::string case_name(const testing::TestParamInfo<RankCase> &info) {
   return std::string(info.param.name) + "_" + std::to_string(info.param.chosen);
