@@ -128,6 +128,7 @@ void hold_origin(WorkingSet *ws) {
   }
 }
 
+// One number per lattice point (indices are at most 100000 in size).
 long long point_key(int h, int k) { return static_cast<long long>(h) * 4000003LL + k; }
 
 // Every pair (q, h - q) of points of the largest set for each free member h; the pairs of a member
@@ -135,13 +136,13 @@ long long point_key(int h, int k) { return static_cast<long long>(h) * 4000003LL
 void collect_pairs(WorkingSet *ws) {
   struct Point {
     long long key;
-    int member, f;
+    int h, k, member, f;
   };
   std::vector<Point> lattice;
   OrbitPoint orbit[MAX_ORBIT];
   for (int i = 0; i < ws->size; ++i) {
     const int count = orbit_points(ws->u[i], orbit);
-    for (int j = 0; j < count; ++j) lattice.push_back({point_key(orbit[j].h, orbit[j].k), i, orbit[j].f});
+    for (int j = 0; j < count; ++j) lattice.push_back({point_key(orbit[j].h, orbit[j].k), orbit[j].h, orbit[j].k, i, orbit[j].f});
   }
   std::sort(lattice.begin(), lattice.end(), [](const Point &a, const Point &b) { return a.key < b.key; });
   struct Pair {
@@ -160,8 +161,7 @@ void collect_pairs(WorkingSet *ws) {
     if (ws->sign[i] == 0) {
       const int h = index_h(ws->u[i]), k = index_k(ws->u[i]);
       for (const Point &q : lattice) {
-        const int qh = static_cast<int>(q.key / 4000003LL), qk = static_cast<int>(q.key - qh * 4000003LL);
-        const long long want = point_key(h - qh, k - qk);
+        const long long want = point_key(h - q.h, k - q.k);
         const auto r = std::lower_bound(lattice.begin(), lattice.end(), want,
                                         [](const Point &p, long long key) { return p.key < key; });
         if (r == lattice.end() || r->key != want) continue;
