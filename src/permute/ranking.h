@@ -2,8 +2,7 @@
 #pragma once
 
 // XOR masks over the chosen places that turn a combination into one with the same map up to an
-// origin shift (or into the very same map, where a reflection was chosen twice). Fills masks with
-// the whole group they generate, 0 included; returns its size.
+// origin shift. Fills masks with the whole group they generate, 0 included; returns its size.
 int tie_masks(int *masks);
 
 // Orders the n combinations of the last run by their figures (perm_extended) into ranking_order
@@ -15,11 +14,12 @@ void rank_combinations(int n);
 // E-map refined and scored (into perm_extended), then rank_combinations.
 void rank_run(int n);
 
-// One line of the ranking file for combination k: rank, signs, figure, then the figures of its map
-// (skewness, kurtosis, negative share, min/max, Sigma-2 consistency ("-" when no triplet was signed),
-// extension), then the sizes of the extended sets and the flips of their refinement, one per e_min.
+// One line of the ranking file for combination k: rank, signs, figure, then the figures of its own map
+// (skewness, kurtosis, negative share, min/max, Sigma-2 consistency, extension; "-" for a figure that
+// does not exist), then the sizes of the extended sets and the flips of their refinement, one per e_min.
 void format_ranking_line(int k, char *buf, int size);
 
-// Writes ranking.out_N (N the lowest number whose file does not exist) with every combination, best
-// first, and shows the best ten and the file's name in the message area.
+// Shows the best ten distinct maps in the message area, then writes ranking.out_N (N the lowest number
+// whose file does not exist; never over a file) at once: a head naming the data file, the date and
+// the chosen reflections, then every combination, best first. Says where, or why it could not.
 void report_ranking(int n);
