@@ -10,7 +10,7 @@
 // Everything but the cell metric is exact integer arithmetic: the space-group operators' translations
 // are whole multiples of 1/24, so origins are multiples of 1/48.
 #include "import/zone.h"
-#include <algorithm>  // for std::min, std::swap, std::find_if, std::any_of
+#include <algorithm>  // for std::min, std::max, std::swap, std::find_if, std::any_of
 #include <cmath>      // for sqrt, acos, round, llround
 #include <cstdio>     // for snprintf
 #include <cstdlib>    // for abs
@@ -429,4 +429,20 @@ ZoneProjection project_zone(const gemmi::GroupOps &group, const gemmi::UnitCell 
     }
   }
   return p;
+}
+
+std::array<ZoneProjection, 3> project_zones(const gemmi::GroupOps &ops, const gemmi::UnitCell &cell) {
+  return {project_zone(ops, cell, Zone::HK0), project_zone(ops, cell, Zone::ZERO_KL), project_zone(ops, cell, Zone::H0L)};
+}
+
+std::array<int, 2> unique_index(int plane_group, int h, int k) {
+  const PlaneGroupSetting *setting = plane_group_setting(plane_group);
+  std::array<int, 2> best{h, k};
+  for (int i = 0; setting && i < setting->nops; ++i) {
+    const auto &r = setting->ops[i].r;
+    // A real-space operator r takes the indices (h, k) to (h, k) r.
+    const std::array<int, 2> copy{h * r[0][0] + k * r[1][0], h * r[0][1] + k * r[1][1]};
+    best = std::max({best, copy, std::array<int, 2>{-copy[0], -copy[1]}});
+  }
+  return best;
 }

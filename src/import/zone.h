@@ -61,3 +61,9 @@ const char *zone_name(Zone zone);
 // Projects the group with the given operators and cell along the zone's axis. The cell must be sound
 // (positive lengths, a positive volume).
 ZoneProjection project_zone(const gemmi::GroupOps &ops, const gemmi::UnitCell &cell, Zone zone);
+// The three zones hk0, 0kl and h0l, in that order (the numbers of the zone question less 1).
+std::array<ZoneProjection, 3> project_zones(const gemmi::GroupOps &ops, const gemmi::UnitCell &cell);
+
+// The one of the 2-D reflection (h, k), its equivalents in plane group number plane_group (1..17) and
+// their Friedel mates that stands for them all: the greatest, taken in order of h, then k.
+std::array<int, 2> unique_index(int plane_group, int h, int k);

@@ -4,10 +4,10 @@
 #include <cmath>            // for sqrt, cos, isfinite
 #include <cstdio>           // for fputs, fflush, snprintf, fprintf, scanf
 #include <map>              // for std::map
-#include <utility>          // for std::pair
+#include <array>            // for std::array
 #include "core/fail.h"      // for fail
 #include "core/files.h"     // for write_file_atomically
-#include "import/zone.h"    // for project_zone, ZoneProjection, plane_group_setting
+#include "import/zone.h"    // for project_zones, ZoneProjection, unique_index, zone_name
 
 namespace {
 
@@ -44,20 +44,7 @@ struct Merged {
   double sigma() const { return unweighted ? std::sqrt(variance) / n : 1.0 / std::sqrt(weight); }
 };
 
-// The representative of the 2-D reflection (h, k) among its equivalents in the plane group and their
-// Friedel mates: the greatest, taken in order of h, then k.
-std::pair<int, int> representative(const PlaneGroupSetting &setting, int h, int k) {
-  std::pair<int, int> best{h, k};
-  for (int i = 0; i < setting.nops; ++i) {
-    const auto &r = setting.ops[i].r;
-    // A real-space operator r takes the indices (h, k) to (h, k) r.
-    const int hh = h * r[0][0] + k * r[1][0], kk = h * r[0][1] + k * r[1][1];
-    best = std::max({best, std::pair<int, int>{hh, kk}, std::pair<int, int>{-hh, -kk}});
-  }
-  return best;
-}
-
-std::string zone_list(const std::vector<ZoneProjection> &zones) {
+std::string zone_list(const std::array<ZoneProjection, 3> &zones) {
   std::string text;
   for (const ZoneProjection &z : zones) {
     if (!z.centric) continue;
@@ -99,13 +86,17 @@ std::string write_zone_file(const ZoneData &data, const std::string &target, boo
   std::snprintf(text, sizeof text, "Space group %s, cell %.4f %.4f %.4f %.3f %.3f %.3f\n", data.group_name.c_str(),
                 cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma);
   say(text);
+  // Symmetry equivalents must be equally long; a cell that breaks that still gives projected cells, but
+  // of another lattice than the group's.
+  const double longest = std::max({cell.a, cell.b, cell.c});
+  if (!gemmi::UnitCell(cell).is_compatible_with_groupops(data.ops, 1.0e-3 * longest * longest))
+    say("Warning: the cell does not have the symmetry of the space group; the zones are projected from it as given.\n");
 
-  std::vector<ZoneProjection> zones;
+  const std::array<ZoneProjection, 3> zones = project_zones(data.ops, cell);
   int centric = 0;
-  for (Zone z : {Zone::HK0, Zone::ZERO_KL, Zone::H0L}) {
-    zones.push_back(project_zone(data.ops, cell, z));
-    centric += zones.back().centric;
-    say(zones.back().description());
+  for (const ZoneProjection &z : zones) {
+    centric += z.centric;
+    say(z.description());
   }
   if (centric == 0)
     return refusal("No zone of space group " + data.group_name +
@@ -122,10 +113,9 @@ std::string write_zone_file(const ZoneData &data, const std::string &target, boo
   if (!zone.centric)
     return "\n\nZone " + std::to_string(choice) + " (" + zone_name(zone.zone) + ") is not centric; the centric " +
            (centric > 1 ? "zones are " : "zone is ") + zone_list(zones) + ". Abort.\n\n";
-  const PlaneGroupSetting &setting = *plane_group_setting(zone.plane_group);
 
   int in_zone = 0, absent = 0, outside = 0;
-  std::map<std::pair<int, int>, Merged> reflections;
+  std::map<std::array<int, 2>, Merged> reflections;
   for (const Observation &o : data.observations) {
     const gemmi::Op::Miller hkl{{o.h, o.k, o.l}};
     if (hkl[zone.zero] != 0 || (o.h == 0 && o.k == 0 && o.l == 0)) continue;
@@ -140,7 +130,7 @@ std::string write_zone_file(const ZoneData &data, const std::string &target, boo
       ++outside;
       continue;
     }
-    reflections[representative(setting, hk[0], hk[1])].add(o.value, o.sigma);
+    reflections[unique_index(zone.plane_group, hk[0], hk[1])].add(o.value, o.sigma);
   }
 
   int weak = 0;
@@ -162,7 +152,7 @@ std::string write_zone_file(const ZoneData &data, const std::string &target, boo
             }
             sigma = sigma / (2.0 * f);
           }
-          std::fprintf(out, " % 3d % 3d % 12.3f % 10.3f\n", index.first, index.second, f, sigma);
+          std::fprintf(out, " % 3d % 3d % 12.3f % 10.3f\n", index[0], index[1], f, sigma);
         }
       },
       &why);
