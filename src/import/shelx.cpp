@@ -136,8 +136,8 @@ std::string read_instructions(const std::string &name, const std::string &conten
     } else if (key == "LATT") {
       double latt = 0;
       if (ins->has_latt) return refusal(where + "a second LATT instruction");
-      if (words.size() != 2 || !to_number(words[1], &latt) || latt != static_cast<int>(latt) || latt == 0 ||
-          std::fabs(latt) > 7)
+      if (words.size() != 2 || !to_number(words[1], &latt) || std::fabs(latt) > 7 || latt != std::floor(latt) ||
+          latt == 0)
         return refusal(where + "LATT needs one whole number from -7 to 7 other than 0");
       ins->latt = static_cast<int>(latt);
       ins->has_latt = true;
