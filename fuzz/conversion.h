@@ -8,6 +8,13 @@
 #include <string>      // for std::string
 #include <sys/stat.h>  // for stat
 
+// The zone the fuzzed conversion is given at its question; each input sets it from its size.
+inline int fuzz_zone = 1;
+inline bool fuzz_answer(int *zone) {
+  *zone = fuzz_zone;
+  return true;
+}
+
 // A new directory under the working one for the files of this run.
 inline std::string private_directory(const char *prefix) {
   std::string dir = std::string(prefix) + ".XXXXXX";

@@ -4,20 +4,12 @@
 #include <cstdint>         // for uint8_t
 #include <string>          // for std::string
 #include <unistd.h>        // for unlink
-#include "conversion.h"    // for private_directory, write_bytes, check_outcome
+#include "conversion.h"    // for private_directory, write_bytes, check_outcome, fuzz_answer
 #include "core/state.h"    // for init_state
 #include "import/mmcif.h"  // for convert_mmcif
 
 namespace {
-
 std::string input, target;
-int zone = 1;
-
-bool answer(int *z) {
-  *z = zone;
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -31,7 +23,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   write_bytes(input, data, size);
   unlink(target.c_str());
-  zone = static_cast<int>(size % 3) + 1;
-  check_outcome(convert_mmcif(input, target, answer), target);
+  fuzz_zone = static_cast<int>(size % 3) + 1;
+  check_outcome(convert_mmcif(input, target, fuzz_answer), target);
   return 0;
 }

@@ -5,20 +5,12 @@
 #include <cstring>             // for memchr
 #include <string>              // for std::string
 #include <unistd.h>            // for unlink
-#include "conversion.h"        // for private_directory, write_bytes, check_outcome
+#include "conversion.h"        // for private_directory, write_bytes, check_outcome, fuzz_answer
 #include "core/state.h"        // for init_state
 #include "import/shelx.h"      // for convert_shelx
 
 namespace {
-
 std::string ins, hkl, target;
-int zone = 1;
-
-bool answer(int *z) {
-  *z = zone;
-  return true;
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
@@ -36,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   write_bytes(ins, data, ins_size);
   write_bytes(hkl, split ? split + 1 : data + size, split ? size - ins_size - 1 : 0);
   unlink(target.c_str());
-  zone = static_cast<int>(size % 3) + 1;
-  check_outcome(convert_shelx(hkl, target, answer), target);
+  fuzz_zone = static_cast<int>(size % 3) + 1;
+  check_outcome(convert_shelx(hkl, target, fuzz_answer), target);
   return 0;
 }

@@ -6,8 +6,7 @@
 // The reflections are the unique ones with d >= DMIN (default 1.2 A). |F| comes from a direct sum over
 // the atoms with the operators of the International Tables, scaled to at most 30 and rounded to 0.01,
 // so that F^2 has four decimals and every format holds the same numbers exactly.
-#include <ccp4/cmtzlib.h>      // for MtzMalloc, MtzAddXtal, MtzAddDataset, MtzAddColumn, ccp4_lwsymm, ccp4_lwrefl, MtzPut
-#include <ccp4/csymlib.h>      // for ccp4spg_load_by_ccp4_num, ccp4spg_free
+#include <ccp4/cmtzlib.h>      // for MtzMalloc, MtzAddXtal, MtzAddDataset, MtzAddColumn, ccp4_lwrefl, MtzPut
 #include <algorithm>           // for std::max
 #include <cmath>               // for cos, exp, fabs, round
 #include <cstdio>              // for FILE, fopen, fprintf, fclose
@@ -16,9 +15,9 @@
 #include <gemmi/unitcell.hpp>  // for gemmi::UnitCell
 #include <string>              // for std::string
 #include <vector>              // for std::vector
+#include "mtz_symmetry.h"      // for set_mtz_symmetry
 
 using namespace CMtz;
-using namespace CSym;
 
 namespace {
 
@@ -73,20 +72,7 @@ double structure_factor(int h, int k, int l, double d) {
 bool write_mtz(const std::string &path, const std::vector<Reflection> &list) {
   MTZ *mtz = MtzMalloc(0, nullptr);
   ccp4_lwtitl(mtz, "tavelin zone fixture", 0);
-  CCP4SPG *sg = ccp4spg_load_by_ccp4_num(14);
-  if (!sg) return false;
-  static float rsym[192][4][4];
-  for (int i = 0; i < sg->nsymop; ++i) {
-    for (int r = 0; r < 3; ++r) {
-      for (int c = 0; c < 3; ++c) rsym[i][r][c] = sg->symop[i].rot[r][c];
-      rsym[i][r][3] = sg->symop[i].trn[r];
-      rsym[i][3][r] = 0.0f;
-    }
-    rsym[i][3][3] = 1.0f;
-  }
-  char lattice[] = "P", name[] = "P 1 21/c 1", point_group[] = "PG2/m";
-  ccp4_lwsymm(mtz, sg->nsymop, sg->nsymop_prim, rsym, lattice, 14, name, point_group);
-  ccp4spg_free(&sg);
+  if (!set_mtz_symmetry(mtz, 14)) return false;
   float cell[6];
   for (int i = 0; i < 6; ++i) cell[i] = static_cast<float>(CELL[i]);
   MTZXTAL *base_xtal = MtzAddXtal(mtz, "HKL_base", "HKL_base", cell);

@@ -9,7 +9,6 @@
 #include <gemmi/symmetry.hpp>  // for gemmi::find_spacegroup_by_name, gemmi::find_spacegroup_by_number
 #include <utility>             // for std::move
 #include "core/files.h"        // for read_regular_file
-#include "core/state.h"        // for RES_LOW, RES_HIGH
 
 namespace {
 
@@ -130,10 +129,7 @@ std::string read_mmcif(const std::string &name, ZoneData *data) {
 }
 
 std::string convert_mmcif(const std::string &name, const std::string &target, bool (*read_zone)(int *zone)) {
-  ZoneData data;
-  const std::string problem = read_mmcif(name, &data);
-  if (!problem.empty()) return problem;
-  return write_zone_file(data, target, read_zone, RES_LOW, RES_HIGH);
+  return convert_data_file(read_mmcif, name, target, read_zone);
 }
 
-void do_mmcif(const char *name) { run_conversion("mmCIF", convert_mmcif, name, "from_cif.in"); }
+void do_mmcif(const char *name) { run_conversion("mmCIF", read_mmcif, name, "from_cif.in"); }

@@ -11,8 +11,7 @@ constexpr size_t MAX_CIF_BYTES = 128u << 20;
 // Reads the file name into data. Returns "" or the message that says why it cannot be used.
 std::string read_mmcif(const std::string &name, ZoneData *data);
 
-// The whole conversion of name into target, within the limits RES_LOW and RES_HIGH: "" on success, else
-// the failure message, with target left as it was. read_zone answers the zone question.
+// The whole conversion of name into target (convert_data_file).
 std::string convert_mmcif(const std::string &name, const std::string &target, bool (*read_zone)(int *zone));
 
 // Converts name into "from_cif.in"; ends the program with status 1 when it cannot.

@@ -9,7 +9,6 @@
 #include <utility>             // for std::pair
 #include <vector>              // for std::vector
 #include "core/files.h"        // for read_regular_file
-#include "core/state.h"        // for RES_LOW, RES_HIGH
 
 namespace {
 
@@ -291,10 +290,7 @@ std::string read_shelx(const std::string &name, ZoneData *data) {
 }
 
 std::string convert_shelx(const std::string &name, const std::string &target, bool (*read_zone)(int *zone)) {
-  ZoneData data;
-  const std::string problem = read_shelx(name, &data);
-  if (!problem.empty()) return problem;
-  return write_zone_file(data, target, read_zone, RES_LOW, RES_HIGH);
+  return convert_data_file(read_shelx, name, target, read_zone);
 }
 
-void do_shelx(const char *name) { run_conversion("SHELX", convert_shelx, name, "from_hkl.in"); }
+void do_shelx(const char *name) { run_conversion("SHELX", read_shelx, name, "from_hkl.in"); }

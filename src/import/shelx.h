@@ -13,8 +13,7 @@ constexpr size_t MAX_INS_BYTES = 4u << 20;
 // says why they cannot be used.
 std::string read_shelx(const std::string &name, ZoneData *data);
 
-// The whole conversion of name into target, within the limits RES_LOW and RES_HIGH: "" on success, else
-// the failure message, with target left as it was. read_zone answers the zone question.
+// The whole conversion of name into target (convert_data_file).
 std::string convert_shelx(const std::string &name, const std::string &target, bool (*read_zone)(int *zone));
 
 // Converts name into "from_hkl.in"; ends the program with status 1 when it cannot.

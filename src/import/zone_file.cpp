@@ -7,6 +7,7 @@
 #include <array>            // for std::array
 #include "core/fail.h"      // for fail
 #include "core/files.h"     // for write_file_atomically
+#include "core/state.h"     // for RES_LOW, RES_HIGH
 #include "import/zone.h"    // for project_zones, ZoneProjection, unique_index, zone_name
 
 namespace {
@@ -60,9 +61,16 @@ bool read_zone_from_stdin(int *zone) { return std::scanf("%d", zone) == 1; }
 
 std::string refusal(const std::string &why) { return "\n\n\n" + why + ". Abort.\n"; }
 
-void run_conversion(const char *kind, Conversion convert, const char *name, const char *target) {
+std::string convert_data_file(Reader read, const std::string &name, const std::string &target,
+                              bool (*read_zone)(int *zone)) {
+  ZoneData data;
+  const std::string problem = read(name, &data);
+  return problem.empty() ? write_zone_file(data, target, read_zone, RES_LOW, RES_HIGH) : problem;
+}
+
+void run_conversion(const char *kind, Reader read, const char *name, const char *target) {
   say(std::string("\n\n\n\n") + kind + " file defined on input. Attempting to interpret as such ...\n\n");
-  const std::string problem = convert(name, target, read_zone_from_stdin);
+  const std::string problem = convert_data_file(read, name, target, read_zone_from_stdin);
   if (!problem.empty()) fail(problem.c_str());
 }
 

@@ -29,12 +29,17 @@ struct ZoneData {
 // The message of a refused file: why, after three blank lines, and "Abort.".
 std::string refusal(const std::string &why);
 
-// A conversion of a named file into a target file: "" on success, else its failure message.
-using Conversion = std::string (*)(const std::string &name, const std::string &target, bool (*read_zone)(int *zone));
+// A reader of one kind of data file: fills data from the file name, or says why it cannot.
+using Reader = std::string (*)(const std::string &name, ZoneData *data);
+
+// Reads name and writes the zone read_zone chooses to target, within the limits RES_LOW and RES_HIGH:
+// "" on success, else the failure message, with target left as it was.
+std::string convert_data_file(Reader read, const std::string &name, const std::string &target,
+                              bool (*read_zone)(int *zone));
 
 // Says which kind of file is converted ("SHELX file defined on input ..."), converts name into target with
 // the zone question on standard input, and ends the program with status 1 and the message on failure.
-void run_conversion(const char *kind, Conversion convert, const char *name, const char *target);
+void run_conversion(const char *kind, Reader read, const char *name, const char *target);
 
 // Answers the zone question from standard input: false when no number is there.
 bool read_zone_from_stdin(int *zone);
