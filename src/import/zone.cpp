@@ -236,32 +236,53 @@ std::vector<Vec> origin_candidates(const std::vector<PlaneOp> &ops, const std::v
   return std::vector<Vec>(found.begin(), found.end());
 }
 
-// Whether the plane operators, in the cell with edges bm (columns, 1/24) and origin o (1/48), are
-// exactly the operators of the setting s.
+// The rotation of op in the cell with edges bm (columns, 1/24): bm^-1 r bm; false when it is not whole.
+bool rotation_in(const Mat &bm, const Mat &r, Mat *out) {
+  const int det = determinant(bm);
+  const Mat num = multiply(multiply(adjugate(bm), r), bm);
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j) {
+      if (num[i][j] % det != 0) return false;
+      (*out)[i][j] = num[i][j] / det;
+    }
+  return true;
+}
+
+const PlaneGroupSetting::Operator *setting_operator(const PlaneGroupSetting &s, const Mat &r) {
+  for (int k = 0; k < s.nops; ++k) {
+    const PlaneGroupSetting::Operator &so = s.ops[k];
+    if (so.r[0][0] == r[0][0] && so.r[0][1] == r[0][1] && so.r[1][0] == r[1][0] && so.r[1][1] == r[1][1]) return &so;
+  }
+  return nullptr;
+}
+
+// Whether every plane operator, in the cell with edges bm, has a rotation of the setting s.
+bool rotations_match(const std::vector<PlaneOp> &ops, const Mat &bm, const PlaneGroupSetting &s) {
+  for (const PlaneOp &op : ops) {
+    Mat r{};
+    if (!rotation_in(bm, op.r, &r) || !setting_operator(s, r)) return false;
+  }
+  return true;
+}
+
+// Whether the plane operators, in the cell with edges bm and with the origin o (1/48), are exactly the
+// operators of the setting s; their rotations are known to be the setting's.
 bool matches(const std::vector<PlaneOp> &ops, const Mat &bm, const Vec &o, const PlaneGroupSetting &s) {
   const int det = determinant(bm);
   const Mat adj = adjugate(bm);
   for (const PlaneOp &op : ops) {
-    // In the new coordinates: r' = bm^-1 r bm, t' = bm^-1 (r o + t - o), with t' = n / (2 det).
-    const Mat num = multiply(multiply(adj, op.r), bm);
     Mat r{};
-    for (int i = 0; i < 2; ++i)
-      for (int j = 0; j < 2; ++j) {
-        if (num[i][j] % det != 0) return false;
-        r[i][j] = num[i][j] / det;
-      }
+    rotation_in(bm, op.r, &r);
+    const PlaneGroupSetting::Operator &so = *setting_operator(s, r);
+    // In the new coordinates t' = bm^-1 (r o + t - o) = n / (2 det).
     const Vec v{op.r[0][0] * o[0] + op.r[0][1] * o[1] + 2 * op.t[0] - o[0],
                 op.r[1][0] * o[0] + op.r[1][1] * o[1] + 2 * op.t[1] - o[1]};
     const Vec n{adj[0][0] * v[0] + adj[0][1] * v[1], adj[1][0] * v[0] + adj[1][1] * v[1]};
     const int d = 2 * det;
+    // t' - t_s must be a lattice vector; t_s = so.t / 2 = so.t det / d.
     bool found = false;
-    for (int k = 0; k < s.nops && !found; ++k) {
-      const PlaneGroupSetting::Operator &so = s.ops[k];
-      if (so.r[0][0] != r[0][0] || so.r[0][1] != r[0][1] || so.r[1][0] != r[1][0] || so.r[1][1] != r[1][1]) continue;
-      // t' - t_s must be a lattice vector; t_s = so.t / 2 = so.t det / d.
-      for (int c = 0; c <= (s.centred ? 1 : 0) && !found; ++c)
-        found = (n[0] - (so.t[0] + c) * det) % d == 0 && (n[1] - (so.t[1] + c) * det) % d == 0;
-    }
+    for (int c = 0; c <= (s.centred ? 1 : 0) && !found; ++c)
+      found = (n[0] - (so.t[0] + c) * det) % d == 0 && (n[1] - (so.t[1] + c) * det) % d == 0;
     if (!found) return false;
   }
   return true;
@@ -405,7 +426,7 @@ ZoneProjection project_zone(const gemmi::GroupOps &group, const gemmi::UnitCell 
       const std::array<long long, 4> key{std::llround((a + b) * 1e6), (bm[0][1] != 0) + (bm[1][0] != 0),
                                          (bm[0][0] < 0) + (bm[1][1] < 0) + (bm[0][1] < 0) + (bm[1][0] < 0),
                                          determinant(bm) < 0};
-      if (found && !(key < best_key)) continue;
+      if ((found && !(key < best_key)) || !rotations_match(ops, bm, s)) continue;
       for (const Vec &o : origins) {
         if (!matches(ops, bm, o, s)) continue;
         found = true;
