@@ -1,10 +1,10 @@
 // One zone of a 3-D data set written as the program's reflection file.
 #include "import/zone_file.h"
 #include <algorithm>        // for std::max
+#include <array>            // for std::array
 #include <cmath>            // for sqrt, cos, isfinite
 #include <cstdio>           // for fputs, fflush, snprintf, fprintf, scanf
 #include <map>              // for std::map
-#include <array>            // for std::array
 #include "core/fail.h"      // for fail
 #include "core/files.h"     // for write_file_atomically
 #include "core/state.h"     // for RES_LOW, RES_HIGH
