@@ -64,6 +64,7 @@ Arguments parse_arguments(int argc, const char *const *argv) {
       args.usage = true;
       return args;
     }
+    args.with_phases = true;
     args.phases = argv[n];
     --argc;
   }

@@ -14,7 +14,8 @@ struct Arguments {
   std::string input;           // the reflection file to read
   int patt_stupid = 0;         // WORD beginning with P or p
   int two_patt = 0;            // WORD beginning with 2
-  std::string phases;          // a phase list to start from, after the reflection file; "" for none
+  bool with_phases = false;    // a phase list follows the reflection file (its name may be empty)
+  std::string phases;          // the phase list to start from
 };
 
 // Interprets the argument vector (argv[0] is the program name).

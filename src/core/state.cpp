@@ -87,6 +87,12 @@ Reflection *const F_slots[12] = {F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F
 SignState undo_states[UNDO_STATES];
 int undo_first, undo_count, undo_at;
 char keys_file[PATH_SIZE];
+char data_file[PATH_SIZE];
+int keys_file_unusable;
+int session_kept;
+float session_f000;
+signed char session_signs[MAX_REFL];
+int session_offered;
 int identified;
 int identify_x, identify_y;
 long identify_since;
@@ -155,6 +161,12 @@ void init_state() {
 
   undo_first = undo_count = undo_at = 0;
   keys_file[0] = '\0';
+  data_file[0] = '\0';
+  keys_file_unusable = 0;
+  session_kept = 0;
+  session_f000 = 0;
+  std::memset(session_signs, 0, sizeof session_signs);
+  session_offered = 0;
   identified = -1;
   identify_x = identify_y = -1;
   identify_since = 0;

@@ -167,6 +167,14 @@ extern int undo_count;             // states kept, 0 before the first is recorde
 extern int undo_at;                // position (0 = oldest) of the state the table is in
 extern char keys_file[PATH_SIZE];  // "<data file name>.keys" in the working directory, where the stored
                                    // combinations are kept; "" for none
+extern char data_file[PATH_SIZE];  // the reflection file as named at start-up, for the ranking file
+extern int keys_file_unusable;     // 1 when the keys file found at start-up cannot be used: it is set aside
+                                   // before the first store writes a new one
+extern int session_kept;           // reflections signed in the session kept in the keys file at the last
+                                   // leaving; 0 for none
+extern float session_f000;         // F(000) of that session
+extern signed char session_signs[MAX_REFL];  // its sign per reflection as read: +1, -1, 0 for none
+extern int session_offered;        // 1 once L has offered that session (later presses offer phase sets)
 extern int identified;             // record outlined by identify, -1 for none
 extern int identify_x, identify_y; // cursor position where it last came to rest
 extern long identify_since;        // time (ms) the cursor has rested there since

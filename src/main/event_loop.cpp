@@ -11,6 +11,7 @@
 #include "fourier/grid.h"        // for change_grid, plan_being_learnt
 #include "interact/hints.h"      // for toggle_hints, follow_hints
 #include "interact/identify.h"   // for identify_idle, identify_clear, identify_key
+#include "interact/keys_file.h"  // for keep_session
 #include "interact/map.h"        // for calc_plot_map
 #include "interact/phase_set.h"  // for phase_set_key
 #include "interact/probe.h"      // for map_press
@@ -102,7 +103,11 @@ static void pan_right() { pan(&YFourier, PAN_STEP); }
 static void pan_down() { pan(&XFourier, -PAN_STEP); }
 static void pan_up() { pan(&XFourier, PAN_STEP); }
 
-static void leave() { std::exit(1); }
+// ESC, and a signal or the close button through the quit hook: the signs on the screen are kept.
+static void leave() {
+  keep_session();
+  std::exit(1);
+}
 static void space_key() {
   gl_wait_until([] { return !getbutton(SPACEKEY); });
   toggle_permutation();
@@ -228,6 +233,7 @@ static void relayout(int width, int height) {
 
 void event_loop() {
   gl_on_resize(relayout);
+  gl_on_quit(keep_session);
   GlPress held{};
   Target repeat;
   long next = 0;

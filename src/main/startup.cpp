@@ -1,5 +1,6 @@
 // Start-up: every step from the command line to the event loop, in order.
 #include "main/startup.h"
+#include <csignal>               // for signal, SIGXFSZ, SIG_IGN
 #include <cstdio>                // for printf, fflush, snprintf
 #include <unistd.h>              // for close
 #include "core/fail.h"           // for fail, fatal
@@ -7,7 +8,7 @@
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
 #include "core/files.h"          // for open_regular
 #include "core/reader.h"         // for parse_arguments, print_usage, read_reflection_file
-#include "core/state.h"          // for init_state, known_phases, line, RES_LOW, RES_HIGH, PATT_STUPID, TWO_PATT
+#include "core/state.h"          // for init_state, known_phases, line, data_file, RES_LOW, RES_HIGH, PATT_STUPID, TWO_PATT
 #include "display/lattice.h"     // for draw_lattice_panel, draw_circles
 #include "display/screen.h"      // for open_window
 #include "fourier/figures.h"     // for normalise_amplitudes
@@ -22,6 +23,7 @@
 #include "mtz/mtz.h"             // for do_mtz
 
 void startup(int argc, char **argv) {
+  signal(SIGXFSZ, SIG_IGN);  // a write past the file-size limit fails (EFBIG) and is reported, not fatal
   init_state();
   const char *program = argc > 0 ? argv[0] : "tavelin";
   const Arguments args = parse_arguments(argc, argv);
@@ -51,7 +53,7 @@ void startup(int argc, char **argv) {
     fail(nullptr);
   }
   close(probe);
-  if (!args.phases.empty()) {
+  if (args.with_phases) {
     const int phases = open_regular(args.phases.c_str());
     if (phases < 0) {
       std::printf("\n\n\n\n\nCan not open a file \"%s\" for reading. Aborting.\n\n\n", args.phases.c_str());
@@ -73,10 +75,11 @@ void startup(int argc, char **argv) {
   plan_fft();
   compute_geometry();
   normalise_amplitudes();
+  std::snprintf(data_file, sizeof data_file, "%s", args.input.c_str());
   name_keys_file(args.input.c_str());
   load_keys_file();
   undo_reset();
-  if (!args.phases.empty() && !read_phase_set(args.phases.c_str())) fatal(line);
+  if (args.with_phases && !read_phase_set(args.phases.c_str())) fatal(line);
   draw_lattice_panel();
   if (known_phases()) {
     draw_circles();

@@ -2,8 +2,7 @@
 #pragma once
 
 // XOR masks over the chosen places that turn a combination into one with the same map up to an
-// origin shift (or into the very same map, where a reflection was chosen twice). Fills masks with
-// the whole group they generate, 0 included; returns its size.
+// origin shift. Fills masks with the whole group they generate, 0 included; returns its size.
 int tie_masks(int *masks);
 
 // Orders the n combinations of the last run by perm_figures into ranking_order (best first) and
@@ -11,10 +10,11 @@ int tie_masks(int *masks);
 // figure of the best of them; combined figures equal to three decimals share one rank.
 void rank_combinations(int n);
 
-// One line of the ranking file for combination k: rank, signs, combined figure, skewness, negative
-// share, min/max, Sigma-2 consistency ("-" when no triplet was signed).
+// One line of the ranking file for combination k: rank, signs, combined figure, skewness, kurtosis,
+// negative share, min/max, Sigma-2 consistency, extension ("-" for a figure that does not exist).
 void format_ranking_line(int k, char *buf, int size);
 
-// Writes ranking.out_N (N the lowest number whose file does not exist) with every combination, best
-// first, and shows the best ten and the file's name in the message area.
+// Shows the best ten distinct maps in the message area, then writes ranking.out_N (N the lowest number
+// whose file does not exist; never over a file) at once: a head naming the data file, the date and
+// the chosen reflections, then every combination, best first. Says where, or why it could not.
 void report_ranking(int n);

@@ -407,6 +407,31 @@ TEST(Window, SigtermEndsAsEscDoes) {
   EXPECT_EQ(run.program.status, 1);
 }
 
+// SIGTERM, like ESC, keeps the signs on the screen: the next start offers them and L L restores them.
+TEST(Window, SigtermKeepsTheSignsOnTheScreen) {
+  Layout p2(data_path("p2_g64.in"));
+  const int a = p2.find(0, 2);
+  WindowRun run;
+  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(data_path("p2_g64.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  const std::pair<int, int> c = p2.pixel(a);
+  ASSERT_TRUE(run.x.xdotool(run.x.move_to(c.first, c.second)));
+  ASSERT_TRUE(run.x.hold("mousedown 1", "mouseup 1"));
+  ASSERT_TRUE(run.program.wait_for(p2.click_message(a, "(+)"), 30s)) << run.program.text;
+  kill(run.program.pid, SIGTERM);
+  ASSERT_TRUE(run.program.wait_exit(20s)) << "SIGTERM did not end the program";
+  EXPECT_EQ(run.program.status, 1);
+
+  RunOptions next;
+  next.dir = run.dir;
+  next.args = {"p2_g64.in"};
+  next.script = "key LKEY\nkey LKEY\nwait 2\nsnapshot restored.png\n";
+  const RunResult r = run_tavelin(next);
+  EXPECT_GE(find_line(r.lines, "Last session: 1 sign kept; L offers it."), 0) << r.out;
+  EXPECT_EQ(read_snapshot(run.dir + "/restored.png").at(c.first, c.second), COLOUR_PLUS);
+}
+
 // The window at a screen size: a screenshot (kept as a PNG in the build tree's temporary area) shows every
 // circle where the layout puts it and the title, and a click on a circle signs it.
 class WindowSize : public ::testing::TestWithParam<std::pair<int, int>> {};

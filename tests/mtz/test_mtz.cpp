@@ -523,5 +523,6 @@ TEST(MtzEnvironment, AnUncreatableOutputFileStopsWithAMessage) {
   fs::create_directory(dir + "/from_mtz.in");
   const Conversion c = convert(dir, "crystal.mtz");
   EXPECT_EQ(c.status, 1);
-  EXPECT_NE(c.out.find("\n\n\nCan not create the file \"from_mtz.in\". Abort.\n"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("\n\n\nCan not create the file \"from_mtz.in\": Is a directory. Abort.\n"), std::string::npos)
+      << c.out;
 }

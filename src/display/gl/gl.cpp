@@ -46,6 +46,7 @@ volatile std::sig_atomic_t quit_requested = 0;
 bool resize_pending = false;
 int resize_width = 0, resize_height = 0;
 void (*on_resize)(int, int) = nullptr;
+void (*on_quit)() = nullptr;
 
 long script_time = 0;           // headless clock, milliseconds
 long last_present = -1000;      // clock at the last showing of the picture
@@ -184,6 +185,10 @@ long now() { return face == Face::Window ? gl_detail::window_ticks() : script_ti
 // Ends the program as ESC does, when asked to by a signal or the window manager.
 void quit_if_asked() {
   if (!quit_requested) return;
+  if (void (*hook)() = on_quit) {
+    on_quit = nullptr;  // once, even if the hook reaches a poll point
+    hook();
+  }
   if (face == Face::Window) gl_detail::window_close();
   std::fflush(stdout);
   std::exit(1);
@@ -782,6 +787,7 @@ int gl_wait_press(std::initializer_list<int> wanted) {
 }
 
 void gl_on_resize(void (*relayout)(int, int)) { on_resize = relayout; }
+void gl_on_quit(void (*before_quit)()) { on_quit = before_quit; }
 
 void gl_resize(int width, int height) {
   ensure_started();

@@ -113,6 +113,9 @@ int gl_wait_press(std::initializer_list<int> devices);
 // The window's new size is handed to this function at the next poll point after a resize (the
 // headless script's "resize W H" does the same); the program lays itself out again there.
 void gl_on_resize(void (*relayout)(int width, int height));
+// This function is called when a signal or the window's close button ends the program, just before
+// it ends, so that the program can keep its work as it does on ESC.
+void gl_on_quit(void (*before_quit)());
 // Makes the framebuffer width x height, cleared to colour 0, for a new layout.
 void gl_resize(int width, int height);
 // Whole-number scale of text (9 x 15 pixel cells times scale) and of line and point widths.
