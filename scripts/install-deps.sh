@@ -7,6 +7,7 @@ packages=(
   cmake g++ make pkg-config
   sfftw-dev
   libccp4-dev libccp4-data
+  gemmi-dev tao-pegtl-dev libstb-dev
   libsdl2-dev libsdl2-ttf-dev xfonts-base
   libpng-dev
   libcairo2-dev fonts-urw-base35

@@ -6,8 +6,8 @@
 // What the command line asks for.
 struct Arguments {
   bool usage = false;          // write the usage text and end with status 1
-  bool convert_mtz = false;    // convert mtz_file into "from_mtz.in" first
-  std::string mtz_file;
+  bool convert = false;        // convert convert_file (MTZ, SHELX or mmCIF) into `input` first
+  std::string convert_file;
   float res_low = 1.0e10f;     // resolution limits of the conversion, Angstrom
   float res_high = 0.0f;
   bool default_input = false;  // no file named: "tavelin.in"
@@ -23,6 +23,10 @@ Arguments parse_arguments(int argc, const char *const *argv);
 
 // True when the argument names an MTZ file: at least four characters ending in ".mtz", any case.
 bool is_mtz_name(const char *arg);
+// The file a data file of another program is converted into: "from_mtz.in" for an MTZ file,
+// "from_hkl.in" for a SHELX ".hkl" file, "from_cif.in" for an mmCIF ".cif" file (any case); nullptr
+// for any other name.
+const char *converted_name(const char *arg);
 
 // Writes the two usage lines with the program name to standard output.
 void print_usage(const char *program);

@@ -61,6 +61,17 @@ struct Peak {
   float height;  // height relative to the highest peak of the map (1 for the first)
 };
 
+// The E-map of one sign combination extended to the strong reflections, at each of the
+// EXTEND_LEVELS values of e_min (fourier/extend/extend.h).
+constexpr int EXTEND_LEVELS = 3;
+struct ExtendedFigures {
+  float negative[EXTEND_LEVELS];  // negative share of the refined E-map
+  float entropy[EXTEND_LEVELS];   // sum p ln p of its positive part (more atomic: larger)
+  int size[EXTEND_LEVELS];        // reflections in the working set
+  int flips[EXTEND_LEVELS];       // signs the refinement flipped
+  float figure;                   // sum of the standardised scores over the run, larger is better
+};
+
 // Per plane group: operator count m, then (a, b, c, d, shift_code) for each operator.
 using PlaneGroupOps = int[80];
 
@@ -151,8 +162,13 @@ extern MapFigures map_figures;             // figures of the last Fourier map
 extern int FIGURES_VALID;                  // 1 when map_figures belongs to the map on the screen
 extern int last_clicked;                   // record of the last click on a reflection, -1 before any
 extern MapFigures perm_figures[MAX_COMBINATIONS];  // figures of each combination of the last run
+extern ExtendedFigures perm_extended[MAX_COMBINATIONS];  // extended E-map figures of each combination of the last run
 extern int ranking_order[MAX_COMBINATIONS];  // combinations of the last run, best first
 extern int ranking_rank[MAX_COMBINATIONS];   // rank of each combination (ties share one)
+extern ExtendedFigures screen_extended;    // extended E-map figures of the signs on the screen
+extern int SCREEN_EXTENDED_VALID;          // 1 when screen_extended belongs to the signs on the screen
+extern unsigned screen_signs_key;          // digest of the signs screen_extended was (or will be) worked out for
+extern long screen_signs_since;            // time (ms, as gl_time_ms) the signs have had that digest since
 extern int HINTS;                          // 1 while sign hints follow the cursor
 extern int hint_record;                    // record whose hints were shown last, -1 for none
 extern int nof_atoms;                      // atoms in the cell, for Cochran's probability

@@ -12,6 +12,7 @@
 #include "interact/hints.h"      // for toggle_hints, follow_hints
 #include "interact/identify.h"   // for identify_idle, identify_clear, identify_key
 #include "interact/keys_file.h"  // for keep_session
+#include "interact/screen_figure.h"  // for screen_figure_idle
 #include "interact/map.h"        // for calc_plot_map
 #include "interact/phase_set.h"  // for phase_set_key
 #include "interact/pictures/pictures.h"  // for toggle_peaks, toggle_shading
@@ -263,6 +264,7 @@ void event_loop() {
     gl_wait_input(-1);
     plan_being_learnt();  // a measured plan learnt in the background takes over between presses
     identify_idle();
+    screen_figure_idle();
     if (HINTS) follow_hints();
   }
 }

@@ -18,6 +18,8 @@
 #include "interact/phase_set.h"  // for read_phase_set
 #include "interact/undo.h"       // for undo_reset, undo_record
 #include "main/event_loop.h"     // for event_loop
+#include "import/mmcif.h"        // for do_mmcif
+#include "import/shelx.h"        // for do_shelx
 #include "mtz/mtz.h"             // for do_mtz
 
 void startup(int argc, char **argv) {
@@ -26,11 +28,14 @@ void startup(int argc, char **argv) {
   const char *program = argc > 0 ? argv[0] : "tavelin";
   const Arguments args = parse_arguments(argc, argv);
 
-  if (args.convert_mtz) {
+  if (args.convert) {
     RES_LOW = args.res_low;
     RES_HIGH = args.res_high;
-    do_mtz(args.mtz_file.c_str());
-    std::printf("\n\nA Tavelin-friendly ASCII file with the name \"from_mtz.in\" has been prepared.\n");
+    const char *file = args.convert_file.c_str();
+    if (args.input == "from_mtz.in") do_mtz(file);
+    else if (args.input == "from_hkl.in") do_shelx(file);
+    else do_mmcif(file);
+    std::printf("\n\nA Tavelin-friendly ASCII file with the name \"%s\" has been prepared.\n", args.input.c_str());
     std::printf("This will be used for all subsequent calculations ...\n\n\n\n");
   }
   if (args.usage) {

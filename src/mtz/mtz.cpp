@@ -9,6 +9,9 @@
 #include "core/fail.h"   // for fail
 #include "core/files.h"  // for open_regular, error_text
 #include "core/state.h"  // for nof_refl, RES_LOW, RES_HIGH
+#include "import/zone_file.h"  // for ZoneData, Observation, write_zone_file, read_zone_from_stdin, MAX_VALUE
+#include <gemmi/symmetry.hpp>  // for gemmi::find_spacegroup_by_number
+#include <gemmi/unitcell.hpp>  // for gemmi::UnitCell
 #include <cctype>        // for toupper
 #include <cerrno>        // for errno, EINTR
 #include <cmath>         // for sqrt, isfinite, round, fabs
@@ -19,6 +22,7 @@
 #include <cstdlib>       // for getenv, setenv, atexit, strtod
 #include <cstring>       // for memcmp, memset, strncmp
 #include <fcntl.h>       // for open, O_RDWR
+#include <functional>    // for std::function
 #include <map>           // for std::map
 #include <poll.h>        // for poll
 #include <string>        // for std::string
@@ -762,8 +766,57 @@ std::string index_text(const float index[3]) {
   return text;
 }
 
-// Answers the zone question from standard input.
-bool read_zone_from_stdin(int *zone) { return std::scanf("%d", zone) == 1; }
+// Receives every record the child sends, refusing one whose indices are not whole numbers, and hands
+// each to take; then stops the child and checks that every record came.
+std::string receive_records(LibraryChild &library, const Layout &layout, const std::string &name,
+                            const std::function<void(const Record &)> &take) {
+  long records = 0;
+  std::vector<Record> batch;
+  for (;;) {
+    uint32_t count = 0;
+    if (!library.receive(&count, sizeof count)) return library.failure();
+    if (count == 0) break;
+    if (count > BATCH || records + static_cast<long>(count) > layout.nref) return library.failure();
+    batch.resize(count);
+    if (!library.receive(batch.data(), count * sizeof(Record))) return library.failure();
+    for (const Record &r : batch) {
+      for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(r.index[i] - std::round(r.index[i])) <= INDEX_TOLERANCE))
+          return "\n\n\n" + name + " holds the reflection " + index_text(r.index) +
+                 ", whose indices are not all whole numbers. Abort.\n";
+      take(r);
+    }
+    records += count;
+  }
+  library.stop();
+  if (records != layout.nref) return damaged(name, "the CCP4 library read a different number of reflections");
+  return "";
+}
+
+// A space group outside the zone table: gemmi's symmetry of the group decides the zones, and the
+// zone's reflections are merged and written as from the other kinds of data file.
+std::string convert_any_group(const std::string &name, const std::string &target, bool (*read_zone)(int *zone),
+                              const Opened &opened, LibraryChild &library, const Layout &layout) {
+  const gemmi::SpaceGroup *sg = gemmi::find_spacegroup_by_number(opened.spacegroup);
+  if (!sg)
+    return "\n\n\n\n\nUnsupported space group.\nSorry, but you'll have to prepare a Tavelin-friendly ASCII file.\n\n\n";
+  ZoneData data;
+  data.cell = gemmi::UnitCell(opened.cell[0], opened.cell[1], opened.cell[2], opened.cell[3], opened.cell[4],
+                              opened.cell[5]);
+  data.ops = sg->operations();
+  data.group_name = sg->xhm();
+  const std::string problem = receive_records(library, layout, name, [&](const Record &r) {
+    int index[3];
+    if (r.f_missing || r.sigma_missing || !to_index(r.index[0], &index[0]) || !to_index(r.index[1], &index[1]) ||
+        !to_index(r.index[2], &index[2]) || !(std::fabs(r.f) <= MAX_VALUE && r.sigma <= MAX_VALUE))
+      return;
+    if (r.sigma < 0.0f) ++data.negative_sigmas;
+    else if (index[0] == 0 || index[1] == 0 || index[2] == 0)
+      data.observations.push_back(Observation{index[0], index[1], index[2], r.f, r.sigma});
+  });
+  if (!problem.empty()) return problem;
+  return write_zone_file(data, target, read_zone, RES_LOW, RES_HIGH);
+}
 
 }  // namespace
 
@@ -803,8 +856,7 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
   const SpaceGroupZones *group = nullptr;
   for (const SpaceGroupZones &g : ZONE_TABLE)
     if (g.numbers[0] == opened.spacegroup || g.numbers[1] == opened.spacegroup) group = &g;
-  if (!group)
-    return "\n\n\n\n\nUnsupported space group.\nSorry, but you'll have to prepare a Tavelin-friendly ASCII file.\n\n\n";
+  if (!group) return convert_any_group(name, target, read_zone, opened, library, layout);
   say(group->descriptions);
   int choice = 1;
   if (group->nof_zones == 3) {
@@ -829,35 +881,20 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
   std::fputs(zone.symmetry, out);
 
   nof_refl = 0;
-  long records = 0;
-  std::vector<Record> batch;
-  for (;;) {
-    uint32_t count = 0;
-    if (!library.receive(&count, sizeof count)) return library.failure();
-    if (count == 0) break;
-    if (count > BATCH || records + static_cast<long>(count) > layout.nref) return library.failure();
-    batch.resize(count);
-    if (!library.receive(batch.data(), count * sizeof(Record))) return library.failure();
-    for (const Record &r : batch) {
-      int index[3];
-      bool indexed = true;
-      for (int i = 0; i < 3; ++i) {
-        const double raw = r.index[i];
-        if (!(std::fabs(raw - std::round(raw)) <= INDEX_TOLERANCE))
-          return "\n\n\n" + name + " holds the reflection " + index_text(r.index) +
-                 ", whose indices are not all whole numbers. Abort.\n";
-        indexed = indexed && to_index(i == zone.halved ? raw * 0.5 : raw, &index[i]);
-      }
-      const double d = std::sqrt(1.0 / static_cast<double>(r.resolution));
-      if (indexed && index[zone.zero] == 0 && !r.f_missing && !r.sigma_missing && RES_HIGH <= d && d <= RES_LOW)
-        std::fprintf(out, " % 3d % 3d % 12.3f % 10.3f\n", reverse_h ? -index[zone.out_h] : index[zone.out_h],
-                     index[zone.out_k], static_cast<double>(r.f), static_cast<double>(r.sigma));
-      ++nof_refl;
+  problem = receive_records(library, layout, name, [&](const Record &r) {
+    int index[3];
+    bool indexed = true;
+    for (int i = 0; i < 3; ++i) {
+      const double raw = r.index[i];
+      indexed = indexed && to_index(i == zone.halved ? raw * 0.5 : raw, &index[i]);
     }
-    records += count;
-  }
-  library.stop();
-  if (records != layout.nref) return damaged(name, "the CCP4 library read a different number of reflections");
+    const double d = std::sqrt(1.0 / static_cast<double>(r.resolution));
+    if (indexed && index[zone.zero] == 0 && !r.f_missing && !r.sigma_missing && RES_HIGH <= d && d <= RES_LOW)
+      std::fprintf(out, " % 3d % 3d % 12.3f % 10.3f\n", reverse_h ? -index[zone.out_h] : index[zone.out_h],
+                   index[zone.out_k], static_cast<double>(r.f), static_cast<double>(r.sigma));
+    ++nof_refl;
+  });
+  if (!problem.empty()) return problem;
   std::string why;
   if (!pending.commit(&why)) return "\n\n\nCan not create the file \"" + target + "\": " + why + ". Abort.\n";
   return "";

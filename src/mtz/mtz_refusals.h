@@ -18,6 +18,8 @@ constexpr const char *MTZ_REFUSALS[] = {
     " is damaged or cut short. Abort.",
     "Unsupported space group.",
     "Unrecognised zone selection. Abort.",
+    " is centric, so none projects onto a plane group this program works in. Abort.",
+    " is not centric; the centric zone",
     "Can not start the CCP4 library for ",
     "Can not create the file \"",
 };

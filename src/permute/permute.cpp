@@ -13,7 +13,7 @@
 #include "interact/signs.h"      // for assign_sign, set_sign, unphase_reflection, hit_record
 #include "interact/stored.h"     // for store_combination
 #include "interact/undo.h"       // for undo_record
-#include "permute/ranking.h"     // for rank_combinations, report_ranking
+#include "permute/ranking.h"     // for rank_run, report_ranking
 
 static bool down(int device) { return getbutton(device) != 0; }
 
@@ -93,7 +93,7 @@ static void keep_figures(int k) {
   if (FIGURES_VALID) {
     perm_figures[k] = map_figures;
   } else {
-    // A map without figures (no positive maximum): not a number, shown as a dash, ranked last.
+    // A map without figures (no positive maximum): not a number, shown as a dash.
     const float none = std::numeric_limits<float>::quiet_NaN();
     perm_figures[k] = {none, none, none, none, -1, -1, none, 0};
   }
@@ -221,7 +221,7 @@ void show_perm() {
   clear_marks(n);
   if (ordered) {
     compute_all_figures(n);
-    rank_combinations(n);
+    rank_run(n);
   }
 
   for (int step = 0; step < n; ++step) {
@@ -239,7 +239,7 @@ void show_perm() {
   }
 
   if (MOVIE == 0) review(n);
-  rank_combinations(n);
+  if (!ordered) rank_run(n);
   report_ranking(n);
 
   for (int i = 0; i < NOF_PERMUTED; ++i) unphase_reflection(permuted[i]);

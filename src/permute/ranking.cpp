@@ -1,4 +1,4 @@
-// Ranking the sign combinations of a permutation run by their figures of merit.
+// Ranking the sign combinations of a permutation run by the figures of their extended E-maps.
 #include "permute/ranking.h"
 #include <algorithm>             // for std::sort
 #include <cerrno>                // for EEXIST
@@ -8,8 +8,9 @@
 #include <string>                // for std::string
 #include <sys/stat.h>            // for lstat
 #include "core/files.h"          // for write_file_atomically, WriteOptions
-#include "core/state.h"          // for NOF_PERMUTED, permuted, refl, E_norm, perm_figures, ranking_order, data_file
+#include "core/state.h"          // for NOF_PERMUTED, permuted, refl, E_norm, perm_figures, perm_extended, ranking_order, ...
 #include "display/screen.h"      // for showline
+#include "fourier/extend/extend.h"  // for WorkingSet, build_working_set, extend_combinations
 
 // Parity (0, 1) of the phase change 2 pi h.t for the half-cell shift t = (tx/2, ty/2).
 static int shift_parity(int tx, int ty, int h, int k) { return (tx * h + ty * k) & 1; }
@@ -64,10 +65,10 @@ int tie_masks(int *masks) {
   return size;
 }
 
-// The combined figure of combination k in thousandths, as the ranking file prints it: maps whose
-// figures agree to that many places are not told apart. A map without figures comes last.
+// The figure of combination k in thousandths, as the ranking file prints it: combinations whose
+// figures agree to that many places are not told apart. One without a figure comes last.
 static long long figure_of(int k) {
-  const float c = perm_figures[k].combined;
+  const float c = perm_extended[k].figure;
   return std::isfinite(c) && c > -1e6f ? std::llround(c * 1000.0) : -1000000000LL;
 }
 
@@ -97,6 +98,13 @@ void rank_combinations(int n) {
   }
 }
 
+void rank_run(int n) {
+  static WorkingSet working;  // kept between runs for its room
+  build_working_set(permuted, NOF_PERMUTED, &working);
+  extend_combinations(working, n, perm_extended);
+  rank_combinations(n);
+}
+
 // The signs of combination k in the order chosen, padded to the width of the column's name.
 static void sign_string(int k, char *signs) {
   int i = 0;
@@ -116,20 +124,23 @@ static const char *figure_text(float value, bool exists, int width, int decimals
 
 // The names of the columns over the lines of format_ranking_line: keep the two in step.
 static void format_ranking_columns(char *buf, int size) {
-  std::snprintf(buf, size, "# rank  %-5s  %8s  %8s  %8s  %8s  %8s  %8s  %8s", "signs", "fig", "skew", "kurtosis",
-                "neg", "min", "S2", "ext");
+  std::snprintf(buf, size, "# rank  %-5s  %8s  %8s  %8s  %8s  %8s  %8s  %8s  %11s  %8s", "signs", "fig", "skew",
+                "kurtosis", "neg", "min", "S2", "ext", "set", "flips");
 }
 
 void format_ranking_line(int k, char *buf, int size) {
   char signs[MAX_PERMUTED + 6];
   sign_string(k, signs);
   const MapFigures &f = perm_figures[k];
-  char t[7][16];
-  std::snprintf(buf, size, "%6d  %s  %s  %s  %s  %s  %s  %s  %s", ranking_rank[k], signs,
-                figure_text(f.combined, true, 8, 3, t[0], 16), figure_text(f.skewness, true, 8, 3, t[1], 16),
+  const ExtendedFigures &x = perm_extended[k];
+  char t[7][16], set[40], flips[40];
+  std::snprintf(set, sizeof set, "%d/%d/%d", x.size[0], x.size[1], x.size[2]);
+  std::snprintf(flips, sizeof flips, "%d/%d/%d", x.flips[0], x.flips[1], x.flips[2]);
+  std::snprintf(buf, size, "%6d  %s  %s  %s  %s  %s  %s  %s  %s  %11s  %8s", ranking_rank[k], signs,
+                figure_text(x.figure, true, 8, 3, t[0], 16), figure_text(f.skewness, true, 8, 3, t[1], 16),
                 figure_text(f.kurtosis, true, 8, 3, t[2], 16), figure_text(f.negative, true, 8, 3, t[3], 16),
                 figure_text(f.min_ratio, true, 8, 3, t[4], 16), figure_text(f.sigma2, f.sigma2 >= 0, 8, 3, t[5], 16),
-                figure_text(f.extension, f.extension >= 0, 8, 3, t[6], 16));
+                figure_text(f.extension, f.extension >= 0, 8, 3, t[6], 16), set, flips);
 }
 
 // The head of the ranking file: what was ranked, when, and the names of the columns.
@@ -164,9 +175,9 @@ static void show_best_maps(int n) {
       for (int e = 1; e < twins && !twin; ++e) twin = (k ^ masks[e]) == shown[s];
     if (twin) continue;
     shown[count++] = k;
-    float best = perm_figures[k].combined;
+    float best = perm_extended[k].figure;
     for (int e = 1; e < twins; ++e) {
-      const float c = perm_figures[k ^ masks[e]].combined;
+      const float c = perm_extended[k ^ masks[e]].figure;
       if (std::isfinite(c) && !(c <= best)) best = c;
     }
     char signs[MAX_PERMUTED + 6], fig[16];

@@ -1,10 +1,9 @@
-// Ranked permutation runs on the bundled examples: the true signs of the ten strongest reflections
-// come out among the best ten, and the ranking file lists every combination; its head, and what a run
-// left with ESC or one whose maps have no figures writes.
+// Ranked permutation runs of the real program on the bundled examples: the true signs of the ten and
+// of the twelve strongest reflections rank first, and the ranking file lists every combination; its
+// head, and what a run left with ESC or one whose maps have no figures writes.
 #include <gtest/gtest.h>
 #include <algorithm>                  // for std::stable_sort
 #include <cstdio>                     // for printf
-#include <cstdlib>                    // for getenv
 #include <fstream>                    // for std::ifstream
 #include <sstream>                    // for std::istringstream
 #include <string>                     // for std::string
@@ -13,49 +12,37 @@
 #include "support/run.h"              // for run_tavelin, source_path, data_path, read_file, split_lines
 #include "test_interact_helpers.h"    // for Layout, find_line, true_signs, run_scripted
 
-// Chooses the ten strongest reflections of data, runs M, and returns the rank of the true signs (0: not
+// Chooses the `chosen` strongest reflections of data, runs M, and returns the rank of the true signs (0: not
 // listed), with the best lines of the ranking file in top.
-static int rank_of_true_signs(const std::string &data, const std::string &signs_file, std::string *top);
+static int rank_of_true_signs(const std::string &data, const std::string &signs_file, int chosen, std::string *top);
 
-class RankedExample : public testing::TestWithParam<const char *> {};
+class RankedExample : public testing::TestWithParam<std::pair<const char *, int>> {};
 
-TEST_P(RankedExample, TrueSignsOfTheTenStrongestRankAmongTheBestTen) {
-  const std::string name = GetParam();
+TEST_P(RankedExample, TrueSignsOfTheStrongestRankFirst) {
+  const std::string name = GetParam().first;
+  const int chosen = GetParam().second;
   std::string top;
   const int rank = rank_of_true_signs(source_path("examples/" + name + ".in"),
-                                      source_path("examples/" + name + ".signs"), &top);
-  EXPECT_GE(rank, 1) << "true signs not listed";
-  EXPECT_LE(rank, 10) << "true signs ranked " << rank << "; best:\n" << top;
-  std::printf("%s: true signs ranked %d\n%s", name.c_str(), rank, top.c_str());
+                                      source_path("examples/" + name + ".signs"), chosen, &top);
+  EXPECT_EQ(rank, 1) << "true signs ranked " << rank << "; best:\n" << top;
+  std::printf("%s, %d strongest: true signs ranked %d\n%s", name.c_str(), chosen, rank, top.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, RankedExample, testing::Values("p2", "pgg", "p6"),
-                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Examples, RankedExample,
+                         testing::Values(std::make_pair("p2", 10), std::make_pair("p2", 12), std::make_pair("pgg", 10),
+                                         std::make_pair("pgg", 12), std::make_pair("p6", 10), std::make_pair("p6", 12)),
+                         [](const testing::TestParamInfo<std::pair<const char *, int>> &info) {
+                           return std::string(info.param.first) + "_" + std::to_string(info.param.second);
+                         });
 
-// The same on the benchmark inputs, which are not part of the source tree: run with
-// TAVELIN_BENCH_DATA=DIR and --gtest_also_run_disabled_tests to see where the true signs rank.
-class RankedBenchData : public testing::TestWithParam<const char *> {};
-
-TEST_P(RankedBenchData, DISABLED_RankOfTheTrueSignsOfTheTenStrongest) {
-  const char *dir = std::getenv("TAVELIN_BENCH_DATA");
-  if (!dir) GTEST_SKIP() << "TAVELIN_BENCH_DATA not set";
-  const std::string name = GetParam();
-  std::string top;
-  const int rank = rank_of_true_signs(std::string(dir) + "/" + name + ".in", std::string(dir) + "/" + name + ".signs", &top);
-  std::printf("%s: true signs ranked %d\n%s", name.c_str(), rank, top.c_str());
-}
-
-INSTANTIATE_TEST_SUITE_P(BenchData, RankedBenchData, testing::Values("p2_g64", "p4g_g64"),
-                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
-
-static int rank_of_true_signs(const std::string &data, const std::string &signs_file, std::string *top) {
+static int rank_of_true_signs(const std::string &data, const std::string &signs_file, int chosen, std::string *top) {
   Layout layout(data);
   auto signs = true_signs(signs_file);
   std::vector<int> order;
   for (int u = 0; u < layout.unique(); ++u) order.push_back(u);
   std::stable_sort(order.begin(), order.end(),
                    [&](int a, int b) { return layout.record(a).F > layout.record(b).F; });
-  order.resize(10);
+  order.resize(chosen);
 
   std::string script = "key SPACEKEY\n";
   std::string truth;
@@ -64,7 +51,7 @@ static int rank_of_true_signs(const std::string &data, const std::string &signs_
     int s = signs.at({static_cast<int>(layout.record(u).h), static_cast<int>(layout.record(u).k)});
     truth += s > 0 ? '+' : '-';
   }
-  script += "key SPACEKEY\nkey MKEY\nwait 1100\n";
+  script += "key SPACEKEY\nkey MKEY\nwait " + std::to_string((1 << chosen) + 100) + "\n";
   RunOptions o;
   o.args = {data};
   o.script = script;
@@ -87,7 +74,7 @@ static int rank_of_true_signs(const std::string &data, const std::string &signs_
     if (lines < 12) *top += text + "\n";
     ++lines;
   }
-  EXPECT_EQ(lines, 1024);
+  EXPECT_EQ(lines, 1 << chosen);
   return true_rank;
 }
 
@@ -130,7 +117,7 @@ TEST(RankedRun, EscOutOfTheExaminationWritesTheWholeRankingWithItsHead) {
     EXPECT_GT(std::stod(lines[3 + i].substr(29)), 0.0) << lines[3 + i];
   }
   EXPECT_EQ(lines[6], "#");
-  EXPECT_EQ(lines[7], "# rank  signs       fig      skew  kurtosis       neg       min        S2       ext");
+  EXPECT_EQ(lines[7], "# rank  signs       fig      skew  kurtosis       neg       min        S2       ext          set     flips");
   // The two maps shown are the first two of the ranking.
   std::vector<std::string> shown;
   for (size_t i = 0; i + 3 < r.lines.size(); ++i)
@@ -158,10 +145,16 @@ TEST(RankedRun, MapsWithoutFiguresShowADash) {
     words >> rank >> signs;
     int dashes = 0;
     while (words >> figure) dashes += figure == "-";
-    EXPECT_EQ(dashes, 7) << l;
+    // The six figures of the map; the ranking figure (of the extended E-map, which F(000) does not
+    // enter) and the sets and flips are there.
+    EXPECT_EQ(dashes, 6) << l;
   }
   const int best = find_line(r.lines, "Best maps (rank, signs, fig, combinations) :");
   ASSERT_GE(best, 0) << r.out;
   // Four maps, each of two combinations (the shift (0, 1/2) turns the second and third signs).
-  for (int i = 1; i <= 4; ++i) EXPECT_EQ(r.lines[best + i].substr(11), "       -  x2") << r.lines[best + i];
+  for (int i = 1; i <= 4; ++i) {
+    const std::string &l = r.lines[best + i];
+    EXPECT_EQ(l.substr(l.size() - 4), "  x2") << l;
+    EXPECT_EQ(l.find(" - "), std::string::npos) << l;
+  }
 }

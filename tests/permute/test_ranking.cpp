@@ -9,7 +9,7 @@
 #include <utility>               // for std::pair
 #include <vector>                // for std::vector
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
-#include "core/state.h"          // for refl, permuted, NOF_PERMUTED, perm_figures, ranking_order, ranking_rank
+#include "core/state.h"          // for refl, permuted, NOF_PERMUTED, perm_figures, perm_extended, ranking_order, ...
 #include "display/gl/gl.h"       // for gl_init_headless
 #include "permute/ranking.h"     // for tie_masks, rank_combinations, format_ranking_line, report_ranking
 #include "support/run.h"         // for make_temp_dir, read_file, write_file, split_lines
@@ -28,11 +28,12 @@ static void p2_run(const std::vector<std::pair<int, int>> &hk, int chosen) {
   for (int i = 0; i < chosen; ++i) permuted[i] = i;
 }
 
-static void set_figures(const std::vector<float> &combined) {
-  for (size_t k = 0; k < combined.size(); ++k) {
+static void set_figures(const std::vector<float> &figure) {
+  for (size_t k = 0; k < figure.size(); ++k) {
     perm_figures[k] = MapFigures{};
-    perm_figures[k].combined = combined[k];
     perm_figures[k].sigma2 = perm_figures[k].extension = -1;
+    perm_extended[k] = ExtendedFigures{};
+    perm_extended[k].figure = figure[k];
   }
 }
 
@@ -101,12 +102,15 @@ TEST(Ranking, FileOfATwoReflectionRunHeadThenBestFirstInTheLowestFreeNumber) {
   E_norm[1] = 0.5f;
   const float none = std::numeric_limits<float>::quiet_NaN();
   const float fig[4][7] = {
-      // combined, skewness, kurtosis, negative, min/max, Sigma-2, extension
+      // figure, skewness, kurtosis, negative, min/max, Sigma-2, extension
       {0.5f, 0.7f, 2.5f, 0.2f, -0.4f, -1, -1},
       {0.9f, 1.0f, 3.0f, 0.1f, -0.25f, 1, 0.5f},
       {none, none, none, none, none, -1, -1},  // a map without figures
       {0.25f, 0.5f, 2.25f, 0.25f, -0.5f, 0.75f, 1}};
-  for (int k = 0; k < 4; ++k) perm_figures[k] = {fig[k][1], fig[k][2], fig[k][3], fig[k][4], fig[k][5], fig[k][6], fig[k][0], 0};
+  for (int k = 0; k < 4; ++k) {
+    perm_figures[k] = {fig[k][1], fig[k][2], fig[k][3], fig[k][4], fig[k][5], fig[k][6], 2.0f, 0};
+    perm_extended[k] = {{}, {}, {40 + k, 30, 20}, {k, 2 * k, 0}, fig[k][0]};
+  }
   rank_combinations(4);
 
   std::vector<std::string> shown;
@@ -122,7 +126,8 @@ TEST(Ranking, FileOfATwoReflectionRunHeadThenBestFirstInTheLowestFreeNumber) {
   EXPECT_LE(lines[1].substr(10), after);
   lines[1] = "# written (date)";
   // |F| 10 of both (p2_run), |E| as set; the columns under their names, a dash where a figure does
-  // not exist; signs first chosen first, - for a set bit.
+  // not exist; signs first chosen first, - for a set bit; last the extended sets' sizes and the
+  // refinement's flips (one per e_min).
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "# Ranking of the 4 sign combinations of data/two.in",
                        "# written (date)",
@@ -130,11 +135,11 @@ TEST(Ranking, FileOfATwoReflectionRunHeadThenBestFirstInTheLowestFreeNumber) {
                        "#     1     2     0     10.00    1.25",
                        "#     2     0     2     10.00    0.50",
                        "#",
-                       "# rank  signs       fig      skew  kurtosis       neg       min        S2       ext",
-                       "     1  -+        0.900     1.000     3.000     0.100    -0.250     1.000     0.500",
-                       "     2  ++        0.500     0.700     2.500     0.200    -0.400         -         -",
-                       "     3  --        0.250     0.500     2.250     0.250    -0.500     0.750     1.000",
-                       "     4  +-            -         -         -         -         -         -         -",
+                       "# rank  signs       fig      skew  kurtosis       neg       min        S2       ext          set     flips",
+                       "     1  -+        0.900     1.000     3.000     0.100    -0.250     1.000     0.500     41/30/20     1/2/0",
+                       "     2  ++        0.500     0.700     2.500     0.200    -0.400         -         -     40/30/20     0/0/0",
+                       "     3  --        0.250     0.500     2.250     0.250    -0.500     0.750     1.000     43/30/20     3/6/0",
+                       "     4  +-            -         -         -         -         -         -         -     42/30/20     2/4/0",
                    }));
   EXPECT_EQ(shown.back(), "Ranking written to ranking.out_2.");
 }
