@@ -1,6 +1,7 @@
 // Reading and writing whole files safely.
 #include "core/files.h"
-#include <cerrno>      // for errno, EINTR, ENOENT, ELOOP, ENAMETOOLONG
+#include <cerrno>      // for errno, EINTR, ENOENT, ELOOP, ENAMETOOLONG, EEXIST
+#include <climits>     // for PATH_MAX
 #include <cstdio>      // for fdopen, fflush, ferror, fclose, rename, renameat2, RENAME_NOREPLACE, snprintf
 #include <cstdlib>     // for mkstemp
 #include <cstring>     // for strerror
@@ -147,4 +148,23 @@ bool write_file_atomically_checked(const char *name, const std::function<bool(FI
   if (ok) return true;
   unlink(temp.c_str());
   return refuse(e);
+}
+
+bool write_next_numbered(const char *format, int most, const std::function<bool(FILE *, std::string *)> &body,
+                         std::string *name, std::string *why) {
+  WriteOptions options;
+  options.new_only = true;
+  why->clear();
+  for (int number = 1; number <= most; ++number) {
+    char text[PATH_MAX];
+    std::snprintf(text, sizeof text, format, number);
+    *name = text;
+    struct stat info;
+    if (lstat(text, &info) == 0) continue;
+    int error = 0;
+    if (write_file_atomically_checked(text, body, why, options, &error)) return true;
+    if (error != EEXIST) return false;
+    why->clear();
+  }
+  return false;
 }

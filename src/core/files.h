@@ -43,3 +43,10 @@ bool write_file_atomically(const char *name, const std::function<void(FILE *)> &
 // errno 0), is a failure like a write error.
 bool write_file_atomically_checked(const char *name, const std::function<bool(FILE *, std::string *)> &body,
                                    std::string *why, const WriteOptions &options = {}, int *error = nullptr);
+
+// Writes through body the first of the names format gives the numbers 1 .. most (one %d) whose file does
+// not exist, as write_file_atomically does with new_only: a file another run makes meanwhile is passed
+// over, never replaced. The name written, or the one that failed, goes to name; false with the reason in
+// why when it cannot be written, or with why empty when every number is taken.
+bool write_next_numbered(const char *format, int most, const std::function<bool(FILE *, std::string *)> &body,
+                         std::string *name, std::string *why);
