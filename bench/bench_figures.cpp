@@ -1,6 +1,6 @@
 // Benchmarks of the figures of merit: their share of a map, and the ranking of a run.
 #include <benchmark/benchmark.h>  // for BENCHMARK, benchmark::State, benchmark::DoNotOptimize
-#include "core/state.h"           // for grid_x, nof_triplets, perm_figures, MAX_COMBINATIONS
+#include "core/state.h"           // for grid_x, nof_triplets, perm_extended, MAX_COMBINATIONS
 #include "fourier/figures.h"      // for compute_map_figures, sigma2_consistency
 #include "interact/map.h"        // for calc_plot_map
 #include "permute/ranking.h"      // for rank_combinations
@@ -24,12 +24,13 @@ static void BM_sigma2_consistency(benchmark::State &state) {
 }
 BENCHMARK(BM_sigma2_consistency)->Unit(benchmark::kMillisecond);
 
-// Ranking 4096 combinations of twelve chosen reflections (the order and the ties; no file).
+// Ordering 4096 combinations of twelve chosen reflections by given figures (the order and the ties;
+// no extension, no file).
 static void BM_rank_4096(benchmark::State &state) {
   const int saved = NOF_PERMUTED;
   NOF_PERMUTED = 12;
   for (int i = 0; i < 12; ++i) permuted[i] = i;
-  for (int k = 0; k < MAX_COMBINATIONS; ++k) perm_figures[k].combined = static_cast<float>((k * 7919) % 4096) / 4096;
+  for (int k = 0; k < MAX_COMBINATIONS; ++k) perm_extended[k].figure = static_cast<float>((k * 7919) % 4096) / 4096;
   for (auto _ : state) rank_combinations(MAX_COMBINATIONS);
   NOF_PERMUTED = saved;
 }

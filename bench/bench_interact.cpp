@@ -1,4 +1,4 @@
-// Benchmarks of interaction: a sign click on the lattice panel, and non-stop permutation runs.
+// Benchmarks of interaction: a sign click on the lattice panel, non-stop permutation runs, and the ranking of a run.
 #include <benchmark/benchmark.h>  // for BENCHMARK, benchmark::State, benchmark::Counter
 #include <cmath>                  // for fabs
 #include <csignal>                // for kill, SIGTERM
@@ -12,6 +12,7 @@
 #include "display/gl/gl.h"        // for gl_script_text, LEFTMOUSE, RIGHTMOUSE
 #include "interact/signs.h"       // for lattice_press
 #include "permute/permute.h"      // for show_perm
+#include "permute/ranking.h"      // for rank_run
 
 // The table as set up, put back after each benchmark so that the next one starts from it.
 static Reflection saved[MAX_REFL];
@@ -76,6 +77,19 @@ static void BM_permutation_run(benchmark::State &state) {
   setup_bench_state(bench_input);
 }
 BENCHMARK(BM_permutation_run)->Arg(10)->Arg(12)->Iterations(1)->Unit(benchmark::kSecond);
+
+// The ranking of a run of the N strongest reflections of the given data set, nothing else signed: every
+// combination extended, refined and scored on two threads (rank_run, as at the end of a run), by the clock.
+static void BM_rank_run(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  save_table();
+  for (int r = 0; r < nof_refl; ++r) refl[r].phased = 0;
+  choose_strongest(n);
+  for (auto _ : state) rank_run(1 << n);
+  state.counters["combinations"] = 1 << n;
+  restore_table();
+}
+BENCHMARK(BM_rank_run)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // A private X server for the window benchmark: its display name, or "" when Xvfb cannot be started.
 static pid_t xvfb_pid = -1;

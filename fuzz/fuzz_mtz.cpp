@@ -8,6 +8,7 @@
 #include <sys/stat.h>  // for stat
 #include <unistd.h>    // for unlink
 #include "mtz/mtz.h"   // for convert_mtz
+#include "mtz/mtz_refusals.h"  // for MTZ_REFUSALS
 
 namespace {
 
@@ -42,7 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   struct stat info;
   const bool written = stat(target.c_str(), &info) == 0;
   if (message.empty() != written) std::abort();
-  if (!message.empty() && message.find("Abort.") == std::string::npos && message.find("Can not open") == std::string::npos)
-    std::abort();
+  // A failure is one of the documented refusals.
+  bool documented = message.empty();
+  for (const char *refusal : MTZ_REFUSALS) documented = documented || message.find(refusal) != std::string::npos;
+  if (!documented) std::abort();
   return 0;
 }

@@ -9,14 +9,16 @@ run_packages=(
   cmake g++ make pkg-config
   sfftw-dev
   libccp4-dev libccp4-data
+  gemmi-dev tao-pegtl-dev libstb-dev
   libsdl2-dev libsdl2-ttf-dev xfonts-base
   libpng-dev
+  libcairo2-dev fonts-urw-base35
 )
 # Tests, benchmarks and fuzzers, on top of those.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps imagemagick
-  ghostscript
+  ghostscript libxml2-utils
   clang libclang-rt-14-dev
   ccache
 )

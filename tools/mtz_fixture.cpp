@@ -4,16 +4,15 @@
 // missing value. The columns are H K L F SIGF X6 X7 ... (NCOLS of them, default 5), or those
 // listed with their types after H K L. SPACEGROUP 0 writes a file that carries the operators of
 // P1 but the space-group number 0.
-#include <ccp4/cmtzlib.h>  // for MtzMalloc, MtzAddXtal, MtzAddDataset, MtzAddColumn, ccp4_lwsymm, ccp4_lwrefl, MtzPut
-#include <ccp4/csymlib.h>  // for ccp4spg_load_by_ccp4_num, ccp4spg_free
+#include <ccp4/cmtzlib.h>  // for MtzMalloc, MtzAddXtal, MtzAddDataset, MtzAddColumn, ccp4_lwrefl, MtzPut
 #include <cmath>           // for NAN
 #include <cstdio>          // for fprintf, scanf
 #include <cstdlib>         // for strtof, strtol
 #include <string>          // for std::string, std::to_string
 #include <vector>          // for std::vector
+#include "mtz_symmetry.h"  // for set_mtz_symmetry
 
 using namespace CMtz;
-using namespace CSym;
 
 static int fail(const char *what) {
   std::fprintf(stderr, "mtz_fixture: %s\n", what);
@@ -67,27 +66,7 @@ int main(int argc, char **argv) {
   ccp4_lwtitl(mtz, "tavelin test fixture", 0);
 
   // Space group 0 cannot be written directly: write P1 and clear the number afterwards.
-  CCP4SPG *sg = ccp4spg_load_by_ccp4_num(spacegroup == 0 ? 1 : spacegroup);
-  if (!sg) return fail("space group not found in the symmetry library");
-  static float rsym[192][4][4];
-  for (int i = 0; i < sg->nsymop; ++i) {
-    for (int r = 0; r < 3; ++r) {
-      for (int c = 0; c < 3; ++c) rsym[i][r][c] = sg->symop[i].rot[r][c];
-      rsym[i][r][3] = sg->symop[i].trn[r];
-      rsym[i][3][r] = 0.0f;
-    }
-    rsym[i][3][3] = 1.0f;
-  }
-  char lattice[2] = {sg->symbol_xHM[0], '\0'};
-  std::string name = sg->symbol_xHM;
-  std::string point_group = sg->point_group;
-  // The library's point-group text reads "PG2" style in the file; drop blanks it may carry.
-  std::string pg;
-  for (char ch : point_group)
-    if (ch != ' ') pg += ch;
-  ccp4_lwsymm(mtz, sg->nsymop, sg->nsymop_prim, rsym, lattice, spacegroup == 0 ? 1 : spacegroup, name.data(),
-              pg.data());
-  ccp4spg_free(&sg);
+  if (!set_mtz_symmetry(mtz, spacegroup == 0 ? 1 : spacegroup)) return fail("space group not found in the symmetry library");
   if (spacegroup == 0) mtz->mtzsymm.spcgrp = 0;
 
   MTZXTAL *base_xtal = MtzAddXtal(mtz, "HKL_base", "HKL_base", cell);

@@ -1,18 +1,24 @@
 // Reading and writing whole files safely.
 #include "core/files.h"
-#include <cerrno>      // for errno, EINTR, ENOENT
-#include <cstdio>      // for fdopen, fflush, ferror, fclose, rename, snprintf
+#include <cerrno>      // for errno, EINTR, ENOENT, ELOOP, ENAMETOOLONG, EEXIST
+#include <climits>     // for PATH_MAX
+#include <cstdio>      // for fdopen, fflush, ferror, fclose, rename, renameat2, RENAME_NOREPLACE, snprintf
 #include <cstdlib>     // for mkstemp
 #include <cstring>     // for strerror
-#include <fcntl.h>     // for open, O_RDONLY, O_NONBLOCK, O_CLOEXEC
-#include <sys/stat.h>  // for stat, fstat, S_ISREG, S_ISDIR, fchmod, umask
-#include <unistd.h>    // for read, close, fsync, unlink
+#include <fcntl.h>     // for open, O_RDONLY, O_NONBLOCK, O_CLOEXEC, AT_FDCWD
+#include <sys/stat.h>  // for stat, lstat, fstat, S_ISREG, S_ISDIR, S_ISLNK, fchmod, umask
+#include <unistd.h>    // for read, readlink, close, fsync, unlink
 
-int open_regular(const char *name) {
+int open_regular(const char *name, std::string *why) {
   const int fd = open(name, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  if (fd < 0) return -1;
+  if (fd < 0) {
+    if (why) *why = errno == ENOENT ? NO_SUCH_FILE : error_text(errno);
+    return -1;
+  }
   struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+  const bool examined = fstat(fd, &info) == 0;
+  if (!examined || !S_ISREG(info.st_mode)) {
+    if (why) *why = !examined ? error_text(errno) : S_ISDIR(info.st_mode) ? "a directory, not a file" : "not a regular file";
     close(fd);
     return -1;
   }
@@ -23,7 +29,9 @@ std::string error_text(int error) { return error ? std::strerror(error) : "write
 
 static std::string size_text(size_t cap) {
   char text[48];
-  if (cap >= (1u << 20) && cap % (1u << 20) == 0)
+  if (cap >= (1u << 30) && cap % (1u << 30) == 0)
+    std::snprintf(text, sizeof text, "larger than %zu GB", cap >> 30);
+  else if (cap >= (1u << 20) && cap % (1u << 20) == 0)
     std::snprintf(text, sizeof text, "larger than %zu MB", cap >> 20);
   else if (cap >= 1024 && cap % 1024 == 0)
     std::snprintf(text, sizeof text, "larger than %zu kB", cap >> 10);
@@ -52,55 +60,111 @@ bool read_open_file(int fd, size_t cap, std::string *content, std::string *why) 
 }
 
 bool read_regular_file(const char *name, size_t cap, std::string *content, std::string *why) {
-  struct stat info;
-  if (stat(name, &info) != 0) {
-    *why = errno == ENOENT ? "no such file" : error_text(errno);
-    return false;
-  }
-  const int fd = open_regular(name);
-  if (fd < 0) {
-    *why = S_ISDIR(info.st_mode) ? "a directory, not a file" : S_ISREG(info.st_mode) ? error_text(errno) : "not a regular file";
-    return false;
-  }
-  return read_open_file(fd, cap, content, why);
+  const int fd = open_regular(name, why);
+  return fd >= 0 && read_open_file(fd, cap, content, why);
 }
 
-bool write_file_atomically(const char *name, const std::function<void(FILE *)> &body, std::string *why) {
-  std::string temp = std::string(name) + ".XXXXXX";
+// The file name stands for: name itself, or the end of its chain of symbolic links (which need not
+// exist yet), relative links taken from the directory of the link. false with errno set when the
+// chain loops or a link cannot be read.
+static bool link_target(const char *name, std::string *target) {
+  *target = name;
+  for (int hop = 0; hop < 40; ++hop) {
+    struct stat info;
+    if (lstat(target->c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) return true;
+    char link[4096];
+    const ssize_t n = readlink(target->c_str(), link, sizeof link);
+    if (n <= 0 || n == static_cast<ssize_t>(sizeof link)) {
+      if (n >= 0) errno = ENAMETOOLONG;
+      return false;
+    }
+    std::string next(link, static_cast<size_t>(n));
+    const size_t slash = target->rfind('/');
+    if (next[0] != '/' && slash != std::string::npos) next = target->substr(0, slash + 1) + next;
+    *target = next;
+  }
+  errno = ELOOP;
+  return false;
+}
+
+bool write_file_atomically(const char *name, const std::function<void(FILE *)> &body, std::string *why,
+                           const WriteOptions &options, int *error) {
+  return write_file_atomically_checked(name, [&body](FILE *f, std::string *) {
+    body(f);
+    return true;
+  }, why, options, error);
+}
+
+bool write_file_atomically_checked(const char *name, const std::function<bool(FILE *, std::string *)> &body,
+                                   std::string *why, const WriteOptions &options, int *error) {
+  auto refuse = [&](int e) {
+    *why = error_text(e);
+    if (error) *error = e;
+    return false;
+  };
+  std::string target = name;
+  if (options.keep_link_and_mode && !link_target(name, &target)) return refuse(errno);
+  std::string temp = target + ".XXXXXX";
   // A temporary name in the same directory, hidden when name has no directory part.
   const size_t slash = temp.rfind('/');
   temp.insert(slash == std::string::npos ? 0 : slash + 1, ".");
   const int fd = mkstemp(&temp[0]);
-  if (fd < 0) {
-    *why = error_text(errno);
-    return false;
-  }
-  // mkstemp makes the file private; the output files get the usual permissions.
+  if (fd < 0) return refuse(errno);
+  // mkstemp makes the file private; the output files get the usual permissions, a kept file its own.
   const mode_t mask = umask(0);
   umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  struct stat before;
+  const bool keep_mode = options.keep_link_and_mode && stat(target.c_str(), &before) == 0 && S_ISREG(before.st_mode);
+  fchmod(fd, keep_mode ? before.st_mode & 07777 : 0666 & ~mask);
   FILE *f = fdopen(fd, "w");
   if (!f) {
-    *why = error_text(errno);
+    const int e = errno;
     close(fd);
     unlink(temp.c_str());
-    return false;
+    return refuse(e);
   }
   errno = 0;
-  body(f);
+  std::string body_why;
+  const bool made = body(f, &body_why);
   bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fd) == 0;
-  int error = errno;
+  int e = errno;
   if (std::fclose(f) != 0 && ok) {
     ok = false;
-    error = errno;
+    e = errno;
   }
-  if (ok && std::rename(temp.c_str(), name) != 0) {
-    ok = false;
-    error = errno;
-  }
-  if (!ok) {
+  // A write error names its own reason, which is more telling than the body's account of it.
+  if (ok && !made) {
     unlink(temp.c_str());
-    *why = error_text(error);
+    *why = body_why;
+    if (error) *error = 0;
+    return false;
   }
-  return ok;
+  // RENAME_NOREPLACE makes the check for an existing name and the rename one step.
+  if (ok && (options.new_only ? renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE)
+                              : std::rename(temp.c_str(), target.c_str())) != 0) {
+    ok = false;
+    e = errno;
+  }
+  if (ok) return true;
+  unlink(temp.c_str());
+  return refuse(e);
+}
+
+bool write_next_numbered(const char *format, int most, const std::function<bool(FILE *, std::string *)> &body,
+                         std::string *name, std::string *why) {
+  WriteOptions options;
+  options.new_only = true;
+  why->clear();
+  for (int number = 1; number <= most; ++number) {
+    char text[PATH_MAX];
+    std::snprintf(text, sizeof text, format, number);
+    *name = text;
+    struct stat info;
+    if (lstat(text, &info) == 0) continue;
+    int error = 0;
+    if (write_file_atomically_checked(text, body, why, options, &error)) return true;
+    if (error != EEXIST) return false;
+    why->clear();
+  }
+  return false;
 }

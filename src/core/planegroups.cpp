@@ -58,7 +58,23 @@ float sign_of_copy(int code, int h, int k) {
   return 1.0f;
 }
 
+// cmm is indexed on its centred cell (as the MTZ conversion writes it, and as its origin note assumes);
+// the table holds the operators of the point part, not the centring (x + 1/2, y + 1/2).
+constexpr int CENTRED_GROUP = 9;
+
 }  // namespace
+
+bool systematically_absent(int pg, int h, int k) {
+  if (pg == CENTRED_GROUP && (h + k) % 2 != 0) return true;
+  const int *ops = group[pg];
+  for (int j = 0; j < ops[0]; ++j) {
+    const int *op = ops + 1 + 5 * j;
+    const int h2 = op[0] * h + op[1] * k, k2 = op[2] * h + op[3] * k;
+    const bool itself = (h2 == h && k2 == k) || (h2 == -h && k2 == -k);
+    if (itself && sign_of_copy(op[4], h, k) < 0) return true;
+  }
+  return false;
+}
 
 void fill_group_table() {
   std::memset(group, 0, sizeof group);

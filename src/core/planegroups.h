@@ -7,5 +7,10 @@ extern const char *origin_note[18];
 // Fills the plane-group table `group`.
 void fill_group_table();
 
+// True when the reflection (h, k) is systematically absent in plane group pg (needs the group table):
+// an operator takes it onto itself, or onto its Friedel mate, with a sign change, so its F vanishes
+// (pmg h 0 with h odd; pgg and p4g h 0 and 0 k odd); in cmm, whose cell is centred, h + k odd.
+bool systematically_absent(int pg, int h, int k);
+
 // Expands the reflections as read to the whole reciprocal plane and sets up the F(000) record.
 void expand_to_p1();

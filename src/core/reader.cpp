@@ -36,6 +36,14 @@ bool is_mtz_name(const char *arg) {
   return length >= 4 && strcasecmp(arg + length - 4, ".mtz") == 0;
 }
 
+const char *converted_name(const char *arg) {
+  const size_t length = std::strlen(arg);
+  if (is_mtz_name(arg)) return "from_mtz.in";
+  if (length >= 4 && strcasecmp(arg + length - 4, ".hkl") == 0) return "from_hkl.in";
+  if (length >= 4 && strcasecmp(arg + length - 4, ".cif") == 0) return "from_cif.in";
+  return nullptr;
+}
+
 Arguments parse_arguments(int argc, const char *const *argv) {
   Arguments args;
   const int n = argc - 1;
@@ -44,9 +52,9 @@ Arguments parse_arguments(int argc, const char *const *argv) {
     args.version = args.version || std::strcmp(argv[i], "--version") == 0;
   }
   if (args.help || args.version) return args;
-  if (n >= 1 && is_mtz_name(argv[n]) && n <= 3) {
-    args.convert_mtz = true;
-    args.mtz_file = argv[n];
+  if (n >= 1 && converted_name(argv[n]) && n <= 3) {
+    args.convert = true;
+    args.convert_file = argv[n];
     bool limits_read = true;
     if (n == 2) limits_read = read_limit(argv[1], &args.res_high);
     if (n == 3) {
@@ -54,20 +62,21 @@ Arguments parse_arguments(int argc, const char *const *argv) {
       if (args.res_low < args.res_high) std::swap(args.res_low, args.res_high);
     }
     if (!limits_read) {
-      args.convert_mtz = false;
+      args.convert = false;
       args.usage = true;
     }
-    args.input = "from_mtz.in";
+    args.input = converted_name(argv[n]);
     return args;
   }
   // A phase list after the reflection file: only in the forms that would otherwise be refused,
   // so every form above keeps its meaning.
   const bool word = n >= 1 && (argv[1][0] == 'P' || argv[1][0] == 'p' || argv[1][0] == '2') && !names_file(argv[1]);
   if ((n == 2 && !word) || (n == 3 && word)) {
-    if (is_mtz_name(argv[n - 1])) {
+    if (converted_name(argv[n - 1])) {
       args.usage = true;
       return args;
     }
+    args.with_phases = true;
     args.phases = argv[n];
     --argc;
   }

@@ -8,15 +8,16 @@ struct Arguments {
   bool help = false;           // --help or -h: write the usage text and end with status 0
   bool version = false;        // --version: write the version and end with status 0
   bool usage = false;          // write the usage text and end with status 1
-  bool convert_mtz = false;    // convert mtz_file into "from_mtz.in" first
-  std::string mtz_file;
+  bool convert = false;        // convert convert_file (MTZ, SHELX or mmCIF) into `input` first
+  std::string convert_file;
   float res_low = 1.0e10f;     // resolution limits of the conversion, Angstrom
   float res_high = 0.0f;
   bool default_input = false;  // no file named: "tavelin.in"
   std::string input;           // the reflection file to read
   int patt_stupid = 0;         // WORD beginning with P or p (and naming no file)
   int two_patt = 0;            // WORD beginning with 2 (and naming no file)
-  std::string phases;          // a phase list to start from, after the reflection file; "" for none
+  bool with_phases = false;    // a phase list follows the reflection file (its name may be empty)
+  std::string phases;          // the phase list to start from
 };
 
 // Interprets the argument vector (argv[0] is the program name). A first word that names an existing
@@ -25,6 +26,10 @@ Arguments parse_arguments(int argc, const char *const *argv);
 
 // True when the argument names an MTZ file: at least four characters ending in ".mtz", any case.
 bool is_mtz_name(const char *arg);
+// The file a data file of another program is converted into: "from_mtz.in" for an MTZ file,
+// "from_hkl.in" for a SHELX ".hkl" file, "from_cif.in" for an mmCIF ".cif" file (any case); nullptr
+// for any other name.
+const char *converted_name(const char *arg);
 
 // Writes the two usage lines with the program name to standard output.
 void print_usage(const char *program);

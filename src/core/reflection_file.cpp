@@ -1,13 +1,15 @@
 // The ASCII reflection file read line by line and checked, with every refusal returned, not ended on.
 #include "core/reflection_file.h"
 #include <cerrno>           // for errno
-#include <cmath>            // for fabs, isfinite, trunc
+#include <cmath>            // for fabs, isfinite, trunc, HUGE_VAL
 #include <cstdint>          // for uint32_t, uint64_t
+#include <cstdio>           // for snprintf
 #include <cstdlib>          // for strtof, strtol
 #include <strings.h>        // for strcasecmp
 #include <unordered_map>    // for std::unordered_map
 #include <utility>          // for std::pair, std::min
 #include "core/geometry.h"  // for pi
+#include "core/planegroups.h"  // for systematically_absent
 #include "core/state.h"     // for refl, nof_refl, a_real, b_real, gamma_real, plane_group, group, MAX_REFL
 
 namespace {
@@ -192,6 +194,8 @@ ReflectionFileResult parse_reflection_file(const char *data, size_t size) {
   };
   std::unordered_map<uint64_t, Seen> seen;
   int repeats = 0;
+  int absences = 0;              // systematically absent reflections left out
+  double largest_absence = 0.0;  // the largest |F|/sigma(F) among them
   while (nof_refl < MAX_REFL && reader.next(&line)) {
     float v[4];
     if (line.words.size() != 4) return refuse(result, &line, reflection_shape);
@@ -209,6 +213,13 @@ ReflectionFileResult parse_reflection_file(const char *data, size_t size) {
     if (F > MAX_AMPLITUDE) return refuse(result, &line, "|F| above 1e16 is too large. Aborting.");
     if (sigF < 0) return refuse(result, &line, "Negative sigma(F). Aborting.");
 
+    // A measured absence is noise, and a sign given to it would contradict itself through the operators.
+    if (systematically_absent(plane_group, hi, ki)) {
+      ++absences;
+      const double ratio = sigF > 0 ? static_cast<double>(F) / sigF : F > 0 ? HUGE_VAL : 0.0;
+      if (ratio > largest_absence) largest_absence = ratio;
+      continue;
+    }
     const auto [entry, fresh] = seen.try_emplace(reflection_key(hi, ki), Seen{line.number, F});
     if (!fresh) {
       if (!same_value(F, entry->second.F))
@@ -227,6 +238,13 @@ ReflectionFileResult parse_reflection_file(const char *data, size_t size) {
   }
   if (repeats > max_repeat_notes)
     result.notes.push_back(std::to_string(repeats - max_repeat_notes) + " more repeated reflections merged.");
+  if (absences > 0) {
+    // One message-area row; a sigma(F) of 0 under a non-zero |F| shows as "inf".
+    char note[80];
+    std::snprintf(note, sizeof note, "%d absence%s left out, max |F|/sigma(F) %.3g", absences, absences == 1 ? "" : "s",
+                  largest_absence);
+    result.notes.push_back(note);
+  }
 
   // The expanded table and the F(000) record must fit into refl.
   if ((group[plane_group][0] + 1) * nof_refl > MAX_REFL - 1)

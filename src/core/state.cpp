@@ -77,8 +77,13 @@ MapFigures map_figures;
 int FIGURES_VALID;
 int last_clicked;
 MapFigures perm_figures[MAX_COMBINATIONS];
+ExtendedFigures perm_extended[MAX_COMBINATIONS];
 int ranking_order[MAX_COMBINATIONS];
 int ranking_rank[MAX_COMBINATIONS];
+ExtendedFigures screen_extended;
+int SCREEN_EXTENDED_VALID;
+unsigned screen_signs_key;
+long screen_signs_since;
 int HINTS;
 int hint_record;
 int nof_atoms;
@@ -90,9 +95,20 @@ Reflection *const F_slots[12] = {F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F
 SignState undo_states[UNDO_STATES];
 int undo_first, undo_count, undo_at;
 char keys_file[PATH_SIZE];
+char data_file[PATH_SIZE];
+int keys_file_unusable;
+int session_kept;
+float session_f000;
+signed char session_signs[MAX_REFL];
+int session_offered;
 int identified;
 int identify_x, identify_y;
 long identify_since;
+
+Peak peaks[MAX_PEAKS];
+int nof_peaks;
+int PEAKS_MARKED;
+int SHADED;
 
 void init_state() {
   std::memset(refl, 0, sizeof refl);
@@ -152,8 +168,13 @@ void init_state() {
   FIGURES_VALID = 0;
   last_clicked = -1;
   std::memset(perm_figures, 0, sizeof perm_figures);
+  std::memset(perm_extended, 0, sizeof perm_extended);
   std::memset(ranking_order, 0, sizeof ranking_order);
   std::memset(ranking_rank, 0, sizeof ranking_rank);
+  screen_extended = ExtendedFigures{};
+  SCREEN_EXTENDED_VALID = 0;
+  screen_signs_key = 0;
+  screen_signs_since = 0;
   HINTS = 0;
   hint_record = -1;
   nof_atoms = 20;
@@ -161,9 +182,20 @@ void init_state() {
 
   undo_first = undo_count = undo_at = 0;
   keys_file[0] = '\0';
+  data_file[0] = '\0';
+  keys_file_unusable = 0;
+  session_kept = 0;
+  session_f000 = 0;
+  std::memset(session_signs, 0, sizeof session_signs);
+  session_offered = 0;
   identified = -1;
   identify_x = identify_y = -1;
   identify_since = 0;
+
+  std::memset(peaks, 0, sizeof peaks);
+  nof_peaks = 0;
+  PEAKS_MARKED = 0;
+  SHADED = 0;
 }
 
 int known_phases() {

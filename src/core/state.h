@@ -55,6 +55,23 @@ struct MapFigures {
   int triplets;     // signed triplets that sigma2 counts
 };
 
+// One peak of the map: a local maximum, one for each set of symmetry copies.
+struct Peak {
+  float x, y;    // fractional coordinates of the copy chosen for the asymmetric unit, 0 <= x, y < 1
+  float height;  // height relative to the highest peak of the map (1 for the first)
+};
+
+// The E-map of one sign combination extended to the strong reflections, at each of the
+// EXTEND_LEVELS values of e_min (fourier/extend/extend.h).
+constexpr int EXTEND_LEVELS = 3;
+struct ExtendedFigures {
+  float negative[EXTEND_LEVELS];  // negative share of the refined E-map
+  float entropy[EXTEND_LEVELS];   // sum p ln p of its positive part (more atomic: larger)
+  int size[EXTEND_LEVELS];        // reflections in the working set
+  int flips[EXTEND_LEVELS];       // signs the refinement flipped
+  float figure;                   // sum of the standardised scores over the run, larger is better
+};
+
 // Per plane group: operator count m, then (a, b, c, d, shift_code) for each operator.
 using PlaneGroupOps = int[80];
 
@@ -152,8 +169,13 @@ extern MapFigures map_figures;             // figures of the last Fourier map
 extern int FIGURES_VALID;                  // 1 when map_figures belongs to the map on the screen
 extern int last_clicked;                   // record of the last click on a reflection, -1 before any
 extern MapFigures perm_figures[MAX_COMBINATIONS];  // figures of each combination of the last run
+extern ExtendedFigures perm_extended[MAX_COMBINATIONS];  // extended E-map figures of each combination of the last run
 extern int ranking_order[MAX_COMBINATIONS];  // combinations of the last run, best first
 extern int ranking_rank[MAX_COMBINATIONS];   // rank of each combination (ties share one)
+extern ExtendedFigures screen_extended;    // extended E-map figures of the signs on the screen
+extern int SCREEN_EXTENDED_VALID;          // 1 when screen_extended belongs to the signs on the screen
+extern unsigned screen_signs_key;          // digest of the signs screen_extended was (or will be) worked out for
+extern long screen_signs_since;            // time (ms, as gl_time_ms) the signs have had that digest since
 extern int HINTS;                          // 1 while sign hints follow the cursor
 extern int hint_record;                    // record whose hints were shown last, -1 for none
 extern int nof_atoms;                      // atoms in the cell, for Cochran's probability
@@ -174,9 +196,24 @@ extern int undo_count;             // states kept, 0 before the first is recorde
 extern int undo_at;                // position (0 = oldest) of the state the table is in
 extern char keys_file[PATH_SIZE];  // "<data file name>.keys" in the working directory, where the stored
                                    // combinations are kept; "" for none
+extern char data_file[PATH_SIZE];  // the reflection file as named at start-up, for the ranking file
+extern int keys_file_unusable;     // 1 when the keys file found at start-up cannot be used: it is set aside
+                                   // before the first store writes a new one
+extern int session_kept;           // reflections signed in the session kept in the keys file at the last
+                                   // leaving; 0 for none
+extern float session_f000;         // F(000) of that session
+extern signed char session_signs[MAX_REFL];  // its sign per reflection as read: +1, -1, 0 for none
+extern int session_offered;        // 1 once L has offered that session (later presses offer phase sets)
 extern int identified;             // record outlined by identify, -1 for none
 extern int identify_x, identify_y; // cursor position where it last came to rest
 extern long identify_since;        // time (ms) the cursor has rested there since
+
+// --- Peaks and pictures of the map ---
+constexpr int MAX_PEAKS = 1000;    // peaks kept of one map, the highest first
+extern Peak peaks[MAX_PEAKS];      // peaks of the map on the screen, highest first
+extern int nof_peaks;              // peaks in use
+extern int PEAKS_MARKED;           // 1 while the strongest peaks are marked and numbered on the map (key A)
+extern int SHADED;                 // 1 while the map is filled under its contours with a colour ramp (key D)
 
 // Zeroes every variable and sets the start values of the display and mode state.
 void init_state();

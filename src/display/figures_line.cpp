@@ -1,9 +1,9 @@
 // The figures line and the read-out of the map panel's header: the figures of merit of the map on the
-// screen, and the reflection identified or clicked last.
+// screen (and of its signs extended, once worked out), and the reflection identified or clicked last.
 #include "display/figures_line.h"
 #include <cmath>         // for fabs, sqrt
 #include <cstdio>        // for snprintf
-#include "core/state.h"  // for map_figures, FIGURES_VALID, identified, last_clicked, E_norm, refl, COSBH
+#include "core/state.h"  // for map_figures, FIGURES_VALID, screen_extended, identified, last_clicked, E_norm, refl, COSBH
 
 void figures_line(HeaderLine *line) {
   line->count = 0;
@@ -24,6 +24,12 @@ void figures_line(HeaderLine *line) {
   line->add(field);
   std::snprintf(field, sizeof field, "fig %5.2f", f.combined);
   line->add(field);
+  if (SCREEN_EXTENDED_VALID) {
+    float negative = 0;  // the mean over the working sets
+    for (float n : screen_extended.negative) negative += n / EXTEND_LEVELS;
+    std::snprintf(field, sizeof field, "Eneg %4.2f", negative);
+    line->add(field);
+  }
 }
 
 void format_figures(char *buf, int size) {

@@ -11,7 +11,7 @@
 namespace {
 
 constexpr char TITLE[] = "Tavelin's map.";
-constexpr int FIGURES_CELLS = 48;  // the figures line on one row: the least room beside the time of the map
+constexpr int FIGURES_CELLS = 58;  // the figures line on one row: the least room beside the time of the map
 constexpr int MAX_ROWS = 16;       // rows the band ever holds (a panel at the least window width needs 7)
 
 // The longest line of each kind, which sets the band's rows: the longest map kind with the longest
@@ -26,7 +26,7 @@ HeaderLine longest_status() {
 }
 HeaderLine longest_figures() {
   HeaderLine l;
-  for (const char *f : {"skew -0.99", "neg 0.36", "min -0.53", "S2 1.00", "fig -1.63"}) l.add(f);
+  for (const char *f : {"skew -0.99", "neg 0.36", "min -0.53", "S2 1.00", "fig -1.63", "Eneg 0.36"}) l.add(f);
   return l;
 }
 HeaderLine longest_readout() {

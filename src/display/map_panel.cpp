@@ -5,6 +5,8 @@
 #include "display/contour.h"  // for contour
 #include "display/gl/gl.h"    // for color, sboxfi, COLOUR_BACKGROUND
 #include "display/header.h"   // for draw_header
+#include "display/peaks/peak_marks.h"  // for mark_peaks
+#include "display/shading/shading.h"   // for shade_map
 
 void draw_map_panel() {
   map_shown = SUM_SUPER ? MAP_SUM : MIN_SUPER ? MAP_MINIMUM : known_phases() ? MAP_FOURIER : MAP_PATTERSON;
@@ -12,6 +14,8 @@ void draw_map_panel() {
   if (too_small) return;
   color(COLOUR_BACKGROUND);
   sboxfi(static_cast<long>(WIDTH - synthWidth), 0, WIDTH, static_cast<long>(synthHeight));
+  shade_map();
   contour();
+  mark_peaks();
   draw_header();
 }

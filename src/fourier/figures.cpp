@@ -1,7 +1,7 @@
 // Normalised structure factors |E|, Sigma-2 triplets, and the figures of merit of a Fourier map.
 #include "fourier/figures.h"
 #include <algorithm>          // for std::sort, std::lower_bound, std::min
-#include <cmath>              // for sqrt, cos, sin, tanh, fabs
+#include <cmath>              // for sqrt, cos, sin, tanh, fabs, exp, log
 #include "core/state.h"       // for refl, nof_refl, nof_refl_unique, group, Fobs_1, E_norm, triplets, ...
 
 int epsilon_factor(int plane_group_no, int h, int k) {
@@ -40,36 +40,75 @@ static int find_point(int h, int k) {
   return p != end && p->key == key ? static_cast<int>(p - strong_points) : -1;
 }
 
-// Wilson-style normalisation: the reflections as read, sorted by resolution, fall into shells of
-// about equal count (at least 20 each, at most 10 shells); within a shell <|F|^2/eps> is the
-// expected intensity, and |E| = |F| / sqrt(eps <|F|^2/eps>).
-static void normalise_by_shells() {
+int orbit_points(int u, OrbitPoint *out) {
+  const int n = nof_refl_unique, copies = group[plane_group][0];
+  int count = 0;
+  for (int j = 0; j <= copies; ++j) {
+    const int r = u + j * n;
+    const int h = static_cast<int>(refl[r].h), k = static_cast<int>(refl[r].k), f = copy_factor(r);
+    for (int mate = 0; mate < 2; ++mate) {
+      const int ph = mate ? -h : h, pk = mate ? -k : k;  // F(-h) = F(h) for real signs
+      bool seen = false;
+      for (int i = 0; i < count; ++i) seen = seen || (out[i].h == ph && out[i].k == pk);
+      if (!seen) out[count++] = {ph, pk, f};
+    }
+  }
+  return count;
+}
+
+WilsonLine fit_wilson_line(const double *s2, const double *intensity, const double *copies, int n) {
   static int order[MAX_REFL];
-  static double s2[MAX_REFL];
-  const int n = nof_refl_unique;
-  for (int i = 0; i < n; ++i) {
-    order[i] = i;
-    s2[i] = inverse_d_squared(static_cast<int>(refl[i].h), static_cast<int>(refl[i].k));
-  }
-  std::sort(order, order + n, [](int a, int b) { return s2[a] < s2[b] || (s2[a] == s2[b] && a < b); });
-  int shells = n / 20;
-  if (shells < 1) shells = 1;
-  if (shells > 10) shells = 10;
+  for (int i = 0; i < n; ++i) order[i] = i;
+  std::sort(order, order + n, [&](int a, int b) { return s2[a] < s2[b] || (s2[a] == s2[b] && a < b); });
+  const int shells = std::min(n, std::max(WILSON_MIN_SHELLS, std::min(WILSON_MAX_SHELLS, n / WILSON_SHELL_SIZE)));
+  double sx = 0, sy = 0, sxx = 0, sxy = 0;
+  int points = 0;
   for (int s = 0; s < shells; ++s) {
-    const int first = s * n / shells, last = (s + 1) * n / shells;
-    double sum = 0;
-    for (int j = first; j < last; ++j) {
-      const Reflection &r = refl[order[j]];
-      const double f = r.F;
-      sum += f * f / epsilon_factor(plane_group, static_cast<int>(r.h), static_cast<int>(r.k));
+    double weight = 0, mean_s2 = 0, mean_i = 0;
+    for (int j = s * n / shells; j < (s + 1) * n / shells; ++j) {
+      const int u = order[j];
+      weight += copies[u];
+      mean_s2 += copies[u] * s2[u];
+      mean_i += copies[u] * intensity[u];
     }
-    const double mean = last > first ? sum / (last - first) : 0;
-    for (int j = first; j < last; ++j) {
-      const Reflection &r = refl[order[j]];
-      const int eps = epsilon_factor(plane_group, static_cast<int>(r.h), static_cast<int>(r.k));
-      E_norm[order[j]] = mean > 0 ? static_cast<float>(std::fabs(r.F) / std::sqrt(eps * mean)) : 0.0f;
-    }
+    if (!(mean_i > 0)) continue;  // a shell of zeros has no logarithm; the line goes through the others
+    const double x = mean_s2 / weight, y = std::log(mean_i / weight);
+    sx += x;
+    sy += y;
+    sxx += x * x;
+    sxy += x * y;
+    ++points;
   }
+  if (points == 0) return {0, 0, false};
+  const double spread = points * sxx - sx * sx;
+  // One shell, or shells at one resolution: no slope to fit, only the level.
+  const double b = points > 1 && spread > 1e-12 * points * sxx ? (points * sxy - sx * sy) / spread : 0;
+  return {(sy - b * sx) / points, b, true};
+}
+
+// |E| = sqrt(I / exp(a + b s^2)) on the Wilson line, then scaled so that |E|^2 averages 1 over the plane.
+static void normalise_by_wilson_line() {
+  static double s2[MAX_REFL], intensity[MAX_REFL], copies[MAX_REFL];
+  static OrbitPoint orbit[MAX_ORBIT];
+  const int n = nof_refl_unique;
+  for (int u = 0; u < n; ++u) {
+    const int h = static_cast<int>(refl[u].h), k = static_cast<int>(refl[u].k);
+    const double f = refl[u].F;
+    s2[u] = inverse_d_squared(h, k);
+    intensity[u] = f * f / epsilon_factor(plane_group, h, k);
+    copies[u] = orbit_points(u, orbit);
+  }
+  const WilsonLine wilson = fit_wilson_line(s2, intensity, copies, n);
+  double sum = 0, weight = 0;
+  for (int u = 0; u < n; ++u) {
+    const double expected = std::exp(wilson.a + wilson.b * s2[u]);
+    const double e2 = wilson.valid && expected > 0 ? intensity[u] / expected : 0;
+    E_norm[u] = static_cast<float>(std::sqrt(e2));
+    sum += copies[u] * e2;
+    weight += copies[u];
+  }
+  const double scale = sum > 0 ? std::sqrt(weight / sum) : 0;
+  for (int u = 0; u < n; ++u) E_norm[u] = static_cast<float>(E_norm[u] * scale);
   for (int r = n; r < nof_refl; ++r) E_norm[r] = E_norm[r % n];
 }
 
@@ -118,7 +157,7 @@ static void collect_triplets() {
 }
 
 void normalise_amplitudes() {
-  normalise_by_shells();
+  normalise_by_wilson_line();
   collect_strong_points();
   collect_triplets();
 }

@@ -17,8 +17,35 @@ double inverse_d_squared(int h, int k);
 // Sign (+1, -1) of record r relative to the reflection as read that it is a copy of.
 int copy_factor(int r);
 
-// |E| for every record from |F| by resolution shells, then the strong points and the Sigma-2
-// triplets. Runs once at start-up, after the expansion and the geometry.
+// One point of a reflection's symmetry set over the whole plane: a copy or a Friedel mate, with its
+// sign relative to the reflection as read.
+struct OrbitPoint {
+  int h, k, f;
+};
+// Room for the distinct points of one reflection: every operator and the identity, each with its mate.
+constexpr int MAX_ORBIT = 24;
+// The distinct points of reflection u (as read) into out; returns their number.
+int orbit_points(int u, OrbitPoint *out);
+
+// Shells of the Wilson fit: equal numbers of reflections, about WILSON_SHELL_SIZE each, at least
+// WILSON_MIN_SHELLS and at most WILSON_MAX_SHELLS of them (fewer only with fewer reflections).
+constexpr int WILSON_MIN_SHELLS = 3;
+constexpr int WILSON_MAX_SHELLS = 8;
+constexpr int WILSON_SHELL_SIZE = 20;
+
+// The Wilson line ln <I> = a + b s^2; valid is false when no shell has a positive mean intensity.
+struct WilsonLine {
+  double a, b;
+  bool valid;
+};
+// Fits the Wilson line to n reflections: s2 = 1/d^2, intensity = |F|^2 / eps, copies = how often each
+// occurs over the plane (its weight in the shell means). The reflections, sorted by s2, fall into
+// shells of equal count; the line is the least-squares fit of ln <I> against <s2> over the shells.
+WilsonLine fit_wilson_line(const double *s2, const double *intensity, const double *copies, int n);
+
+// |E| for every record: sqrt(I / exp(a + b s^2)) on the Wilson line, scaled so that |E|^2 averages
+// 1 over the plane; then the strong points and the Sigma-2 triplets. Runs once at start-up, after
+// the expansion and the geometry.
 void normalise_amplitudes();
 
 // Weighted fraction of the triplets among signed reflections whose signs agree; -1 when no triplet

@@ -3,9 +3,9 @@
 #include <cerrno>                 // for errno, EINTR, EAGAIN
 #include <cmath>                  // for fabs, trunc
 #include <cstdint>                // for SIZE_MAX
-#include <cstdio>                 // for printf, snprintf, sscanf, fopen, fread, fclose, fflush, rename, remove
+#include <cstdio>                 // for FILE, printf, snprintf, sscanf, fflush, rename
 #include <cstdlib>                // for getenv
-#include <cstring>                // for strchr, strlen, strerror
+#include <cstring>                // for strchr, strlen, strnlen, memcpy
 #include <string>                 // for std::string
 #include <fcntl.h>                // for fcntl, O_NONBLOCK, O_CLOEXEC
 #include <poll.h>                 // for poll
@@ -17,6 +17,7 @@
 #include "core/state.h"           // for refl, nof_refl, max_h, max_k, DETAIL, grid_x, grid_y, pinv, Fobs_1, Synth
 #include "core/fail.h"            // for showline, fail
 #include "core/leave.h"           // for leave_if_asked
+#include "core/files.h"           // for read_regular_file, write_file_atomically, NO_SUCH_FILE
 #include "fourier/tensor.h"       // for f3tensor, free_f3tensor
 
 void index_maxima() {
@@ -46,58 +47,56 @@ int get_grid(double x) {
   return good_numbers[NOF_GOOD_NUMBERS - 1];
 }
 
+// Largest wisdom file read: the wisdom of every grid the program can plan takes a few kilobytes.
+constexpr size_t MAX_WISDOM_BYTES = 1u << 20;
+
 // The text of the wisdom file at path; false, with the message, when there is none to read.
 // The library takes it in only in the child that learns the plan (see Learning): wisdom with an
 // altered entry can end the process that imports it.
 static bool read_wisdom(const std::string &path, std::string *text) {
-  FILE *in = std::fopen(path.c_str(), "r");
-  if (!in) {
+  std::string why;
+  if (read_regular_file(path.c_str(), MAX_WISDOM_BYTES, text, &why)) return true;
+  if (why == NO_SUCH_FILE)
     std::printf("FFTW's wisdom file not present. It will be created.\n");
-    return false;
-  }
-  text->clear();
-  char chunk[4096];
-  for (size_t n; (n = std::fread(chunk, 1, sizeof chunk, in)) > 0;) text->append(chunk, n);
-  std::fclose(in);
-  return true;
+  else
+    std::printf("FFTW's wisdom file %s can not be read (%s). Continue without wisdom.\n", path.c_str(), why.c_str());
+  return false;
 }
 
-// Writes everything the library has learnt to path: into a file beside it, renamed over it only
-// when complete, so that a failed write leaves the earlier wisdom whole.
+// Writes everything the library has learnt to path, whole or not at all.
 static void save_wisdom(const std::string &path) {
   std::printf("Saving FFTW's wisdom file ...");
-  const std::string partial = path + ".new";
-  FILE *out = std::fopen(partial.c_str(), "w");
-  if (!out) {
-    std::printf("Can not open FFTW's wisdom file (??]. Continue ...\n");
-    std::fflush(stdout);
-    return;
-  }
-  fftw_export_wisdom_to_file(out);
-  const bool written = !std::ferror(out);
-  const int error = errno;
-  if (std::fclose(out) != 0 || !written || std::rename(partial.c_str(), path.c_str()) != 0) {
-    std::printf("Can not write FFTW's wisdom file (%s: %s). Continue ...\n", path.c_str(),
-                std::strerror(written ? errno : error));
-    std::remove(partial.c_str());
-  } else {
+  std::string why;
+  if (write_file_atomically(path.c_str(), [](FILE *out) { fftw_export_wisdom_to_file(out); }, &why))
     std::printf("\t\tdone.\n");
-  }
+  else
+    std::printf("Can not write FFTW's wisdom file (%s: %s). Continue ...\n", path.c_str(), why.c_str());
   std::fflush(stdout);
 }
 
+// The flags under which the library files the three transforms of the plan (FFTW 2.1.5, seen in its
+// wisdom): the complex ones in place, the real one out of place, both as parts of a multi-dimensional
+// plan. Wisdom filed under other flags is of no use to this plan.
+constexpr int COMPLEX_FLAGS = FFTW_MEASURE | FFTW_IN_PLACE | FFTW_USE_WISDOM | FFTW_NO_VECTOR_RECURSE;
+constexpr int REAL_FLAGS = FFTW_MEASURE | FFTW_USE_WISDOM | FFTW_NO_VECTOR_RECURSE;
+
 // Whether wisdom text names the three transforms of the plan for nx by ny: the real one along
-// x, the complex ones along y and along the dimension of 1, all backward with unit strides. Each
-// entry reads "(n flags dir category istride ostride ...".
+// x, the complex ones along y and along the dimension of 1, all backward with unit strides and
+// under the plan's flags. Each entry reads "(n flags dir category istride ostride ...".
 static bool wisdom_covers(const char *text, int nx, int ny) {
   bool real_x = false, complex_y = false, complex_1 = false;
   for (const char *at = std::strchr(text, '('); at; at = std::strchr(at + 1, '(')) {
+    // sscanf measures the whole string it is given: a short copy keeps the walk linear in the text.
+    char entry[80];
+    const size_t length = strnlen(at, sizeof entry - 1);
+    std::memcpy(entry, at, length);
+    entry[length] = '\0';
     int n, flags, dir, category, istride, ostride;
-    if (std::sscanf(at, "(%d %d %d %d %d %d", &n, &flags, &dir, &category, &istride, &ostride) != 6) continue;
+    if (std::sscanf(entry, "(%d %d %d %d %d %d", &n, &flags, &dir, &category, &istride, &ostride) != 6) continue;
     if (dir != 1 || istride != 1 || ostride != 1) continue;
-    if (category == 1 && n == nx) real_x = true;
-    if (category == 0 && n == ny) complex_y = true;
-    if (category == 0 && n == 1) complex_1 = true;
+    if (category == 1 && flags == REAL_FLAGS && n == nx) real_x = true;
+    if (category == 0 && flags == COMPLEX_FLAGS && n == ny) complex_y = true;
+    if (category == 0 && flags == COMPLEX_FLAGS && n == 1) complex_1 = true;
   }
   return real_x && complex_y && complex_1;
 }
@@ -274,10 +273,14 @@ void plan_fft() {
   // A plan still being learnt belongs to the earlier grid.
   if (learning.pid > 0) end_child(true);
 
-  if (const char *home = std::getenv("HOME")) {
+  // An empty or relative HOME names no home: the wisdom would go to the root of the file system, or
+  // below wherever the program runs.
+  const char *home = std::getenv("HOME");
+  if (home && home[0] == '/') {
     learning.path = std::string(home) + "/.FFTW_wisdom";
   } else {
-    std::printf("HOME symbol missing : Will write FFTW's wisdom file in the current directory.\n");
+    std::printf(home ? "HOME is empty or relative : Will write FFTW's wisdom file in the current directory.\n"
+                     : "HOME symbol missing : Will write FFTW's wisdom file in the current directory.\n");
     learning.path = ".FFTW_wisdom";
   }
 

@@ -3,13 +3,14 @@
 #include <cmath>                  // for std::fabs, std::trunc
 #include <cstdio>                 // for snprintf
 #include <cstdlib>                // for strtol
-#include <cstring>                // for memcpy, strncmp, strlen
+#include <cstring>                // for memcpy, memset, strncmp, strlen
 #include <dirent.h>               // for opendir, readdir, closedir
 #include <sys/stat.h>             // for stat
-#include "core/state.h"           // for refl, nof_refl, MAX_REFL, line
+#include "core/state.h"           // for refl, nof_refl, MAX_REFL, line, session_kept, session_offered
 #include "display/gl/gl.h"        // for getbutton, gl_any_down, gl_wait_until, gl_next_press, LKEY
 #include "display/lattice.h"      // for draw_circles
 #include "core/fail.h"          // for showline
+#include "interact/keys_file.h"   // for apply_kept_session
 #include "interact/map.h"         // for calc_plot_map
 #include "interact/signs.h"       // for set_sign
 #include "interact/undo.h"        // for undo_record
@@ -54,6 +55,7 @@ bool read_phase_set(const char *name) {
   int number;
   char why[PHASE_WHY_SIZE];
   if (!read_phase_list(name, &list, &number, why)) return refuse(name, number, why);
+  if (list.count == 0) return refuse(name, 0, "holds no signed reflection.");
 
   int record[MAX_REFL];
   for (int j = 0; j < list.count; ++j) {
@@ -87,7 +89,16 @@ bool read_phase_set(const char *name) {
                   list.entries[j].k, list.entries[last].line);
     return refuse(name, list.entries[j].line, why);
   }
-  std::snprintf(line, sizeof line, "Phase set %.180s read: %d signs.", name, list.count);
+  // A reflection counts once, however many of its copies and mates the list gives.
+  static bool counted[MAX_REFL];
+  std::memset(counted, 0, sizeof counted);
+  int signs = 0;
+  for (int j = 0; j < list.count; ++j) {
+    bool &seen = counted[record[j] % nof_refl_unique];
+    signs += !seen;
+    seen = true;
+  }
+  std::snprintf(line, sizeof line, "Phase set %.180s read: %d signs.", name, signs);
   showline(line);
   return true;
 }
@@ -124,8 +135,39 @@ bool newest_phase_list(char *name, int size) {
   return found;
 }
 
+// The next press of any key or button answers a prompt; it goes no further. True when it is L.
+static bool answer_is_l() {
+  GlPress answer;
+  while (!gl_next_press(&answer)) gl_wait_input(-1);
+  gl_wait_until([] { return !gl_any_down(); });
+  return answer.device == LKEY;
+}
+
+// The first L of a session that followed a kept one: its signs, on a second L.
+static void offer_kept_session() {
+  session_offered = 1;
+  const char *plural = session_kept == 1 ? "" : "s";
+  std::snprintf(line, sizeof line, "Restore the %d sign%s of the last session ?", session_kept, plural);
+  showline(line);
+  showline("Press L again to restore, any other key not to.");
+  if (!answer_is_l()) {
+    showline("Last session not restored.");
+    return;
+  }
+  apply_kept_session();
+  std::snprintf(line, sizeof line, "Last session restored: %d sign%s.", session_kept, plural);
+  showline(line);
+  draw_circles();
+  undo_record("restoring the last session");
+  calc_plot_map();
+}
+
 void phase_set_key() {
   gl_wait_until([] { return getbutton(LKEY) == 0; });
+  if (session_kept > 0 && !session_offered) {
+    offer_kept_session();
+    return;
+  }
   char name[64];
   if (!newest_phase_list(name, sizeof name)) {
     showline("No phased.out_N file here to read.");
@@ -134,12 +176,7 @@ void phase_set_key() {
   std::snprintf(line, sizeof line, "Read the phase set %s ?", name);
   showline(line);
   showline("Press L again to read it, any other key not to.");
-  // The next press of any key or button answers; it goes no further.
-  GlPress answer;
-  while (!gl_next_press(&answer)) gl_wait_input(-1);
-  const bool yes = answer.device == LKEY;
-  gl_wait_until([] { return !gl_any_down(); });
-  if (!yes) {
+  if (!answer_is_l()) {
     showline("Phase set not read.");
     return;
   }

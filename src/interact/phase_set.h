@@ -6,8 +6,9 @@
 // names the file and the line, with the fault left in line for the caller to show.
 bool read_phase_set(const char *name);
 
-// Key L: offers the newest phased.out_N of the working directory, reads it on a second L, records
-// the change for undo and shows its map.
+// Key L: offers the signs of the last session kept in the keys file, the first time; then the newest
+// phased.out_N of the working directory. A second L takes what was offered, records the change for
+// undo and shows its map.
 void phase_set_key();
 
 // Name of the newest phased.out_N in the working directory into name; false when there is none.

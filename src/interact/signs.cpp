@@ -29,12 +29,15 @@ int hit_record(int x, int y) {
   return -1;
 }
 
+float f000_limit() { return static_cast<float>(100.0 * max_Fo); }
+
 // "%+10.2f": a blank flag beside "+" would have no effect.
 static void step_f000(int action) {
   Reflection &f000 = refl[nof_refl];
   if (action == MIDDLEMOUSE) return;
-  double step = 0.1 * max_Fo;
-  f000.F = static_cast<float>(action == LEFTMOUSE ? f000.F + step : f000.F - step);
+  const double step = 0.1 * max_Fo, limit = f000_limit();
+  const double f = action == LEFTMOUSE ? f000.F + step : f000.F - step;
+  f000.F = static_cast<float>(f > limit ? limit : f < -limit ? -limit : f);
   std::snprintf(line, sizeof line, " F(000) set to %+10.2f", f000.F);
   showline(line);
 }

@@ -4,6 +4,9 @@
 // First record 0 .. nof_refl (F(000) last) whose circle centre lies within the click radius of the
 // window position (x, y), or -1.
 int hit_record(int x, int y);
+// The largest size of F(000) a click on the lattice origin reaches: a thousand steps of a tenth of
+// max|F|, far beyond any F(000) of real data, yet a map of it stays finite.
+float f000_limit();
 // A press inside the reciprocal-lattice panel: action code (103, 102, 101) and window position.
 void lattice_press(int action, int x, int y);
 // Formats into line h, k, |F| and d of record i followed by the state, e.g. "made (+)" or "is (-)".

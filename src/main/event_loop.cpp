@@ -10,14 +10,17 @@
 #include "fourier/grid.h"        // for change_grid, plan_being_learnt
 #include "interact/hints.h"      // for toggle_hints, follow_hints
 #include "interact/identify.h"   // for identify_idle, identify_clear, identify_key
+#include "interact/screen_figure.h"  // for screen_figure_idle
 #include "interact/map.h"        // for calc_plot_map
 #include "interact/phase_set.h"  // for phase_set_key
+#include "interact/pictures/pictures.h"  // for toggle_peaks, toggle_shading
 #include "interact/probe.h"      // for map_press
 #include "interact/signs.h"      // for lattice_press, hit_record
 #include "interact/stored.h"     // for function_key, replace_combination
 #include "interact/undo.h"       // for undo_record, undo, redo
 #include "main/leave.h"          // for leave
 #include "output/output.h"       // for write_out
+#include "output/pages/window_png.h"  // for write_window_png
 #include "permute/permute.h"     // for toggle_permutation, collect_press
 
 constexpr double PAN_STEP = 0.05;
@@ -102,6 +105,7 @@ static void pan_right() { pan(&YFourier, PAN_STEP); }
 static void pan_down() { pan(&XFourier, -PAN_STEP); }
 static void pan_up() { pan(&XFourier, PAN_STEP); }
 
+static void write_window() { write_window_png(); }
 static void space_key() {
   gl_wait_until([] { return !getbutton(SPACEKEY); });
   toggle_permutation();
@@ -131,6 +135,7 @@ static const struct {
     {F1KEY + 10, function_key_n<11>, false}, {F12KEY, function_key_n<12>, false},
     {UKEY, undo, false},             {YKEY, redo, false},               {LKEY, phase_set_key, false},
     {IKEY, identify_key, false},     {TKEY, toggle_hints, false},
+    {AKEY, toggle_peaks, false},     {DKEY, toggle_shading, false},     {WKEY, write_window, false},
 };
 
 // Where a window position lies.
@@ -253,6 +258,7 @@ void event_loop() {
     gl_wait_input(-1);
     plan_being_learnt();  // a measured plan learnt in the background takes over between presses
     identify_idle();
+    screen_figure_idle();
     if (HINTS) follow_hints();
   }
 }

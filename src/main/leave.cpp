@@ -2,11 +2,13 @@
 #include "main/leave.h"
 #include <cstdio>           // for fflush
 #include <unistd.h>         // for _exit
+#include "interact/keys_file.h"  // for keep_session
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>  // for __lsan_do_leak_check
 #endif
 
 void leave() {
+  keep_session();  // the signs on the screen, for the next session
   std::fflush(stdout);
   // Nothing is left to release that the system does not take back (the display server closes the window
   // with the connection), so neither the window system's shutdown nor a destructor runs: together they

@@ -1,5 +1,6 @@
 // Start-up: every step from the command line to the event loop, in order.
 #include "main/startup.h"
+#include <csignal>               // for signal, SIGXFSZ, SIG_IGN
 #include <cstdio>                // for printf, fflush, snprintf
 #include <unistd.h>              // for close
 #include "core/fail.h"           // for fail, fatal
@@ -7,7 +8,7 @@
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
 #include "core/files.h"          // for open_regular
 #include "core/reader.h"         // for parse_arguments, print_usage, print_version, read_reflection_file
-#include "core/state.h"          // for init_state, known_phases, line, RES_LOW, RES_HIGH, PATT_STUPID, TWO_PATT
+#include "core/state.h"          // for init_state, known_phases, line, data_file, RES_LOW, RES_HIGH, PATT_STUPID, TWO_PATT
 #include "display/gl/gl.h"      // for gl_no_display
 #include "display/lattice.h"     // for draw_lattice_panel, draw_circles
 #include "display/screen.h"      // for open_window
@@ -18,9 +19,12 @@
 #include "interact/phase_set.h"  // for read_phase_set
 #include "interact/undo.h"       // for undo_reset, undo_record
 #include "main/event_loop.h"     // for event_loop
+#include "import/mmcif.h"        // for do_mmcif
+#include "import/shelx.h"        // for do_shelx
 #include "mtz/mtz.h"             // for do_mtz
 
 void startup(int argc, char **argv) {
+  signal(SIGXFSZ, SIG_IGN);  // a write past the file-size limit fails (EFBIG) and is reported, not fatal
   init_state();
   const char *program = argc > 0 ? argv[0] : "tavelin";
   const Arguments args = parse_arguments(argc, argv);
@@ -36,11 +40,14 @@ void startup(int argc, char **argv) {
     fail("No display: neither DISPLAY nor WAYLAND_DISPLAY is set. To run without one, set TAVELIN_HEADLESS=1 "
          "(and TAVELIN_SCRIPT=FILE for the input).\n");
 
-  if (args.convert_mtz) {
+  if (args.convert) {
     RES_LOW = args.res_low;
     RES_HIGH = args.res_high;
-    do_mtz(args.mtz_file.c_str());
-    std::printf("\n\nA Tavelin-friendly ASCII file with the name \"from_mtz.in\" has been prepared.\n");
+    const char *file = args.convert_file.c_str();
+    if (args.input == "from_mtz.in") do_mtz(file);
+    else if (args.input == "from_hkl.in") do_shelx(file);
+    else do_mmcif(file);
+    std::printf("\n\nA Tavelin-friendly ASCII file with the name \"%s\" has been prepared.\n", args.input.c_str());
     std::printf("This will be used for all subsequent calculations ...\n\n\n\n");
   }
   const int probe = open_regular(args.input.c_str());
@@ -53,7 +60,7 @@ void startup(int argc, char **argv) {
     fail(nullptr);
   }
   close(probe);
-  if (!args.phases.empty()) {
+  if (args.with_phases) {
     const int phases = open_regular(args.phases.c_str());
     if (phases < 0) {
       std::printf("\n\n\n\n\nCan not open a file \"%s\" for reading. Aborting.\n\n\n", args.phases.c_str());
@@ -75,10 +82,11 @@ void startup(int argc, char **argv) {
   plan_fft();
   compute_geometry();
   normalise_amplitudes();
+  std::snprintf(data_file, sizeof data_file, "%s", args.input.c_str());
   name_keys_file(args.input.c_str());
   load_keys_file();
   undo_reset();
-  if (!args.phases.empty() && !read_phase_set(args.phases.c_str())) fatal(line);
+  if (args.with_phases && !read_phase_set(args.phases.c_str())) fatal(line);
   draw_lattice_panel();
   if (known_phases()) {
     draw_circles();

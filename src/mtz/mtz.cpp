@@ -7,8 +7,12 @@
 // the converted file is written under a temporary name and renamed to its place only when complete.
 #include "mtz/mtz.h"
 #include "core/fail.h"   // for fail
-#include "core/leave.h"  // for leave_asked, leave_if_asked
+#include "core/leave.h"  // for leave_if_asked
+#include "core/files.h"  // for open_regular, error_text
 #include "core/state.h"  // for nof_refl, RES_LOW, RES_HIGH
+#include "import/zone_file.h"  // for ZoneData, Observation, write_zone_file, read_zone_from_stdin, MAX_VALUE
+#include <gemmi/symmetry.hpp>  // for gemmi::find_spacegroup_by_number
+#include <gemmi/unitcell.hpp>  // for gemmi::UnitCell
 #include <cctype>        // for toupper
 #include <cerrno>        // for errno, EINTR
 #include <cmath>         // for sqrt, isfinite, round, fabs
@@ -18,14 +22,15 @@
 #include <cstdio>        // for FILE, fopen, fread, printf, fflush, scanf, rename, remove
 #include <cstdlib>       // for getenv, setenv, atexit, strtod
 #include <cstring>       // for memcmp, memset, strncmp
-#include <fcntl.h>       // for open, O_RDONLY, O_NONBLOCK
+#include <fcntl.h>       // for open, O_RDWR
+#include <functional>    // for std::function
 #include <map>           // for std::map
 #include <poll.h>        // for poll
 #include <string>        // for std::string
-#include <sys/stat.h>    // for fstat, S_ISREG, fchmod, umask
+#include <sys/stat.h>    // for fstat, fchmod, umask
 #include <sys/types.h>   // for off_t, pid_t
 #include <sys/wait.h>    // for waitpid
-#include <unistd.h>      // for close, fork, pipe, read, write, dup2, _exit
+#include <unistd.h>      // for access, close, fork, pipe, read, write, dup2, _exit
 #include <vector>        // for std::vector
 
 // The CCP4 library's Fortran entry points (libccp4f). CHARACTER lengths follow as trailing hidden
@@ -57,6 +62,7 @@ constexpr int MAX_DATASETS = 1000;    // the library's limit on datasets
 constexpr int MAX_BATCHES = 1000000;  // far beyond any real file; bounds the batch-header walk
 constexpr double INDEX_TOLERANCE = 0.001;  // an index further than this from a whole number is refused
 constexpr size_t NAMED_COLUMNS = 30;  // columns listed at most in a message
+constexpr size_t MAX_MTZ_BYTES = 1u << 30;  // largest MTZ file read: far more than one crystal's data
 constexpr int LIBRARY_SILENCE = 20;   // seconds without a word from the library before it counts as hung
 
 void say(const char *message) {
@@ -151,6 +157,23 @@ bool to_index(double v, int *index) {
   if (!std::isfinite(v) || v > 1.0e6 || v < -1.0e6) return false;
   *index = v < 0 ? static_cast<int>(v - 0.5) : static_cast<int>(v + 0.5);
   return true;
+}
+
+// Opens the MTZ file for reading into *fd: a regular file of at most MAX_MTZ_BYTES, or the message.
+std::string open_mtz(const std::string &name, int *fd) {
+  *fd = open_regular(name.c_str());
+  if (*fd < 0) {
+    // A name that is there to read but is no regular file (a directory, a FIFO, a device) holds no MTZ file.
+    if (access(name.c_str(), R_OK) == 0) return "\n\n\n" + name + " is not an MTZ file. Abort.\n";
+    return "\n\n\nCan not open " + name + "\n";
+  }
+  struct stat info;
+  if (fstat(*fd, &info) != 0 || info.st_size > static_cast<off_t>(MAX_MTZ_BYTES)) {
+    close(*fd);
+    *fd = -1;
+    return "\n\n\n" + name + " is larger than 1 GB. Abort.\n";
+  }
+  return "";
 }
 
 std::string damaged(const std::string &name, const std::string &why) {
@@ -446,14 +469,9 @@ std::string choose_columns(const std::string &name, const std::vector<Column> &c
 }
 
 std::string HeaderCheck::run(Layout *layout) {
-  // Only a regular file: a FIFO or a device would block or never end.
-  const int fd = open(name_.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return "\n\n\nCan not open " + name_ + "\n";
-  struct stat info;
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
-    return "\n\n\n" + name_ + " is not an MTZ file. Abort.\n";
-  }
+  int fd;
+  const std::string refused = open_mtz(name_, &fd);
+  if (!refused.empty()) return refused;
   file_ = fdopen(fd, "rb");
   if (!file_) {
     close(fd);
@@ -484,11 +502,12 @@ std::string symmetry_library_path(const char *clibd) {
 
 // Checks that the symmetry file holds the space group's whole entry, operators included.
 std::string check_symmetry_library(const std::string &path, int spacegroup) {
-  const int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK);
-  struct stat info;
-  if (fd >= 0 && (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))) close(fd);
-  FILE *file = fd >= 0 && S_ISREG(info.st_mode) ? fdopen(fd, "r") : nullptr;
-  if (!file) return "\n\n\nCan not read the CCP4 symmetry file " + path + ". Abort.\n";
+  const int fd = open_regular(path.c_str());
+  FILE *file = fd >= 0 ? fdopen(fd, "r") : nullptr;
+  if (!file) {
+    if (fd >= 0) close(fd);
+    return "\n\n\nCan not read the CCP4 symmetry file " + path + ". Abort.\n";
+  }
   bool in_entry = false, found = false, complete = false;
   int operators = 0, number = 0;
   char text[256];
@@ -704,11 +723,25 @@ class PendingFile {
     if (!file_) close(fd);
     return file_;
   }
-  bool commit() {
-    const bool written = !std::ferror(file_) && std::fflush(file_) == 0 && fsync(fileno(file_)) == 0;
-    const bool closed = std::fclose(file_) == 0;
+  // false with the reason in why. A failed write leaves its data in the buffer, so the flush here
+  // fails again and names it.
+  bool commit(std::string *why) {
+    errno = 0;
+    bool done = std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fileno(file_)) == 0;
+    int error = errno;
+    if (std::fclose(file_) != 0 && done) {
+      done = false;
+      error = errno;
+    }
     file_ = nullptr;
-    if (!written || !closed || std::rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+    if (done && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
+      done = false;
+      error = errno;
+    }
+    if (!done) {
+      *why = error_text(error);
+      return false;
+    }
     created_ = false;
     return true;
   }
@@ -734,21 +767,65 @@ std::string index_text(const float index[3]) {
   return text;
 }
 
-// Answers the zone question from standard input; false, with nothing read, once leaving is asked for
-// (the wait looks for that every tenth of a second, so a signal just before it is not missed).
-bool read_zone_from_stdin(int *zone) {
-  pollfd input{0, POLLIN, 0};
-  while (!leave_asked() && poll(&input, 1, 100) == 0) {
+// Receives every record the child sends, refusing one whose indices are not whole numbers, and hands
+// each to take; then stops the child and checks that every record came.
+std::string receive_records(LibraryChild &library, const Layout &layout, const std::string &name,
+                            const std::function<void(const Record &)> &take) {
+  long records = 0;
+  std::vector<Record> batch;
+  for (;;) {
+    uint32_t count = 0;
+    if (!library.receive(&count, sizeof count)) return library.failure();
+    if (count == 0) break;
+    if (count > BATCH || records + static_cast<long>(count) > layout.nref) return library.failure();
+    batch.resize(count);
+    if (!library.receive(batch.data(), count * sizeof(Record))) return library.failure();
+    for (const Record &r : batch) {
+      for (int i = 0; i < 3; ++i)
+        if (!(std::fabs(r.index[i] - std::round(r.index[i])) <= INDEX_TOLERANCE))
+          return "\n\n\n" + name + " holds the reflection " + index_text(r.index) +
+                 ", whose indices are not all whole numbers. Abort.\n";
+      take(r);
+    }
+    records += count;
   }
-  return !leave_asked() && std::scanf("%d", zone) == 1;
+  library.stop();
+  if (records != layout.nref) return damaged(name, "the CCP4 library read a different number of reflections");
+  return "";
+}
+
+// A space group outside the zone table: gemmi's symmetry of the group decides the zones, and the
+// zone's reflections are merged and written as from the other kinds of data file.
+std::string convert_any_group(const std::string &name, const std::string &target, bool (*read_zone)(int *zone),
+                              const Opened &opened, LibraryChild &library, const Layout &layout) {
+  const gemmi::SpaceGroup *sg = gemmi::find_spacegroup_by_number(opened.spacegroup);
+  if (!sg)
+    return "\n\n\n\n\nUnsupported space group.\nSorry, but you'll have to prepare a Tavelin-friendly ASCII file.\n\n\n";
+  ZoneData data;
+  data.cell = gemmi::UnitCell(opened.cell[0], opened.cell[1], opened.cell[2], opened.cell[3], opened.cell[4],
+                              opened.cell[5]);
+  data.ops = sg->operations();
+  data.group_name = sg->xhm();
+  const std::string problem = receive_records(library, layout, name, [&](const Record &r) {
+    int index[3];
+    if (r.f_missing || r.sigma_missing || !to_index(r.index[0], &index[0]) || !to_index(r.index[1], &index[1]) ||
+        !to_index(r.index[2], &index[2]) || !(std::fabs(r.f) <= MAX_VALUE && r.sigma <= MAX_VALUE))
+      return;
+    if (r.sigma < 0.0f) ++data.negative_sigmas;
+    else if (index[0] == 0 || index[1] == 0 || index[2] == 0)
+      data.observations.push_back(Observation{index[0], index[1], index[2], r.f, r.sigma});
+  });
+  if (!problem.empty()) return problem;
+  return write_zone_file(data, target, read_zone, RES_LOW, RES_HIGH);
 }
 
 }  // namespace
 
 std::string convert_mtz(const std::string &name, const std::string &target, bool (*read_zone)(int *zone),
                         int seconds) {
-  const int fd = open(name.c_str(), O_RDONLY | O_NONBLOCK);
-  if (fd < 0) return "\n\n\nCan not open " + name + "\n";
+  int fd;
+  const std::string refused = open_mtz(name, &fd);
+  if (!refused.empty()) return refused;
   close(fd);
 
   const char *clibd = std::getenv("CLIBD");
@@ -775,13 +852,12 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
 
   PendingFile pending(target);
   FILE *out = pending.create();
-  if (!out) return "\n\n\nCan not create the file \"" + target + "\". Abort.\n";
+  if (!out) return "\n\n\nCan not create the file \"" + target + "\": " + error_text(errno) + ". Abort.\n";
 
   const SpaceGroupZones *group = nullptr;
   for (const SpaceGroupZones &g : ZONE_TABLE)
     if (g.numbers[0] == opened.spacegroup || g.numbers[1] == opened.spacegroup) group = &g;
-  if (!group)
-    return "\n\n\n\n\nUnsupported space group.\nSorry, but you'll have to prepare a Tavelin-friendly ASCII file.\n\n\n";
+  if (!group) return convert_any_group(name, target, read_zone, opened, library, layout);
   say(group->descriptions);
   int choice = 1;
   if (group->nof_zones == 3) {
@@ -806,36 +882,22 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
   std::fputs(zone.symmetry, out);
 
   nof_refl = 0;
-  long records = 0;
-  std::vector<Record> batch;
-  for (;;) {
-    uint32_t count = 0;
-    if (!library.receive(&count, sizeof count)) return library.failure();
-    if (count == 0) break;
-    if (count > BATCH || records + static_cast<long>(count) > layout.nref) return library.failure();
-    batch.resize(count);
-    if (!library.receive(batch.data(), count * sizeof(Record))) return library.failure();
-    for (const Record &r : batch) {
-      int index[3];
-      bool indexed = true;
-      for (int i = 0; i < 3; ++i) {
-        const double raw = r.index[i];
-        if (!(std::fabs(raw - std::round(raw)) <= INDEX_TOLERANCE))
-          return "\n\n\n" + name + " holds the reflection " + index_text(r.index) +
-                 ", whose indices are not all whole numbers. Abort.\n";
-        indexed = indexed && to_index(i == zone.halved ? raw * 0.5 : raw, &index[i]);
-      }
-      const double d = std::sqrt(1.0 / static_cast<double>(r.resolution));
-      if (indexed && index[zone.zero] == 0 && !r.f_missing && !r.sigma_missing && RES_HIGH <= d && d <= RES_LOW)
-        std::fprintf(out, " % 3d % 3d % 12.3f % 10.3f\n", reverse_h ? -index[zone.out_h] : index[zone.out_h],
-                     index[zone.out_k], static_cast<double>(r.f), static_cast<double>(r.sigma));
-      ++nof_refl;
+  problem = receive_records(library, layout, name, [&](const Record &r) {
+    int index[3];
+    bool indexed = true;
+    for (int i = 0; i < 3; ++i) {
+      const double raw = r.index[i];
+      indexed = indexed && to_index(i == zone.halved ? raw * 0.5 : raw, &index[i]);
     }
-    records += count;
-  }
-  library.stop();
-  if (records != layout.nref) return damaged(name, "the CCP4 library read a different number of reflections");
-  if (!pending.commit()) return "\n\n\nCan not create the file \"" + target + "\". Abort.\n";
+    const double d = std::sqrt(1.0 / static_cast<double>(r.resolution));
+    if (indexed && index[zone.zero] == 0 && !r.f_missing && !r.sigma_missing && RES_HIGH <= d && d <= RES_LOW)
+      std::fprintf(out, " % 3d % 3d % 12.3f % 10.3f\n", reverse_h ? -index[zone.out_h] : index[zone.out_h],
+                   index[zone.out_k], static_cast<double>(r.f), static_cast<double>(r.sigma));
+    ++nof_refl;
+  });
+  if (!problem.empty()) return problem;
+  std::string why;
+  if (!pending.commit(&why)) return "\n\n\nCan not create the file \"" + target + "\": " + why + ". Abort.\n";
   return "";
 }
 

@@ -1,10 +1,11 @@
 // Reading a phase list back: strict line-by-line parsing of the phased.out_N format, no exits.
 #include "output/phase_list.h"
-#include <cmath>      // for std::pow
-#include <cstdio>     // for FILE, fopen, fread, fclose, snprintf
+#include <cmath>      // for std::fabs, std::pow
+#include <cstdio>     // for snprintf
 #include <cstdlib>    // for std::strtod, std::strtol
-#include <cstring>    // for std::memcpy
-#include <sys/stat.h> // for fstat, S_ISREG
+#include <cstring>    // for std::memcpy, std::strlen
+#include <string>     // for std::string
+#include "core/files.h"  // for read_regular_file
 
 namespace {
 
@@ -12,9 +13,8 @@ namespace {
 constexpr long MAX_INDEX = 100000;
 constexpr int MAX_TOKENS = 5;
 constexpr int TOKEN_MAX = PHASE_LINE_MAX;  // a token is never longer than its line
-
-// The file's bytes, read whole; static so that a read allocates nothing.
-char file_bytes[PHASE_FILE_MAX + 1];
+// Degrees a phase may lie from 0 or 180 (a list written by another program rounds its phases).
+constexpr double PHASE_TOLERANCE = 0.01;
 
 struct Token {
   char text[TOKEN_MAX + 1];
@@ -107,12 +107,13 @@ bool parse_line(const char *text, size_t length, int number, PhaseList *list, bo
     std::snprintf(why, sizeof why, "|F| is negative.");
     return false;
   }
-  if (phase == 0.0) {
+  // Within the tolerance as written: the slack covers the binary form of decimals such as 180.01.
+  if (std::fabs(phase) <= PHASE_TOLERANCE + 1e-9) {
     e.sign = +1;
-  } else if (phase == 180.0) {
+  } else if (std::fabs(phase - 180.0) <= PHASE_TOLERANCE + 1e-9) {
     e.sign = -1;
   } else {
-    std::snprintf(why, sizeof why, "phase %.2f is neither 0 nor 180.", phase);
+    std::snprintf(why, sizeof why, "phase %.60s is neither 0 nor 180.", tokens[4].text);
     return false;
   }
   if (list->count == MAX_REFL) {
@@ -147,23 +148,10 @@ bool parse_phase_list(const char *text, size_t size, PhaseList *list, int *bad_l
 bool read_phase_list(const char *name, PhaseList *list, int *bad_line, char (&why)[PHASE_WHY_SIZE]) {
   *bad_line = 0;
   list->count = 0;
-  FILE *f = std::fopen(name, "rb");
-  struct stat info;
-  if (!f || fstat(fileno(f), &info) != 0 || !S_ISREG(info.st_mode)) {
-    if (f) std::fclose(f);
-    std::snprintf(why, sizeof why, "can not be opened for reading.");
+  std::string text, reason;
+  if (!read_regular_file(name, PHASE_FILE_MAX, &text, &reason)) {
+    std::snprintf(why, sizeof why, "can not be read: %s.", reason.c_str());
     return false;
   }
-  const size_t size = std::fread(file_bytes, 1, sizeof file_bytes, f);
-  const bool failed = std::ferror(f) != 0;
-  std::fclose(f);
-  if (failed) {
-    std::snprintf(why, sizeof why, "can not be read.");
-    return false;
-  }
-  if (size > PHASE_FILE_MAX) {
-    std::snprintf(why, sizeof why, "is larger than any phase list (%zu bytes).", PHASE_FILE_MAX);
-    return false;
-  }
-  return parse_phase_list(file_bytes, size, list, bad_line, why);
+  return parse_phase_list(text.data(), text.size(), list, bad_line, why);
 }

@@ -2,6 +2,7 @@
 #include "permute/permute.h"
 #include <cmath>                 // for pow, fabs
 #include <cstdio>                // for snprintf
+#include <limits>                // for std::numeric_limits
 #include "core/state.h"          // for COLLECTING_PERM, NOF_PERMUTED, permuted, perm, MOVIE, WAIT, refl, line
 #include "display/gl/gl.h"       // for getbutton, gl_poll, gl_look, gl_pause, gl_wait_press, gl_take_press, key codes
 #include "display/screen.h"      // for showline, showhelp
@@ -12,9 +13,17 @@
 #include "interact/signs.h"      // for assign_sign, set_sign, unphase_reflection, hit_record
 #include "interact/stored.h"     // for store_combination
 #include "interact/undo.h"       // for undo_record
-#include "permute/ranking.h"     // for rank_combinations, report_ranking
+#include "permute/ranking.h"     // for rank_run, report_ranking
 
 static bool down(int device) { return getbutton(device) != 0; }
+
+// The place of the reflection among those chosen whose symmetry set (copies and Friedel mates) holds
+// record i; -1 when none does.
+static int chosen_place(int i) {
+  for (int p = 0; p < NOF_PERMUTED; ++p)
+    if (permuted[p] % nof_refl_unique == i % nof_refl_unique) return p;
+  return -1;
+}
 
 void collect_for_permutation(int i) {
   if (NOF_PERMUTED == MAX_PERMUTED) {
@@ -29,14 +38,26 @@ void collect_for_permutation(int i) {
 
 void collect_press(int x, int y) {
   const int i = hit_record(x, y);
-  if (i < 0) return;
-  if (i < nof_refl) {
-    collect_for_permutation(i);
-    unphase_reflection(i);
-    char what[UNDO_WHAT_SIZE];
-    std::snprintf(what, sizeof what, "% 4d % 4d made (?)", static_cast<int>(refl[i].h), static_cast<int>(refl[i].k));
-    undo_record(what);
+  if (i < 0 || i == nof_refl) return;
+  // A copy's signs follow the reflection's, so choosing it again would only repeat every map.
+  const int place = chosen_place(i);
+  if (place >= 0) {
+    const Reflection &r = refl[i], &c = refl[permuted[place]];
+    if (permuted[place] == i)
+      std::snprintf(line, sizeof line, "% 4d % 4d is chosen already.", static_cast<int>(r.h), static_cast<int>(r.k));
+    else
+      std::snprintf(line, sizeof line, "% 4d % 4d is a copy of% 4d % 4d, chosen already.", static_cast<int>(r.h),
+                    static_cast<int>(r.k), static_cast<int>(c.h), static_cast<int>(c.k));
+    showline(line);
+    return;
   }
+  const bool had_sign = refl[i].phased == 1.0f;
+  collect_for_permutation(i);
+  unphase_reflection(i);
+  if (!had_sign) return;  // the map stays as it is
+  char what[UNDO_WHAT_SIZE];
+  std::snprintf(what, sizeof what, "% 4d % 4d made (?)", static_cast<int>(refl[i].h), static_cast<int>(refl[i].k));
+  undo_record(what);
   calc_plot_map();
 }
 
@@ -72,9 +93,9 @@ static void keep_figures(int k) {
   if (FIGURES_VALID) {
     perm_figures[k] = map_figures;
   } else {
-    perm_figures[k] = MapFigures{};
-    perm_figures[k].combined = -1e30f;  // a map without figures ranks last
-    perm_figures[k].sigma2 = -1;
+    // A map without figures (no positive maximum): not a number, shown as a dash.
+    const float none = std::numeric_limits<float>::quiet_NaN();
+    perm_figures[k] = {none, none, none, none, -1, -1, none, 0};
   }
 }
 
@@ -215,7 +236,7 @@ void show_perm() {
       exit_permutation();
       return;
     }
-    rank_combinations(n);
+    rank_run(n);
   }
 
   for (int step = 0; step < n; ++step) {
@@ -223,15 +244,17 @@ void show_perm() {
     show_combination(k);
     if (MOVIE == 1 && WAIT == 1) gl_pause(1);
     gl_poll();  // shows the maps in the window at the display's rate, and takes an ESC between maps
-    if (gl_take_press({ESCKEY}) || down(ESCKEY)) {
-      exit_permutation();
+    const bool escaped = gl_take_press({ESCKEY}) || down(ESCKEY);
+    if (escaped) exit_permutation();
+    if (escaped || (MOVIE == 0 && !examine(k, n - step - 1))) {
+      // Every map of a run best first was computed before it began: its ranking is complete.
+      if (ordered) report_ranking(n);
       return;
     }
-    if (MOVIE == 0 && !examine(k, n - step - 1)) return;
   }
 
   if (MOVIE == 0) review(n);
-  rank_combinations(n);
+  if (!ordered) rank_run(n);
   report_ranking(n);
 
   for (int i = 0; i < NOF_PERMUTED; ++i) unphase_reflection(permuted[i]);

@@ -1,14 +1,14 @@
-// Ranking the sign combinations of a permutation run by their figures of merit.
+// Ranking the sign combinations of a permutation run by the figures of their extended E-maps.
 #include "permute/ranking.h"
 #include <algorithm>             // for std::sort
-#include <cerrno>                // for errno, EEXIST
-#include <cmath>                 // for isfinite, llround
-#include <cstdio>                // for snprintf, fdopen, fputs, fclose
-#include <cstring>               // for strerror
-#include <fcntl.h>               // for open, O_CREAT, O_EXCL, O_WRONLY
-#include <unistd.h>              // for close
-#include "core/state.h"          // for NOF_PERMUTED, permuted, refl, perm_figures, ranking_order, ranking_rank
+#include <cmath>                 // for isfinite, llround, fabs
+#include <cstdio>                // for FILE, snprintf, fprintf
+#include <ctime>                 // for time, localtime_r, strftime
+#include <string>                // for std::string
+#include "core/files.h"          // for write_next_numbered
+#include "core/state.h"          // for NOF_PERMUTED, permuted, refl, E_norm, perm_figures, perm_extended, ranking_order, ...
 #include "display/screen.h"      // for showline
+#include "fourier/extend/extend.h"  // for WorkingSet, build_working_set, extend_combinations
 
 // Parity (0, 1) of the phase change 2 pi h.t for the half-cell shift t = (tx/2, ty/2).
 static int shift_parity(int tx, int ty, int h, int k) { return (tx * h + ty * k) & 1; }
@@ -34,7 +34,7 @@ static bool shift_allowed(int tx, int ty) {
 }
 
 int tie_masks(int *masks) {
-  int generators[3 + MAX_PERMUTED], g = 0;
+  int generators[3], g = 0;
   const int shifts[3][2] = {{1, 0}, {0, 1}, {1, 1}};
   for (const auto &t : shifts) {
     if (!shift_allowed(t[0], t[1])) continue;
@@ -45,14 +45,6 @@ int tie_masks(int *masks) {
     }
     generators[g++] = mask;
   }
-  // A place whose reflection is chosen again later has no say: the later place's sign stands.
-  const int n = nof_refl_unique;
-  for (int i = 0; i < NOF_PERMUTED; ++i)
-    for (int j = i + 1; j < NOF_PERMUTED; ++j)
-      if (permuted[i] % n == permuted[j] % n) {
-        generators[g++] = 1 << i;
-        break;
-      }
   static bool present[MAX_COMBINATIONS];
   std::fill(present, present + MAX_COMBINATIONS, false);
   int size = 1;
@@ -71,10 +63,10 @@ int tie_masks(int *masks) {
   return size;
 }
 
-// The combined figure of combination k in thousandths, as the ranking file prints it: maps whose
-// figures agree to that many places are not told apart. A map without figures comes last.
+// The figure of combination k in thousandths, as the ranking file prints it: combinations whose
+// figures agree to that many places are not told apart. One without a figure comes last.
 static long long figure_of(int k) {
-  const float c = perm_figures[k].combined;
+  const float c = perm_extended[k].figure;
   return std::isfinite(c) && c > -1e6f ? std::llround(c * 1000.0) : -1000000000LL;
 }
 
@@ -104,61 +96,114 @@ void rank_combinations(int n) {
   }
 }
 
+void rank_run(int n) {
+  static WorkingSet working;  // kept between runs for its room
+  build_working_set(permuted, NOF_PERMUTED, &working);
+  extend_combinations(working, n, perm_extended);
+  rank_combinations(n);
+}
+
+// The signs of combination k in the order chosen, padded to the width of the column's name.
 static void sign_string(int k, char *signs) {
-  for (int i = 0; i < NOF_PERMUTED; ++i) signs[i] = (k >> i) & 1 ? '-' : '+';
-  signs[NOF_PERMUTED] = '\0';
+  int i = 0;
+  for (; i < NOF_PERMUTED; ++i) signs[i] = (k >> i) & 1 ? '-' : '+';
+  for (; i < 5; ++i) signs[i] = ' ';
+  signs[i] = '\0';
+}
+
+// A figure in a column of width characters with the decimals given, or a dash where it does not exist.
+static const char *figure_text(float value, bool exists, int width, int decimals, char *out, int size) {
+  if (exists && std::isfinite(value))
+    std::snprintf(out, size, "%*.*f", width, decimals, static_cast<double>(value));
+  else
+    std::snprintf(out, size, "%*s", width, "-");
+  return out;
+}
+
+// The names of the columns over the lines of format_ranking_line: keep the two in step.
+static void format_ranking_columns(char *buf, int size) {
+  std::snprintf(buf, size, "# rank  %-5s  %8s  %8s  %8s  %8s  %8s  %8s  %8s  %11s  %8s", "signs", "fig", "skew",
+                "kurtosis", "neg", "min", "S2", "ext", "set", "flips");
 }
 
 void format_ranking_line(int k, char *buf, int size) {
-  char signs[MAX_PERMUTED + 1];
+  char signs[MAX_PERMUTED + 6];
   sign_string(k, signs);
   const MapFigures &f = perm_figures[k];
-  char s2[16] = "       -";
-  if (f.sigma2 >= 0) std::snprintf(s2, sizeof s2, "%8.3f", f.sigma2);
-  char ext[16] = "       -";
-  if (f.extension >= 0) std::snprintf(ext, sizeof ext, "%8.3f", f.extension);
-  std::snprintf(buf, size, "%4d  %s  %8.3f  %8.3f  %8.3f  %8.3f  %8.3f  %s  %s", ranking_rank[k], signs,
-                f.combined, f.skewness, f.kurtosis, f.negative, f.min_ratio, s2, ext);
+  const ExtendedFigures &x = perm_extended[k];
+  char t[7][16], set[40], flips[40];
+  std::snprintf(set, sizeof set, "%d/%d/%d", x.size[0], x.size[1], x.size[2]);
+  std::snprintf(flips, sizeof flips, "%d/%d/%d", x.flips[0], x.flips[1], x.flips[2]);
+  std::snprintf(buf, size, "%6d  %s  %s  %s  %s  %s  %s  %s  %s  %11s  %8s", ranking_rank[k], signs,
+                figure_text(x.figure, true, 8, 3, t[0], 16), figure_text(f.skewness, true, 8, 3, t[1], 16),
+                figure_text(f.kurtosis, true, 8, 3, t[2], 16), figure_text(f.negative, true, 8, 3, t[3], 16),
+                figure_text(f.min_ratio, true, 8, 3, t[4], 16), figure_text(f.sigma2, f.sigma2 >= 0, 8, 3, t[5], 16),
+                figure_text(f.extension, f.extension >= 0, 8, 3, t[6], 16), set, flips);
 }
 
-// Creates the lowest-numbered ranking.out_N that does not exist yet; nullptr (with the reason
-// shown) when none can be made.
-static FILE *create_ranking_file(char *name, int size) {
-  for (int number = 1; number <= 99999; ++number) {
-    std::snprintf(name, size, "ranking.out_%d", number);
-    const int fd = open(name, O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0 && errno == EEXIST) continue;
-    FILE *f = fd < 0 ? nullptr : fdopen(fd, "w");
-    if (!f) {
-      if (fd >= 0) close(fd);
-      std::snprintf(line, sizeof line, "Cannot write %.24s: %.60s", name, std::strerror(errno));
-      showline(line);
-    }
-    return f;
+// The head of the ranking file: what was ranked, when, and the names of the columns.
+static void write_ranking_head(FILE *f, int n) {
+  const time_t now = std::time(nullptr);
+  struct tm local;
+  char date[32] = "";
+  if (localtime_r(&now, &local)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
+  std::fprintf(f, "# Ranking of the %d sign combinations of %s\n# written %s\n", n, data_file, date);
+  std::fprintf(f, "# %5s %5s %5s %9s %7s\n", "place", "h", "k", "|F|", "|E|");
+  for (int i = 0; i < NOF_PERMUTED; ++i) {
+    const Reflection &r = refl[permuted[i]];
+    std::fprintf(f, "# %5d %5d %5d %9.2f %7.2f\n", i + 1, static_cast<int>(r.h), static_cast<int>(r.k),
+                 std::fabs(static_cast<double>(r.F)), static_cast<double>(E_norm[permuted[i]]));
   }
-  showline("Cannot write a ranking file: ranking.out_1 .. 99999 all exist.");
-  return nullptr;
+  char columns[160];
+  format_ranking_columns(columns, sizeof columns);
+  std::fprintf(f, "#\n%s\n", columns);
+}
+
+// Shows the best ten distinct maps: of the combinations that differ by an origin shift (they give one
+// map, shifted) the first in the order, with the figure that ranks them (their best) and their number.
+static void show_best_maps(int n) {
+  static int masks[MAX_COMBINATIONS];
+  const int twins = tie_masks(masks);
+  int shown[10], count = 0;
+  showline("Best maps (rank, signs, fig, combinations) :");
+  for (int i = 0; i < n && count < 10; ++i) {
+    const int k = ranking_order[i];
+    bool twin = false;
+    for (int s = 0; s < count && !twin; ++s)
+      for (int e = 1; e < twins && !twin; ++e) twin = (k ^ masks[e]) == shown[s];
+    if (twin) continue;
+    shown[count++] = k;
+    float best = perm_extended[k].figure;
+    for (int e = 1; e < twins; ++e) {
+      const float c = perm_extended[k ^ masks[e]].figure;
+      if (std::isfinite(c) && !(c <= best)) best = c;
+    }
+    char signs[MAX_PERMUTED + 6], fig[16];
+    sign_string(k, signs);
+    std::snprintf(line, sizeof line, "%4d  %s  %s  x%d", ranking_rank[k], signs,
+                  figure_text(best, true, 6, 2, fig, sizeof fig), twins);
+    showline(line);
+  }
 }
 
 void report_ranking(int n) {
-  char buf[128];
-  showline("Best by figure of merit (rank, signs, fig) : ");
-  for (int i = 0; i < n && i < 10; ++i) {
-    const int k = ranking_order[i];
-    char signs[MAX_PERMUTED + 1];
-    sign_string(k, signs);
-    std::snprintf(line, sizeof line, "%4d  %s  %6.2f", ranking_rank[k], signs, perm_figures[k].combined);
-    showline(line);
-  }
-  char name[64];
-  FILE *f = create_ranking_file(name, sizeof name);
-  if (!f) return;
-  bool ok = true;
-  for (int i = 0; i < n; ++i) {
-    format_ranking_line(ranking_order[i], buf, sizeof buf);
-    ok = std::fputs(buf, f) >= 0 && std::fputs("\n", f) >= 0 && ok;
-  }
-  ok = std::fclose(f) == 0 && ok;
-  std::snprintf(line, sizeof line, ok ? "Ranking written to %.30s." : "Cannot write %.30s completely.", name);
+  show_best_maps(n);
+  // The lowest number whose file does not exist; a file made meanwhile by another run is never replaced.
+  std::string name, why;
+  const bool written = write_next_numbered("ranking.out_%d", 99999, [n](FILE *f, std::string *) {
+    write_ranking_head(f, n);
+    char buf[160];
+    for (int i = 0; i < n; ++i) {
+      format_ranking_line(ranking_order[i], buf, sizeof buf);
+      std::fprintf(f, "%s\n", buf);
+    }
+    return true;
+  }, &name, &why);
+  if (written)
+    std::snprintf(line, sizeof line, "Ranking written to %s.", name.c_str());
+  else if (why.empty())
+    std::snprintf(line, sizeof line, "Can not write a ranking file: ranking.out_1 .. 99999 all exist.");
+  else
+    std::snprintf(line, sizeof line, "Can not write %s: %s.", name.c_str(), why.c_str());
   showline(line);
 }

@@ -1,4 +1,4 @@
-// Command-line forms: input file, Patterson contour options, MTZ conversion and resolution limits.
+// Command-line forms: input file, Patterson contour options, data files to convert and resolution limits.
 #include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <string>          // for std::string
 #include <vector>          // for std::vector
@@ -14,7 +14,7 @@ Arguments parse(std::vector<const char *> words) {
 struct ArgCase {
   std::vector<const char *> words;
   bool usage;
-  bool mtz;
+  bool convert;  // a data file of another program is converted first
   std::string input;
   std::string phases;
   bool default_input;
@@ -59,6 +59,14 @@ TEST(Arguments, FormsGiveFlagsLimitsAndInput) {
       {{"1", "6", "2", "crystal.mtz"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
       {{".mtz"}, false, true, "from_mtz.in", "", false, 0, 0, 1.0e10f, 0.0f},
       {{"mtz"}, false, false, "mtz", "", false, 0, 0, 1.0e10f, 0.0f},
+      // SHELX and mmCIF files take the same limits and are converted into their own files.
+      {{"data.hkl"}, false, true, "from_hkl.in", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"6", "2", "data.HKL"}, false, true, "from_hkl.in", "", false, 0, 0, 6.0f, 2.0f},
+      {{"2", "r1abcsf.CiF"}, false, true, "from_cif.in", "", false, 0, 0, 1.0e10f, 2.0f},
+      {{"abc", "data.cif"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"data.hkl", "phased.out_2"}, true, false, "", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"hkl"}, false, false, "hkl", "", false, 0, 0, 1.0e10f, 0.0f},
+      {{"data.hkl5"}, false, false, "data.hkl5", "", false, 0, 0, 1.0e10f, 0.0f},
   };
   for (const ArgCase &c : cases) {
     std::string label;
@@ -67,10 +75,10 @@ TEST(Arguments, FormsGiveFlagsLimitsAndInput) {
     const Arguments a = parse(c.words);
     EXPECT_EQ(a.usage, c.usage);
     if (c.usage) {
-      EXPECT_FALSE(a.convert_mtz);
+      EXPECT_FALSE(a.convert);
       continue;
     }
-    EXPECT_EQ(a.convert_mtz, c.mtz);
+    EXPECT_EQ(a.convert, c.convert);
     EXPECT_EQ(a.input, c.input);
     EXPECT_EQ(a.phases, c.phases);
     EXPECT_EQ(a.default_input, c.default_input);
@@ -78,8 +86,8 @@ TEST(Arguments, FormsGiveFlagsLimitsAndInput) {
     EXPECT_EQ(a.two_patt, c.two_patt);
     EXPECT_EQ(a.res_low, c.res_low);
     EXPECT_EQ(a.res_high, c.res_high);
-    if (c.mtz) {
-      EXPECT_EQ(a.mtz_file, c.words.back());
+    if (c.convert) {
+      EXPECT_EQ(a.convert_file, c.words.back());
     }
   }
 }

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <string>              // for std::string
 #include <vector>              // for std::vector
-#include "core/planegroups.h"  // for fill_group_table, expand_to_p1, origin_note
+#include "core/planegroups.h"  // for fill_group_table, expand_to_p1, origin_note, systematically_absent
 #include "core/state.h"        // for refl, group, nof_refl, plane_group
 #include "core_fixture.h"  // for fresh_headless_state
 
@@ -130,5 +130,31 @@ TEST(ExpansionDeathTest, GroupWithoutOperatorsIsRefused) {
         },
         testing::ExitedWithCode(1), "^Unknown plane group. Aborting.\n$")
         << pg;
+  }
+}
+
+// Systematic absences against the reflection conditions of International Tables for Crystallography,
+// Vol. A, for the plane groups in the setting this program uses: pmg (7) h0: h = 2n; pgg (8) and p4g (12)
+// h0: h = 2n and 0k: k = 2n; cmm (9), centred, hk: h + k = 2n; none in p2, pmm, p4, p4m, p6, p6m.
+TEST(PlaneGroups, SystematicAbsencesFollowTheReflectionConditions) {
+  fill_group_table();
+  const auto odd = [](int n) { return n % 2 != 0; };
+  const auto absent_by_tables = [&odd](int pg, int h, int k) {
+    switch (pg) {
+      case 7: return k == 0 && odd(h);
+      case 8: case 12: return (k == 0 && odd(h)) || (h == 0 && odd(k));
+      case 9: return odd(h + k);
+      default: return false;
+    }
+  };
+  for (int pg : {2, 6, 7, 8, 9, 10, 11, 12, 16, 17}) {
+    SCOPED_TRACE(pg);
+    for (int h = -7; h <= 7; ++h) {
+      for (int k = -7; k <= 7; ++k) {
+        if (h != 0 || k != 0) {
+          EXPECT_EQ(systematically_absent(pg, h, k), absent_by_tables(pg, h, k)) << h << " " << k;
+        }
+      }
+    }
   }
 }

@@ -219,7 +219,7 @@ TEST(ReflectionFile, CellsThatDoNotFitTheLatticeGetAWarning) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.cell);
     const ReflectionFileResult r =
-        parse(std::string("CELL ") + c.cell + "\nSYMM " + std::to_string(c.group) + "\n1 0 5 1\n");
+        parse(std::string("CELL ") + c.cell + "\nSYMM " + std::to_string(c.group) + "\n2 0 5 1\n");
     EXPECT_TRUE(r.ok) << r.message;
     EXPECT_EQ(r.notes, std::string(c.warning).empty() ? std::vector<std::string>{}
                                                        : std::vector<std::string>{c.warning});
@@ -232,24 +232,50 @@ TEST(ReflectionFile, RepeatsWithTheSameAmplitudeAreMerged) {
   const ReflectionFileResult r = parse(
       "CELL 10 12 90\nSYMM 7\n"
       "2 1 50 1\n"
-      "3 0 20 1\n"
+      "4 0 20 1\n"
       "2 1 50.04 2\n"
       "-2 -1 50 1\n"
       "2 -1 49.96 1\n"
-      "-3 0 20 1\n"
+      "-4 0 20 1\n"
       "1 1 10 1\n");
   EXPECT_TRUE(r.ok) << r.message;
   EXPECT_EQ(r.notes, (std::vector<std::string>{
                          "Line 5: 2 1, same reflection as line 3, merged.",
                          "Line 6: -2 -1, same reflection as line 3, merged.",
                          "Line 7: 2 -1, same reflection as line 3, merged.",
-                         "Line 8: -3 0, same reflection as line 4, merged.",
+                         "Line 8: -4 0, same reflection as line 4, merged.",
                      }));
   ASSERT_EQ(nof_refl, 3);
   EXPECT_EQ(refl[0].F, 50.0f);  // the first line's values are kept
   EXPECT_EQ(refl[0].sigF, 1.0f);
   EXPECT_EQ(refl[2].h, 1.0f);
   EXPECT_FLOAT_EQ(average_Fo, 80.0f / 3);
+}
+
+// Systematically absent reflections are left out with one line: how many, and the largest |F|/sigma(F)
+// among them (a measured absence is noise). The ratios here are worked by hand; sigma(F) 0 gives "inf".
+TEST(ReflectionFile, AbsencesAreLeftOutWithOneLine) {
+  const struct {
+    const char *data;
+    int kept;
+    const char *note;
+  } cases[] = {
+      // pgg: 1 0 (|F|/sigma 8 / 2 = 4) and 0 3 (3 / 2 = 1.5) are absent, 2 0 and 1 1 are not.
+      {"CELL 10 12 90\nSYMM 8\n1 0 8 2\n2 0 10 1\n0 3 3 2\n1 1 5 1\n", 2, "2 absences left out, max |F|/sigma(F) 4"},
+      // pmg: h 0 with h odd only; 0 1 stays.
+      {"CELL 10 12 90\nSYMM 7\n-3 0 2.5 2\n0 1 10 1\n2 1 5 1\n", 2, "1 absence left out, max |F|/sigma(F) 1.25"},
+      // p4g: 0 k with k odd, with sigma(F) 0.
+      {"CELL 10 10 90\nSYMM 12\n0 5 7 0\n2 1 5 1\n", 1, "1 absence left out, max |F|/sigma(F) inf"},
+      // cmm's cell is centred: h + k odd.
+      {"CELL 10 12 90\nSYMM 9\n2 1 6 3\n1 1 5 1\n", 1, "1 absence left out, max |F|/sigma(F) 2"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.data);
+    const ReflectionFileResult r = parse(c.data);
+    ASSERT_TRUE(r.ok) << r.message;
+    EXPECT_EQ(r.notes, std::vector<std::string>{c.note});
+    EXPECT_EQ(nof_refl, c.kept);
+  }
 }
 
 TEST(ReflectionFile, ManyRepeatsAreCountedAfterTheFirstTen) {

@@ -41,8 +41,9 @@ TEST(Help, PageTwoFollowsOnlyAfterSpaceIsPressedAndReleased) {
   EXPECT_EQ(lines[25], "* Use keys F1-F12 to store and restore phase    *");
   EXPECT_EQ(lines[33], "* middle mouse button to form the Sum Patterson *");
   EXPECT_EQ(lines[39], " ");
-  EXPECT_EQ(lines[42], "* U / Y   undo / redo a change of signs or F000 *");
-  for (const std::string &l : lines) EXPECT_LE(l.size(), 50u) << l;
+  EXPECT_EQ(lines[41], "* U / Y   undo / redo a change of signs or F000 *");
+  EXPECT_EQ(lines[47], "* A, D, W peaks / shading on, off / window_N.png*");
+  for (const std::string &l : lines) EXPECT_LE(l.size(), 49u) << l;
   // Page 2 and the added keys fill the area: page 2's first line in the top row, the box's end in the last.
   EXPECT_STREQ(text[0], "*************************************************");
   EXPECT_STREQ(text[1], "* Use keys F1-F12 to store and restore phase    *");

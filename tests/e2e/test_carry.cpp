@@ -1,8 +1,11 @@
-// Carrying work on: a phase set read back, undo and redo, stored combinations kept between runs, and
-// identifying a reflection without signing it.
+// Carrying work on: a phase set read back, undo and redo, stored combinations and the last session's
+// signs kept between runs (and keys files that cannot be used), and identifying a reflection without
+// signing it.
 #include <gtest/gtest.h>
-#include <algorithm>                // for std::count_if
-#include <cstdio>                   // for snprintf, the phase lists written by hand
+#include <algorithm>                // for std::count_if, std::max_element
+#include <cstdio>                   // for snprintf, rename, the phase lists written by hand
+#include <sys/stat.h>               // for mkfifo, mkdir, chmod, stat, lstat, S_ISLNK
+#include <unistd.h>                 // for symlink
 #include <string>                   // for std::string, std::stod
 #include <vector>                   // for std::vector
 #include "display/gl/gl.h"          // for COLOUR_AXES, COLOUR_BACKGROUND, COLOUR_PLUS, COLOUR_MINUS, COLOUR_TEXT
@@ -61,7 +64,7 @@ TEST(CarryOn, PhaseSetReadBackGivesTheMapThatWroteIt) {
 
   RunResult second = run_in(first.dir, "p2_g64.in", "snapshot read.png\n", {"phased.out_1"});
   ASSERT_EQ(second.status, 1) << second.err;
-  EXPECT_GE(find_line(second.lines, "Phase set phased.out_1 read: 6 signs."), 0) << second.out;
+  EXPECT_GE(find_line(second.lines, "Phase set phased.out_1 read: 3 signs."), 0) << second.out;
   EXPECT_EQ(find_line(second.lines, PATTERSON), -1) << "the first map is the Fourier map";
   Snapshot written = read_snapshot(first.dir + "/written.png"), read = read_snapshot(second.dir + "/read.png");
   EXPECT_TRUE(same_panels(written, read));
@@ -182,7 +185,7 @@ TEST(CarryOn, UndoKeepsAtLeastAHundredSteps) {
   EXPECT_EQ(count_lines(r.lines, "Nothing to undo."), 13);
 }
 
-TEST(CarryOn, StoredCombinationsSurviveARestartForTheSameDataOnly) {
+TEST(CarryOn, StoredCombinationsSurviveARestart) {
   Layout p2("p2_g64.in");
   const int a = p2.find(0, 2), b = p2.find(2, 1);
   RunResult first = run_in("", "p2_g64.in", p2.click("LEFTMOUSE", a) + "key F3KEY\n");
@@ -205,29 +208,185 @@ TEST(CarryOn, StoredCombinationsSurviveARestartForTheSameDataOnly) {
   EXPECT_EQ(restored.at(pb.first, pb.second), NONE);
   EXPECT_EQ(replaced.at(pa.first, pa.second), PLUS);
   EXPECT_EQ(replaced.at(pb.first, pb.second), MINUS);
+}
 
-  // Other data under the same name: one |F| changed. The file is not used and F3 stores afresh.
-  const std::string other = make_temp_dir("otherdata");
-  std::string text = read_file(data_path("p2_g64.in"));
-  const size_t at = text.find("51.09");
-  ASSERT_NE(at, std::string::npos);
-  text.replace(at, 5, "51.19");
-  write_file(other + "/p2_g64.in", text);
-  write_file(other + "/p2_g64.in.keys", read_file(keys));
-  RunOptions o;
-  o.dir = other;
-  o.args = {other + "/p2_g64.in"};
-  o.script = "key F3KEY\n";
-  RunResult third = run_tavelin(o);
-  EXPECT_EQ(third.status, 1);
-  EXPECT_GE(find_line(third.lines, "p2_g64.in.keys is for other data; not used."), 0) << third.out;
-  EXPECT_GE(find_line(third.lines, "Combination stored in F3 key."), 0) << third.out;
+// A keys file made by a run that stored the sign of (0, 2) in F3, in a new directory with p2_g64.in.
+static std::string dir_with_keys_file(const Layout &p2) {
+  RunResult r = run_in("", "p2_g64.in", p2.click("LEFTMOUSE", p2.find(0, 2)) + "key F3KEY\n" + CLEAR);
+  EXPECT_EQ(r.status, 1) << r.err;
+  return r.dir;
+}
 
-  // A damaged file is not used either, and says which line is at fault.
-  write_file(other + "/p2_g64.in.keys", "Tavelin's Machine stored combinations\ndata 5 zz\n");
-  o.script = "";
-  RunResult fourth = run_tavelin(o);
-  EXPECT_GE(find_line(fourth.lines, "p2_g64.in.keys, line 2: not a keys file; not used."), 0) << fourth.out;
+TEST(CarryOn, AKeysFileThatCannotBeUsedIsSetAsideAtTheFirstStore) {
+  Layout p2("p2_g64.in");
+  const std::string written = read_file(dir_with_keys_file(p2) + "/p2_g64.in.keys");
+  // The file as written: a header, "data <count> <fingerprint>", then "F3 <F(000)> <one sign each>".
+  ASSERT_EQ(written.find("\ndata 134 "), 37u) << written;
+  const size_t f3 = written.find("\nF3 0 ");
+  ASSERT_NE(f3, std::string::npos) << written;
+  auto replaced = [&](size_t at, size_t length, const std::string &by) {
+    std::string t = written;
+    return t.replace(at, length, by);
+  };
+  const struct Case {
+    const char *label;
+    std::string content;
+    std::string message;  // at start-up; empty: the file is used
+  } cases[] = {
+      {"one damaged byte", replaced(f3 + 1, 1, "G"), "p2_g64.in.keys, line 3: not a keys file; not used."},
+      // 4294967430 is 2^32 + 134: read into 32 bits it would pass for the 134 reflections.
+      {"a count past 32 bits", replaced(38, 8, "data 4294967430"), "p2_g64.in.keys, line 2: not a keys file; not used."},
+      // A click reaches F(000) = 100 max|F| = 5109 (max|F| 51.09 in p2_g64.in) and no further.
+      {"F(000) beyond a click's reach", replaced(f3 + 4, 1, "5109.01"), "p2_g64.in.keys, line 3: not a keys file; not used."},
+      {"F(000) 3.4e38", replaced(f3 + 4, 1, "3.4e38"), "p2_g64.in.keys, line 3: not a keys file; not used."},
+      {"F(000) at a click's reach", replaced(f3 + 4, 1, "-5109"), ""},
+      {"other data", "", "p2_g64.in.keys is for other data; not used."},  // filled below
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string dir = make_temp_dir("badkeys");
+    std::string content = c.content;
+    if (content.empty()) {
+      // The data under the same name with one |F| changed: the file was written for other data.
+      std::string text = read_file(data_path("p2_g64.in"));
+      text.replace(text.find("51.09"), 5, "51.19");
+      write_file(dir + "/p2_g64.in", text);
+      content = written;
+    } else {
+      write_file(dir + "/p2_g64.in", read_file(data_path("p2_g64.in")));
+    }
+    write_file(dir + "/p2_g64.in.keys", content);
+    RunOptions o;
+    o.dir = dir;
+    o.args = {"p2_g64.in"};
+    // Without a store the file is left alone.
+    RunResult looked = run_tavelin(o);
+    if (c.message.empty()) {
+      EXPECT_GE(find_line(looked.lines, "Stored combinations F3 read from p2_g64.in.keys."), 0) << looked.out;
+      continue;
+    }
+    EXPECT_GE(find_line(looked.lines, c.message), 0) << looked.out;
+    EXPECT_EQ(read_file(dir + "/p2_g64.in.keys"), content);
+    // The first store sets it aside, whole, before it writes the new file; a second store does not.
+    o.script = "key F5KEY\nkey F6KEY\n";
+    RunResult stored = run_tavelin(o);
+    const int aside = find_line(stored.lines, "p2_g64.in.keys set aside as p2_g64.in.keys.bad.");
+    EXPECT_EQ(aside, find_line(stored.lines, "Combination stored in F5 key.") + 1) << stored.out;
+    EXPECT_EQ(count_lines(stored.lines, "p2_g64.in.keys set aside as p2_g64.in.keys.bad."), 1);
+    EXPECT_EQ(read_file(dir + "/p2_g64.in.keys.bad"), content);
+    o.script = "";
+    RunResult again = run_tavelin(o);
+    EXPECT_GE(find_line(again.lines, "Stored combinations F5 F6 read from p2_g64.in.keys."), 0) << again.out;
+    // A later unusable file goes beside the first, which is kept.
+    write_file(dir + "/p2_g64.in.keys", content);
+    o.script = "key F5KEY\n";
+    RunResult second = run_tavelin(o);
+    EXPECT_GE(find_line(second.lines, "p2_g64.in.keys set aside as p2_g64.in.keys.bad_2."), 0) << second.out;
+    EXPECT_EQ(read_file(dir + "/p2_g64.in.keys.bad"), content);
+  }
+}
+
+TEST(CarryOn, AKeysFileInAnotherFormIsNamedAndNeverWaitedFor) {
+  Layout p2("p2_g64.in");
+  const struct Case {
+    const char *label;
+    void (*make)(const std::string &path);
+    const char *message;
+    const char *store;  // the answer to a store
+  } cases[] = {
+      {"FIFO", [](const std::string &p) { ASSERT_EQ(mkfifo(p.c_str(), 0600), 0); },
+       "p2_g64.in.keys: not a regular file; not used.", "p2_g64.in.keys set aside as p2_g64.in.keys.bad."},
+      {"device", [](const std::string &p) { ASSERT_EQ(symlink("/dev/zero", p.c_str()), 0); },
+       "p2_g64.in.keys: not a regular file; not used.", "p2_g64.in.keys set aside as p2_g64.in.keys.bad."},
+      // Thirteen lines of some 4000 bytes at most make the largest keys file.
+      {"too large", [](const std::string &p) { write_file(p, std::string(70000, '+')); },
+       "p2_g64.in.keys: larger than 64 kB; not used.", "p2_g64.in.keys set aside as p2_g64.in.keys.bad."},
+      {"directory", [](const std::string &p) { ASSERT_EQ(mkdir(p.c_str(), 0700), 0); },
+       "p2_g64.in.keys: a directory, not a file; not used.", "Can not write p2_g64.in.keys: Is a directory."},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string dir = make_temp_dir("keysform");
+    c.make(dir + "/p2_g64.in.keys");
+    RunOptions o;
+    o.dir = dir;
+    o.args = {data_path("p2_g64.in")};
+    o.script = p2.click("LEFTMOUSE", p2.find(0, 2)) + "key F3KEY\n";
+    o.timeout_seconds = 30;
+    RunResult r = run_tavelin(o);
+    ASSERT_FALSE(r.timed_out);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_GE(find_line(r.lines, c.message), 0) << r.out;
+    EXPECT_GE(find_line(r.lines, c.store), 0) << r.out;
+  }
+}
+
+TEST(CarryOn, StoresKeepTheKeysFilesLinkAndMode) {
+  Layout p2("p2_g64.in");
+  const std::string dir = dir_with_keys_file(p2);
+  // The file moved into a folder of its own, with a mode of its own, and linked from the working directory.
+  ASSERT_EQ(mkdir((dir + "/kept").c_str(), 0700), 0);
+  ASSERT_EQ(std::rename((dir + "/p2_g64.in.keys").c_str(), (dir + "/kept/p2.keys").c_str()), 0);
+  ASSERT_EQ(chmod((dir + "/kept/p2.keys").c_str(), 0640), 0);
+  ASSERT_EQ(symlink("kept/p2.keys", (dir + "/p2_g64.in.keys").c_str()), 0);
+  RunResult stored = run_in(dir, "p2_g64.in", "key F7KEY\n");
+  EXPECT_GE(find_line(stored.lines, "Stored combinations F3 read from p2_g64.in.keys."), 0) << stored.out;
+  struct stat link, target;
+  ASSERT_EQ(lstat((dir + "/p2_g64.in.keys").c_str(), &link), 0);
+  EXPECT_TRUE(S_ISLNK(link.st_mode));
+  ASSERT_EQ(stat((dir + "/kept/p2.keys").c_str(), &target), 0);
+  EXPECT_EQ(target.st_mode & 07777, 0640u);
+  RunResult again = run_in(dir, "p2_g64.in", "");
+  EXPECT_GE(find_line(again.lines, "Stored combinations F3 F7 read from p2_g64.in.keys."), 0) << again.out;
+}
+
+TEST(CarryOn, SignsOnTheScreenAtLeavingAreOfferedByLAndRestoredUndoably) {
+  Layout p2("p2_g64.in");
+  const int a = p2.find(0, 2), b = p2.find(2, 1);
+  // (0, 2) (+), (2, 1) (-) and F(000) held up on the lattice origin (at 1280/5.6, 1280/5.6 + 100) for
+  // a thousand steps and more: it stops at 100 max|F| = 5109 (max|F| 51.09 in p2_g64.in).
+  RunResult first = run_in("", "p2_g64.in", p2.click("LEFTMOUSE", a) + p2.click("RIGHTMOUSE", b) +
+                                                "move 228 328\nhold LEFTMOUSE 102000\nsnapshot left.png\n");
+  ASSERT_EQ(first.status, 1) << first.err;
+  std::vector<double> f000;
+  for (const std::string &l : first.lines)
+    if (l.rfind(" F(000) set to ", 0) == 0) f000.push_back(std::stod(l.substr(15)));
+  ASSERT_GE(f000.size(), 1001u);
+  EXPECT_EQ(f000.back(), 5109.0);
+  EXPECT_LE(*std::max_element(f000.begin(), f000.end()), 5109.0);
+
+  // The next start shows the Patterson map and says what is kept; L offers it, L again restores it.
+  RunResult second = run_in(first.dir, "p2_g64.in",
+                            "snapshot start.png\nkey F5KEY\nkey LKEY\nkey LKEY\nwait 2\nsnapshot restored.png\n"
+                            "key UKEY\nkey LKEY\n");
+  ASSERT_EQ(second.status, 1) << second.err;
+  const int said = find_line(second.lines, "Last session: 2 signs kept; L offers them.");
+  ASSERT_GE(said, 0) << second.out;
+  EXPECT_EQ(second.lines[said + 1], PATTERSON);
+  const int offered = find_line(second.lines, "Restore the 2 signs of the last session ?");
+  ASSERT_GE(offered, 0) << second.out;
+  expect_lines(lines_between(second.lines, offered),
+               {"Restore the 2 signs of the last session ?", "Press L again to restore, any other key not to.",
+                "Last session restored: 2 signs.", "Undone: restoring the last session.", PATTERSON,
+                "No phased.out_N file here to read."});
+  Snapshot left = read_snapshot(first.dir + "/left.png"), start = read_snapshot(second.dir + "/start.png"),
+           restored = read_snapshot(second.dir + "/restored.png");
+  auto pa = p2.pixel(a), pb = p2.pixel(b);
+  EXPECT_EQ(start.at(pa.first, pa.second), NONE);
+  EXPECT_EQ(start.at(pb.first, pb.second), NONE);
+  EXPECT_EQ(restored.at(pa.first, pa.second), PLUS);
+  EXPECT_EQ(restored.at(pb.first, pb.second), MINUS);
+  EXPECT_TRUE(same_panels(left, restored)) << "the same signs and F(000), so the same map";
+
+  // Left with nothing signed, the kept session stays, and the store kept it too; any other key
+  // declines it, and the next L offers the phase sets.
+  RunResult third = run_in(first.dir, "p2_g64.in", "key LKEY\nkey YKEY\nkey LKEY\n");
+  EXPECT_GE(find_line(third.lines, "Stored combinations F5 read from p2_g64.in.keys."), 0) << third.out;
+  const int declined = find_line(third.lines, "Restore the 2 signs of the last session ?");
+  ASSERT_GE(declined, 0) << third.out;
+  expect_lines(lines_between(third.lines, declined),
+               {"Restore the 2 signs of the last session ?", "Press L again to restore, any other key not to.",
+                "Last session not restored.", "No phased.out_N file here to read."});
 }
 
 TEST(CarryOn, RestingOnACircleIdentifiesItWithoutSigning) {

@@ -1,6 +1,7 @@
 // Sign hints on T (Sigma-2 pairs and Cochran's probability of the reflection under the cursor) and the
 // one-by-one examination in ranked order (O).
 #include <gtest/gtest.h>
+#include <algorithm>                  // for std::find
 #include <regex>                      // for std::regex, std::regex_match
 #include <sstream>                    // for std::istringstream
 #include <string>                     // for std::string
@@ -101,6 +102,7 @@ TEST(RankedExamination, OShowsTheCombinationsBestFirstAndWritesTheRanking) {
   std::string text;
   int last_rank = 0;
   while (std::getline(ranking, text)) {
+    if (text[0] == '#') continue;  // the head
     std::istringstream words(text);
     int rank;
     std::string signs;
@@ -110,11 +112,25 @@ TEST(RankedExamination, OShowsTheCombinationsBestFirstAndWritesTheRanking) {
     ranked.push_back(signs);
   }
   EXPECT_EQ(shown, ranked);
-  // The best ten (here all eight) follow in the message area, then the file's name and the clearing.
-  int best = find_line(r.lines, "Best by figure of merit (rank, signs, fig) : ");
+  // The best maps follow in the message area, then the file's name and the clearing. The origin shift
+  // (0, 1/2) turns the signs of (2, 1) and (2, 3), the second and third places, and gives the same map:
+  // each map is listed once, as the first of its two combinations in the ranking, "x2".
+  Lines maps;
+  for (const std::string &s : ranked) {
+    std::string twin = s;
+    twin[1] = twin[1] == '+' ? '-' : '+';
+    twin[2] = twin[2] == '+' ? '-' : '+';
+    if (std::find(maps.begin(), maps.end(), twin) == maps.end()) maps.push_back(s);
+  }
+  ASSERT_EQ(maps.size(), 4u);
+  int best = find_line(r.lines, "Best maps (rank, signs, fig, combinations) :");
   ASSERT_GE(best, 0) << r.out;
-  for (int k = 0; k < 8; ++k) EXPECT_EQ(r.lines[best + 1 + k].substr(6, 3), ranked[k]) << r.lines[best + 1 + k];
-  EXPECT_EQ(r.lines[best + 9], "Ranking written to ranking.out_1.");
-  EXPECT_EQ(r.lines[best + 11], " ");
-  EXPECT_EQ(r.lines[best + 12], "All permutation assignments cleared.");
+  for (int k = 0; k < 4; ++k) {
+    const std::string &l = r.lines[best + 1 + k];
+    EXPECT_EQ(l.substr(6, 3), maps[k]) << l;
+    EXPECT_EQ(l.substr(l.size() - 4), "  x2") << l;
+  }
+  EXPECT_EQ(r.lines[best + 5], "Ranking written to ranking.out_1.");
+  EXPECT_EQ(r.lines[best + 7], " ");
+  EXPECT_EQ(r.lines[best + 8], "All permutation assignments cleared.");
 }

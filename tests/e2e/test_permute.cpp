@@ -1,6 +1,8 @@
-// The permutation mode driven through the real program: choosing, the three ways through the
-// combinations, the marks and their review, the clearing, and ESC.
+// The permutation mode driven through the real program: choosing (and what it refuses), the three ways
+// through the combinations, the marks and their review, the clearing, and ESC.
 #include <gtest/gtest.h>
+#include <cmath>                      // for std::hypot
+#include <cstdio>                     // for snprintf
 #include <string>                     // for std::string
 #include <vector>                     // for std::vector
 #include "display/gl/gl.h"            // for COLOUR_TEXT, COLOUR_PLUS, COLOUR_MINUS
@@ -10,20 +12,17 @@
 using Lines = std::vector<std::string>;
 
 // The messages as the user sees them: indices in four columns, |F| from the file in ten with two decimals.
-// p4g_g64.in: (3, 1) has |F| 45.31, (6, 2) 44.04; (-1, 3) is the copy of (3, 1) under the fourfold axis.
+// p4g_g64.in: (3, 1) has |F| 45.31; (-1, 3) is its copy under the fourfold axis.
 static const char *const P4G_31_MINUS = "   3    1, |F|=     45.31, d=  4.4A made (-).";  // d = 14/sqrt(10)
-static const char *const P4G_62_PLUS = "   6    2, |F|=     44.04, d=  2.2A made (+).";  // d = 14/sqrt(40)
 static const char *const P4G_13_CHOSEN = "  -1    3 made (?) and will be permuted.";
-static const char *const P4G_62_CHOSEN = "   6    2 made (?) and will be permuted.";
 static const char *const P4G_13_LISTED = "  -1    3, |F|=     45.31 will be permuted.";
-static const char *const P4G_62_LISTED = "   6    2, |F|=     44.04 will be permuted.";
 // p2_g64.in: (0, 2) has |F| 51.09, (2, 1) 47.85.
 static const char *const P2_02_LISTED = "   0    2, |F|=     51.09 will be permuted.";
 static const char *const P2_21_LISTED = "   2    1, |F|=     47.85 will be permuted.";
 
 // "h k  is now (s)." with the indices in four columns.
 static std::string now(const char *indices, char sign) { return std::string(indices) + "  is now (" + sign + ")."; }
-static const char *const P4G_13 = "  -1    3", *const P4G_62 = "   6    2";
+static const char *const P4G_13 = "  -1    3";
 static const char *const P2_02 = "   0    2", *const P2_21 = "   2    1", *const P2_23 = "   2    3";
 
 static const Lines CHOICES = {"Press    M    for a non-stop run.", "Press    R    for a non-stop slower run.",
@@ -37,7 +36,7 @@ static Lines without_figures(const Lines &lines) {
   Lines out;
   bool in_ranking = false;
   for (const std::string &l : lines) {
-    if (l.rfind("Best by figure of merit", 0) == 0) in_ranking = true;
+    if (l.rfind("Best maps (rank, signs, fig, combinations)", 0) == 0) in_ranking = true;
     if (!in_ranking && l.rfind("skew ", 0) != 0) out.push_back(l);
     if (l.rfind("Ranking written to ", 0) == 0) in_ranking = false;
   }
@@ -50,17 +49,44 @@ static Lines cat(std::initializer_list<Lines> parts) {
   return out;
 }
 
-TEST(PermuteRun, ChoosingListsCopiesAndRefusesTheThirteenth) {
+// Whether a click at the centre of record r's circle reaches r: no earlier record lies within the click
+// radius (the program takes the first record in reach).
+static bool reaches(const Layout &l, int r) {
+  const auto c = l.pixel(r);
+  for (int j = 0; j < r; ++j) {
+    const auto q = l.pixel(j);
+    if (std::hypot(q.first - c.first, q.second - c.second) <= l.circle_scale() + 1) return false;
+  }
+  return true;
+}
+
+// "h k" as the program writes indices, four columns each.
+static std::string indices(const Layout &l, int r) {
+  char text[16];
+  std::snprintf(text, sizeof text, "% 4d % 4d", static_cast<int>(l.record(r).h), static_cast<int>(l.record(r).k));
+  return text;
+}
+
+TEST(PermuteRun, ChoosingRefusesCopiesAndTheThirteenthAndListsTheChosen) {
   Layout p4g("p4g_g64.in");
-  int v = p4g.find(3, 1), w = p4g.find(6, 2), v_copy = p4g.find(-1, 3);
+  const int v = p4g.find(3, 1), v_copy = p4g.find(-1, 3), v_mate = p4g.find(-3, -1);
   ASSERT_GE(v, 0);
-  ASSERT_GE(w, 0);
   ASSERT_GE(v_copy, 0);
+  ASSERT_GE(v_mate, 0);
+  ASSERT_TRUE(reaches(p4g, v_copy) && reaches(p4g, v_mate));
+  // Twelve more reflections as read whose circles a click reaches: eleven chosen, the last refused.
+  std::vector<int> others;
+  for (int r = 0; r < p4g.unique() && others.size() < 12; ++r)
+    if (r != v && reaches(p4g, r)) others.push_back(r);
+  ASSERT_EQ(others.size(), 12u);
+  const int x = others.back(), w = others.front();
   std::string script = "key SPACEKEY\nkey SPACEKEY\n"  // open and close at once
                        "key SPACEKEY\n" +
-                       p4g.click("RIGHTMOUSE", v) + p4g.click("MIDDLEMOUSE", v_copy);
-  for (int i = 0; i < 11; ++i) script += p4g.click("MIDDLEMOUSE", w);
-  script += p4g.click("LEFTMOUSE", w) + p4g.click("MIDDLEMOUSE", w) +  // the thirteenth
+                       p4g.click("RIGHTMOUSE", v) + p4g.click("MIDDLEMOUSE", v_copy) +  // its sign taken
+                       p4g.click("MIDDLEMOUSE", v) + p4g.click("MIDDLEMOUSE", v_mate) +  // copies of it: refused
+                       p4g.click("MIDDLEMOUSE", v_copy);                                // itself again
+  for (int i = 0; i < 11; ++i) script += p4g.click("MIDDLEMOUSE", others[i]);
+  script += p4g.click("LEFTMOUSE", x) + p4g.click("MIDDLEMOUSE", x) +  // the thirteenth
             "snapshot refused.png\nkey SPACEKEY\nkey SPACEKEY\n" +  // one-by-one
             "snapshot first.png\nkey ESCKEY\n";
   RunResult r = run_scripted("p4g_g64.in", script);
@@ -75,26 +101,30 @@ TEST(PermuteRun, ChoosingListsCopiesAndRefusesTheThirteenth) {
   int second = find_line(got, PERM_HELP_TOP, 22);
   ASSERT_EQ(second, 23);
   Lines rest(got.begin() + second + 19, got.end());
-  Lines expected = {P4G_31_MINUS, P4G_13_CHOSEN, PATTERSON};
-  for (int i = 0; i < 11; ++i) {
-    expected.push_back(P4G_62_CHOSEN);
-    expected.push_back(PATTERSON);
-  }
-  expected.push_back(P4G_62_PLUS);
+  // The map is drawn again only where a sign was taken away: the Patterson line once for (3, 1).
+  Lines expected = {P4G_31_MINUS, P4G_13_CHOSEN, PATTERSON, "   3    1 is a copy of  -1    3, chosen already.",
+                    "  -3   -1 is a copy of  -1    3, chosen already.", "  -1    3 is chosen already."};
+  for (int i = 0; i < 11; ++i) expected.push_back(indices(p4g, others[i]) + " made (?) and will be permuted.");
+  expected.push_back(p4g.click_message(x, "(+)"));
   // Refused, yet the sign is taken away: no sign is left, so the map is a Patterson map.
   expected.push_back("Reached maximum number of permuted reflections.");
   expected.push_back(PATTERSON);
   expected.push_back("Finished collecting reflections : ");
   // A copy is listed with its own indices; a reflection that had the sign - with its positive |F|.
   expected.push_back(P4G_13_LISTED);
-  for (int i = 0; i < 11; ++i) expected.push_back(P4G_62_LISTED);
+  for (int i = 0; i < 11; ++i) {
+    char listed[64];
+    std::snprintf(listed, sizeof listed, "%s, |F|=% 10.2f will be permuted.", indices(p4g, others[i]).c_str(),
+                  p4g.record(others[i]).F);
+    expected.push_back(listed);
+  }
   expected.push_back(" 12 reflections, giving 4096 combinations.");
   expected.push_back("Good luck.");
   expected.insert(expected.end(), CHOICES.begin(), CHOICES.end());
   // The first combination: every chosen place (+), then the prompt; ESC leaves at once.
   expected.push_back(" ");
   expected.push_back(now(P4G_13, '+'));
-  for (int i = 0; i < 11; ++i) expected.push_back(now(P4G_62, '+'));
+  for (int i = 0; i < 11; ++i) expected.push_back(now(indices(p4g, others[i]).c_str(), '+'));
   expected.push_back("Press G(ood),B(ad),SPACE(cont),ESC(exit),F1-F12");
   expected.push_back("4095 combinations to go ...");
   expected.push_back("Exit permutation mode.");
@@ -103,8 +133,8 @@ TEST(PermuteRun, ChoosingListsCopiesAndRefusesTheThirteenth) {
   // ESC kept the signs of the combination on the screen.
   Snapshot refused = read_snapshot(r.dir + "/refused.png"), first = read_snapshot(r.dir + "/first.png");
   ASSERT_GT(first.width, 0);
-  auto pw = p4g.pixel(w);
-  EXPECT_EQ(refused.at(pw.first, pw.second), COLOUR_TEXT);
+  auto px = p4g.pixel(x), pw = p4g.pixel(w);
+  EXPECT_EQ(refused.at(px.first, px.second), COLOUR_TEXT);
   EXPECT_EQ(first.at(pw.first, pw.second), COLOUR_PLUS);
 }
 

@@ -1,60 +1,48 @@
-// Ranked permutation runs on the bundled examples: the true signs of the ten strongest reflections
-// come out among the best ten, and the ranking file lists every combination.
+// Ranked permutation runs of the real program on the bundled examples: the true signs of the ten and
+// of the twelve strongest reflections rank first, and the ranking file lists every combination; its
+// head, and what a run left with ESC or one whose maps have no figures writes.
 #include <gtest/gtest.h>
 #include <algorithm>                  // for std::stable_sort
 #include <cstdio>                     // for printf
-#include <cstdlib>                    // for getenv
 #include <fstream>                    // for std::ifstream
 #include <sstream>                    // for std::istringstream
 #include <string>                     // for std::string
 #include <utility>                    // for std::pair
 #include <vector>                     // for std::vector
-#include "support/run.h"              // for run_tavelin, source_path
-#include "test_interact_helpers.h"    // for Layout, find_line, true_signs
+#include "support/run.h"              // for run_tavelin, source_path, data_path, read_file, split_lines
+#include "test_interact_helpers.h"    // for Layout, find_line, true_signs, run_scripted
 
-// Chooses the ten strongest reflections of data, runs M, and returns the rank of the true signs (0: not
+// Chooses the `chosen` strongest reflections of data, runs M, and returns the rank of the true signs (0: not
 // listed), with the best lines of the ranking file in top.
-static int rank_of_true_signs(const std::string &data, const std::string &signs_file, std::string *top);
+static int rank_of_true_signs(const std::string &data, const std::string &signs_file, int chosen, std::string *top);
 
-class RankedExample : public testing::TestWithParam<const char *> {};
+class RankedExample : public testing::TestWithParam<std::pair<const char *, int>> {};
 
-TEST_P(RankedExample, TrueSignsOfTheTenStrongestRankAmongTheBestTen) {
-  const std::string name = GetParam();
+TEST_P(RankedExample, TrueSignsOfTheStrongestRankFirst) {
+  const std::string name = GetParam().first;
+  const int chosen = GetParam().second;
   std::string top;
   const int rank = rank_of_true_signs(source_path("examples/" + name + ".in"),
-                                      source_path("examples/" + name + ".signs"), &top);
-  EXPECT_GE(rank, 1) << "true signs not listed";
-  EXPECT_LE(rank, 10) << "true signs ranked " << rank << "; best:\n" << top;
-  std::printf("%s: true signs ranked %d\n%s", name.c_str(), rank, top.c_str());
+                                      source_path("examples/" + name + ".signs"), chosen, &top);
+  EXPECT_EQ(rank, 1) << "true signs ranked " << rank << "; best:\n" << top;
+  std::printf("%s, %d strongest: true signs ranked %d\n%s", name.c_str(), chosen, rank, top.c_str());
 }
 
-INSTANTIATE_TEST_SUITE_P(Examples, RankedExample, testing::Values("p2", "pgg", "p6"),
-                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
+INSTANTIATE_TEST_SUITE_P(Examples, RankedExample,
+                         testing::Values(std::make_pair("p2", 10), std::make_pair("p2", 12), std::make_pair("pgg", 10),
+                                         std::make_pair("pgg", 12), std::make_pair("p6", 10), std::make_pair("p6", 12)),
+                         [](const testing::TestParamInfo<std::pair<const char *, int>> &info) {
+                           return std::string(info.param.first) + "_" + std::to_string(info.param.second);
+                         });
 
-// The same on the benchmark inputs, which are not part of the source tree: run with
-// TAVELIN_BENCH_DATA=DIR and --gtest_also_run_disabled_tests to see where the true signs rank.
-class RankedBenchData : public testing::TestWithParam<const char *> {};
-
-TEST_P(RankedBenchData, DISABLED_RankOfTheTrueSignsOfTheTenStrongest) {
-  const char *dir = std::getenv("TAVELIN_BENCH_DATA");
-  if (!dir) GTEST_SKIP() << "TAVELIN_BENCH_DATA not set";
-  const std::string name = GetParam();
-  std::string top;
-  const int rank = rank_of_true_signs(std::string(dir) + "/" + name + ".in", std::string(dir) + "/" + name + ".signs", &top);
-  std::printf("%s: true signs ranked %d\n%s", name.c_str(), rank, top.c_str());
-}
-
-INSTANTIATE_TEST_SUITE_P(BenchData, RankedBenchData, testing::Values("p2_g64", "p4g_g64"),
-                         [](const testing::TestParamInfo<const char *> &info) { return std::string(info.param); });
-
-static int rank_of_true_signs(const std::string &data, const std::string &signs_file, std::string *top) {
+static int rank_of_true_signs(const std::string &data, const std::string &signs_file, int chosen, std::string *top) {
   Layout layout(data);
   auto signs = true_signs(signs_file);
   std::vector<int> order;
   for (int u = 0; u < layout.unique(); ++u) order.push_back(u);
   std::stable_sort(order.begin(), order.end(),
                    [&](int a, int b) { return layout.record(a).F > layout.record(b).F; });
-  order.resize(10);
+  order.resize(chosen);
 
   std::string script = "key SPACEKEY\n";
   std::string truth;
@@ -63,7 +51,7 @@ static int rank_of_true_signs(const std::string &data, const std::string &signs_
     int s = signs.at({static_cast<int>(layout.record(u).h), static_cast<int>(layout.record(u).k)});
     truth += s > 0 ? '+' : '-';
   }
-  script += "key SPACEKEY\nkey MKEY\nwait 1100\n";
+  script += "key SPACEKEY\nkey MKEY\nwait " + std::to_string((1 << chosen) + 100) + "\n";
   RunOptions o;
   o.args = {data};
   o.script = script;
@@ -77,6 +65,7 @@ static int rank_of_true_signs(const std::string &data, const std::string &signs_
   int lines = 0, true_rank = 0;
   *top = "true signs " + truth + "\n";
   while (std::getline(in, text)) {
+    if (text[0] == '#') continue;  // the head
     std::istringstream words(text);
     int rank;
     std::string combination;
@@ -85,6 +74,87 @@ static int rank_of_true_signs(const std::string &data, const std::string &signs_
     if (lines < 12) *top += text + "\n";
     ++lines;
   }
-  EXPECT_EQ(lines, 1024);
+  EXPECT_EQ(lines, 1 << chosen);
   return true_rank;
+}
+
+// Runs the script before, chooses (0, 2), (2, 1) and (2, 3) of p2_g64.in, then runs the rest.
+static RunResult three_chosen(const std::string &before, const std::string &rest) {
+  Layout p2("p2_g64.in");
+  std::string script = before + "key SPACEKEY\n";
+  for (auto hk : {std::make_pair(0, 2), std::make_pair(2, 1), std::make_pair(2, 3)})
+    script += p2.click("MIDDLEMOUSE", p2.find(hk.first, hk.second));
+  return run_scripted("p2_g64.in", script + "key SPACEKEY\n" + rest);
+}
+
+// The lines of a ranking file that are not its head.
+static std::vector<std::string> ranking_lines(const std::string &text) {
+  std::vector<std::string> lines;
+  for (const std::string &l : split_lines(text))
+    if (l[0] != '#') lines.push_back(l);
+  return lines;
+}
+
+TEST(RankedRun, EscOutOfTheExaminationWritesTheWholeRankingWithItsHead) {
+  // Two maps examined best first, then ESC: every map was computed before the first was shown.
+  RunResult r = three_chosen("", "key OKEY\nkey SPACEKEY\nkey ESCKEY\n");
+  const int exit = find_line(r.lines, "Exit permutation mode.");
+  ASSERT_GE(exit, 0) << r.out;
+  EXPECT_EQ(r.lines[exit + 1], "Best maps (rank, signs, fig, combinations) :");
+  EXPECT_EQ(find_line(r.lines, "Ranking written to ranking.out_1.", exit), exit + 6) << r.out;
+  EXPECT_EQ(find_line(r.lines, "All permutation assignments cleared."), -1) << "ESC keeps the signs";
+
+  const std::vector<std::string> lines = split_lines(read_file(r.dir + "/ranking.out_1"));
+  ASSERT_EQ(lines.size(), 8u + 8u);
+  EXPECT_EQ(lines[0], "# Ranking of the 8 sign combinations of " + data_path("p2_g64.in"));
+  EXPECT_EQ(lines[1].rfind("# written 20", 0), 0u) << lines[1];
+  EXPECT_EQ(lines[2], "# place     h     k       |F|     |E|");
+  // The chosen reflections in their places, |F| as in p2_g64.in, |E| a positive number.
+  const char *const chosen[] = {"#     1     0     2     51.09", "#     2     2     1     47.85",
+                                "#     3     2     3     35.85"};
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(lines[3 + i].substr(0, 29), chosen[i]) << lines[3 + i];
+    EXPECT_GT(std::stod(lines[3 + i].substr(29)), 0.0) << lines[3 + i];
+  }
+  EXPECT_EQ(lines[6], "#");
+  EXPECT_EQ(lines[7], "# rank  signs       fig      skew  kurtosis       neg       min        S2       ext          set     flips");
+  // The two maps shown are the first two of the ranking.
+  std::vector<std::string> shown;
+  for (size_t i = 0; i + 3 < r.lines.size(); ++i)
+    if (r.lines[i] == " " && r.lines[i + 1].find("is now") != std::string::npos) {
+      std::string s;
+      for (int j = 1; j <= 3; ++j) s += r.lines[i + j][r.lines[i + j].size() - 3];
+      shown.push_back(s);
+    }
+  ASSERT_EQ(shown.size(), 2u) << r.out;
+  const std::vector<std::string> ranked = ranking_lines(read_file(r.dir + "/ranking.out_1"));
+  ASSERT_EQ(ranked.size(), 8u);
+  for (int i = 0; i < 2; ++i) EXPECT_EQ(ranked[i].substr(8, 3), shown[i]) << ranked[i];
+}
+
+TEST(RankedRun, MapsWithoutFiguresShowADash) {
+  // F(000) held down on the lattice origin (at 1280/5.6, 1280/5.6 + 100) for 7 s: about 67 steps of
+  // -5.109 (a tenth of max|F| 51.09), below -2 (51.09 + 47.85 + 35.85) = -269.6, so that no map of the
+  // three chosen reflections has a positive maximum, and none has figures.
+  RunResult r = three_chosen("move 228 328\nhold RIGHTMOUSE 7000\n", "key MKEY\nwait 100\n");
+  const std::vector<std::string> ranked = ranking_lines(read_file(r.dir + "/ranking.out_1"));
+  ASSERT_EQ(ranked.size(), 8u) << r.out;
+  for (const std::string &l : ranked) {
+    std::istringstream words(l);
+    std::string rank, signs, figure;
+    words >> rank >> signs;
+    int dashes = 0;
+    while (words >> figure) dashes += figure == "-";
+    // The six figures of the map; the ranking figure (of the extended E-map, which F(000) does not
+    // enter) and the sets and flips are there.
+    EXPECT_EQ(dashes, 6) << l;
+  }
+  const int best = find_line(r.lines, "Best maps (rank, signs, fig, combinations) :");
+  ASSERT_GE(best, 0) << r.out;
+  // Four maps, each of two combinations (the shift (0, 1/2) turns the second and third signs).
+  for (int i = 1; i <= 4; ++i) {
+    const std::string &l = r.lines[best + i];
+    EXPECT_EQ(l.substr(l.size() - 4), "  x2") << l;
+    EXPECT_EQ(l.find(" - "), std::string::npos) << l;
+  }
 }

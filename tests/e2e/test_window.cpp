@@ -18,9 +18,9 @@
 #include <vector>                    // for std::vector
 #include <cstdio>                    // for std::printf
 #include "core/state.h"              // for nof_refl, lattice_bottom, lattice_top, scale_Fs_original
-#include "display/gl/gl.h"           // for COLOUR_BACKGROUND, COLOUR_TEXT, COLOUR_PLUS
+#include "display/gl/gl.h"           // for COLOUR_BACKGROUND, COLOUR_TEXT, COLOUR_PLUS, COLOUR_PEAK, SHADES
 #include "display/gl/gl_internal.h"  // for palette
-#include "support/run.h"             // for run_tavelin, make_temp_dir, make_test_home, data_path, source_path
+#include "support/run.h"             // for run_tavelin, make_temp_dir, make_test_home, data_path, source_path, read_snapshot
 #include "screen_layout.h"            // for ScreenLayout
 #include "test_interact_helpers.h"    // for Layout, PATTERSON, scale_Fs_original
 
@@ -421,6 +421,31 @@ TEST(Window, SigtermEndsAsEscDoes) {
   EXPECT_EQ(run.program.status, 1);
 }
 
+// SIGTERM, like ESC, keeps the signs on the screen: the next start offers them and L L restores them.
+TEST(Window, SigtermKeepsTheSignsOnTheScreen) {
+  Layout p2(data_path("p2_g64.in"));
+  const int a = p2.find(0, 2);
+  WindowRun run;
+  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(data_path("p2_g64.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  const std::pair<int, int> c = p2.pixel(a);
+  ASSERT_TRUE(run.x.xdotool(run.x.move_to(c.first, c.second)));
+  ASSERT_TRUE(run.x.hold("mousedown 1", "mouseup 1"));
+  ASSERT_TRUE(run.program.wait_for(p2.click_message(a, "(+)"), 30s)) << run.program.text;
+  kill(run.program.pid, SIGTERM);
+  ASSERT_TRUE(run.program.wait_exit(20s)) << "SIGTERM did not end the program";
+  EXPECT_EQ(run.program.status, 1);
+
+  RunOptions next;
+  next.dir = run.dir;
+  next.args = {"p2_g64.in"};
+  next.script = "key LKEY\nkey LKEY\nwait 2\nsnapshot restored.png\n";
+  const RunResult r = run_tavelin(next);
+  EXPECT_GE(find_line(r.lines, "Last session: 1 sign kept; L offers it."), 0) << r.out;
+  EXPECT_EQ(read_snapshot(run.dir + "/restored.png").at(c.first, c.second), COLOUR_PLUS);
+}
+
 // The window at a screen size: a screenshot (kept as a PNG in the build tree's temporary area) shows every
 // circle where the layout puts it and the title, and a click on a circle signs it.
 class WindowSize : public ::testing::TestWithParam<std::pair<int, int>> {};
@@ -471,6 +496,42 @@ bool catches(pid_t pid, int signal) {
   if (at == std::string::npos) return false;
   const unsigned long long mask = std::stoull(status.substr(at + 7), nullptr, 16);
   return (mask >> (signal - 1)) & 1;
+}
+
+// Keys pressed by hand in a window that is not the reference size: A marks and lists the peaks, D shades
+// the map, and W writes the window at its own size as the screen shows it.
+TEST(Window, PeaksShadingAndTheWindowsPictureByKey) {
+  WindowRun run;
+  if (!run.x.start(1366, 768)) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(source_path("examples/p2.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  ASSERT_TRUE(run.x.hold("keydown a", "keyup a"));
+  ASSERT_TRUE(run.program.wait_for("Peak         x       y  height", 30s)) << run.program.text;
+  ASSERT_TRUE(run.x.hold("keydown d", "keyup d"));
+  ASSERT_TRUE(run.program.wait_for("Shading on: teal below zero, orange above.", 30s)) << run.program.text;
+  const bool drawn = screen_becomes(run.x, run.dir, 10s, [](const Screen &s) {
+    int marks = 0, shades = 0;
+    for (int y = 0; y < s.height; y += 2)
+      for (int x = s.width / 2; x < s.width; x += 2) {
+        marks += s.shows(x, y, COLOUR_PEAK);
+        for (int shade = 1; shade < SHADES; ++shade) shades += s.shows(x, y, COLOUR_SHADE_POSITIVE + shade);
+      }
+    return marks > 10 && shades > 1000;
+  });
+  ASSERT_TRUE(drawn) << "the marks and the shading never showed";
+  run.program.wait_for("\x01never", 500ms);
+  const Screen screen = run.x.screenshot(run.dir, run.dir + "/screen.png");
+  ASSERT_TRUE(run.x.hold("keydown w", "keyup w"));
+  ASSERT_TRUE(run.program.wait_for("Wrote window_1.png.", 30s)) << run.program.text;
+  const Snapshot window = read_snapshot(run.dir + "/window_1.png");
+  ASSERT_EQ(window.width, 1366);
+  ASSERT_EQ(window.height, 768);
+  ASSERT_FALSE(screen.empty());
+  int differ = 0;
+  for (int y = 0; y < window.height; ++y)
+    for (int x = 0; x < window.width; ++x) differ += !screen.shows(x, y, window.at(x, y));
+  EXPECT_EQ(differ, 0) << "pixels where window_1.png is not the screen";
+  run.end_with_esc();
 }
 
 // A signal while the program waits for the answer to its first question (which of three zones of an MTZ

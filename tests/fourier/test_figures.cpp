@@ -1,12 +1,13 @@
 // Normalised amplitudes, epsilon factors, the figures of a map, Sigma-2 consistency and Cochran's probability.
 #include <gtest/gtest.h>
-#include <cmath>                 // for sqrt, tanh
+#include <cmath>                 // for sqrt, tanh, exp, log
 #include <utility>               // for std::pair
 #include <vector>                // for std::vector
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
 #include "core/state.h"          // for refl, E_norm, triplets, map_figures, FIGURES_VALID
-#include "fourier/figures.h"     // for epsilon_factor, normalise_amplitudes, sigma2_consistency, ...
+#include "fourier/figures.h"     // for epsilon_factor, fit_wilson_line, normalise_amplitudes, sigma2_consistency, ...
 #include "fourier/synthesis.h"   // for choose_and_load_map, transform_map, scale_and_tile
+#include "expanded_table.h"      // for expanded_table
 #include "map_fixture.h"         // for MapTest, P2_OPS
 
 // The map of the table and its figures, as every map is made (without the drawing).
@@ -49,37 +50,60 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.group) + "_" + std::to_string(info.param.h) + "_" + std::to_string(info.param.k);
     });
 
-// Fills and expands a table of reflections (h, k, |F|) in the given plane group, cell 10 x 10, 90 degrees.
-static void expanded_table(int pg, const std::vector<std::vector<int>> &rows) {
-  init_state();
-  fill_group_table();
-  plane_group = pg;
-  a_real = b_real = 10;
-  gamma_real = static_cast<float>(M_PI / 2);
-  nof_refl_unique = nof_refl = static_cast<int>(rows.size());
-  for (size_t i = 0; i < rows.size(); ++i)
-    refl[i] = {static_cast<float>(rows[i][0]), static_cast<float>(rows[i][1]), static_cast<float>(rows[i][2]), 1, 0, 0,
-               0, 0, 0, 1};
-  expand_to_p1();
+// Shells whose mean intensities lie on ln <I> = 4 - 6 s^2 by construction: the fit finds that line,
+// whatever the order of the reflections, and a shell of zeros (no logarithm) is left out of it.
+TEST(WilsonFit, FindsTheLineThroughTheShellMeans) {
+  const auto line = [](double s2) { return std::exp(4 - 6 * s2); };
+  // Three shells of two (6 reflections: the least of 3 shells); in each, copy-weighted mean = line:
+  // (2 * 2L + 4 * L/2) / 6 = L, and (2 * L/2 + 2 * 3L/2) / 4 = L.
+  const double s2[6] = {0.5, 0.25, 0.65, 0.25, 0.5, 0.65};
+  const double copies[6] = {2, 2, 2, 4, 2, 2};
+  const double times[6] = {0.5, 2, 0.5, 0.5, 1.5, 1.5};
+  double intensity[6];
+  for (int i = 0; i < 6; ++i) intensity[i] = times[i] * line(s2[i]);
+  WilsonLine fit = fit_wilson_line(s2, intensity, copies, 6);
+  ASSERT_TRUE(fit.valid);
+  EXPECT_NEAR(fit.a, 4, 1e-9);
+  EXPECT_NEAR(fit.b, -6, 1e-9);
+
+  intensity[0] = intensity[4] = 0;  // the shell at s^2 = 0.5 is empty: the other two still give the line
+  fit = fit_wilson_line(s2, intensity, copies, 6);
+  ASSERT_TRUE(fit.valid);
+  EXPECT_NEAR(fit.a, 4, 1e-9);
+  EXPECT_NEAR(fit.b, -6, 1e-9);
+
+  const double zeros[6] = {0, 0, 0, 0, 0, 0};
+  EXPECT_FALSE(fit_wilson_line(s2, zeros, copies, 6).valid);
+  // One reflection: one shell, a level without a slope.
+  const double one = 7.5;
+  fit = fit_wilson_line(s2, &one, copies, 1);
+  ASSERT_TRUE(fit.valid);
+  EXPECT_NEAR(fit.a, std::log(7.5), 1e-12);
+  EXPECT_EQ(fit.b, 0);
 }
 
-TEST(NormalisedAmplitudes, OneShellDividesByEpsilonTimesTheMeanIntensity) {
-  // pmm, three reflections in one shell: <F^2/eps> = (16/2 + 4 + 4) / 3 = 16/3.
-  expanded_table(6, {{2, 0, 4}, {1, 1, 2}, {2, 1, 2}});
+// pmm, cell 10 x 10: three shells of equal resolution, |F|^2 = eps E^2 exp(4 - 6 s^2) with E^2 chosen so
+// that each shell's copy-weighted mean E^2 is 1. (5, 0) on a mirror (eps 2, 2 copies) and (4, 3) (4 copies)
+// share s^2 = 0.25: E^2 = 2 and 1/2 average to 1 only when each counts as often as it occurs over the plane.
+TEST(NormalisedAmplitudes, EpsilonAndCopiesOnTheWilsonLine) {
+  struct Row {
+    int h, k;
+    double e2;
+  };
+  const Row rows[] = {{7, 4, 1.5}, {5, 0, 2}, {5, 5, 0.5}, {4, 3, 0.5}, {8, 1, 0.5}, {7, 1, 1.5}};
+  std::vector<std::vector<int>> table;
+  for (const Row &r : rows) table.push_back({r.h, r.k, 1});
+  expanded_table(6, table);
+  for (int i = 0; i < 6; ++i) {
+    const double s2 = (rows[i].h * rows[i].h + rows[i].k * rows[i].k) / 100.0;
+    const double eps = rows[i].k == 0 ? 2 : 1;
+    refl[i].F = static_cast<float>(std::sqrt(eps * rows[i].e2 * std::exp(4 - 6 * s2)));
+  }
   normalise_amplitudes();
-  EXPECT_NEAR(E_norm[0], 4 / std::sqrt(2 * 16.0 / 3), 1e-6);  // eps 2
-  EXPECT_NEAR(E_norm[1], 2 / std::sqrt(16.0 / 3), 1e-6);
-  for (int j = 1; j <= 3; ++j) EXPECT_EQ(E_norm[j * 3 + 1], E_norm[1]) << "copy " << j;
-}
-
-TEST(NormalisedAmplitudes, ShellsFollowResolution) {
-  // p2, 40 reflections: two shells of 20. Inner ones have |F| 10, outer ones 1; each shell alone has <E^2> = 1.
-  std::vector<std::vector<int>> rows;
-  for (int h = 1; h <= 40; ++h) rows.push_back({h, 0, h <= 20 ? 10 : 1});
-  expanded_table(2, rows);
-  normalise_amplitudes();
-  EXPECT_NEAR(E_norm[0], 1.0, 1e-6);
-  EXPECT_NEAR(E_norm[39], 1.0, 1e-6);
+  for (int i = 0; i < 6; ++i) {
+    EXPECT_NEAR(E_norm[i], std::sqrt(rows[i].e2), 2e-6) << rows[i].h << " " << rows[i].k;
+    for (int j = 1; j <= 3; ++j) EXPECT_EQ(E_norm[j * 6 + i], E_norm[i]) << "copy " << j;
+  }
 }
 
 TEST(Sigma2, ConsistencyAndExtensionOfAHandMadeTripletSet) {

@@ -8,12 +8,13 @@
 #include <sys/wait.h>            // for waitpid
 #include <filesystem>            // for exists, current_path
 #include <string>                // for std::string
+#include <vector>                // for std::vector
 #include <srfftw.h>              // for fftw_import_wisdom_from_file, fftw_forget_wisdom
 #include "core/state.h"          // for max_h, max_k, grid_x, grid_y
 #include "fourier/grid.h"        // for plan_fft, plan_being_learnt, wait_for_plan
 #include "fourier/tensor.h"      // for free_f3tensor
 #include "support/fresh_state.h" // for fresh_headless_state
-#include "support/run.h"         // for make_temp_dir, read_file, write_file
+#include "support/run.h"         // for make_temp_dir, read_file, write_file, files_in
 
 namespace fs = std::filesystem;
 
@@ -114,13 +115,33 @@ TEST_F(Wisdom, WithoutHomeInTheWorkingDirectory) {
   EXPECT_TRUE(holds_wisdom(home + "/.FFTW_wisdom"));
 }
 
+// An empty or relative HOME names no home: the wisdom goes where it goes without HOME, not to the root
+// ("/.FFTW_wisdom") or into a directory named after HOME.
+TEST_F(Wisdom, EmptyOrRelativeHomeCountsAsNone) {
+  const fs::path before = fs::current_path();
+  for (const char *value : {"", "relative/home"}) {
+    SCOPED_TRACE(value);
+    const std::string dir = make_temp_dir("wisdom-cwd");
+    fs::create_directories(dir + "/relative/home");
+    fs::current_path(dir);
+    setenv("HOME", value, 1);
+    const std::string out = plan_output();
+    fs::current_path(before);
+    expect_output(out, "HOME is empty or relative : Will write FFTW's wisdom file in the current directory.\n"
+                       "FFTW's wisdom file not present. It will be created.\n" + PLANNED);
+    EXPECT_TRUE(holds_wisdom(dir + "/.FFTW_wisdom"));
+    EXPECT_FALSE(fs::exists(dir + "/relative/home/.FFTW_wisdom"));
+  }
+}
+
 TEST_F(Wisdom, UnwritablePathIsReportedAndPlanningGoesOn) {
   setenv("HOME", (home + "/no/such/dir").c_str(), 1);
   const std::string out = plan_output();
   expect_output(out,
                 "FFTW's wisdom file not present. It will be created.\n"
                 "FFTW is learning how to do FFTs ...\tdone.\n"
-                "Saving FFTW's wisdom file ...Can not open FFTW's wisdom file (??]. Continue ...\n");
+                "Saving FFTW's wisdom file ...Can not write FFTW's wisdom file (" + home +
+                    "/no/such/dir/.FFTW_wisdom: No such file or directory). Continue ...\n");
   EXPECT_NE(pinv, nullptr);
 }
 
@@ -195,5 +216,30 @@ TEST_F(Wisdom, WriteErrorIsReportedAndTheEarlierFileKept) {
   expect_output(out, "FFTW is learning how to do FFTs ...\tdone.\nSaving FFTW's wisdom file ...Can not write FFTW's "
                      "wisdom file (" + home + "/.FFTW_wisdom: File too large). Continue ...\n");
   EXPECT_EQ(read_file(home + "/.FFTW_wisdom"), earlier);
-  EXPECT_FALSE(fs::exists(home + "/.FFTW_wisdom.new"));
+  // Nothing but the wisdom file: the partial one is gone.
+  EXPECT_EQ(files_in(home), std::vector<std::string>{".FFTW_wisdom"});
 }
+
+// Wisdom for the grid planned under other flags (here FFTW_THREADSAFE, by the library itself) does not
+// serve this plan: the map must not wait for a full measurement, so the estimated plan comes at once and
+// the measured one is learnt in the background.
+TEST_F(Wisdom, WisdomUnderOtherFlagsDoesNotCoverTheGrid) {
+  max_h = 20;  // grid 120 x 64: the shared wisdom knows no real transform of 120
+  fftw_forget_wisdom();
+  rfftwnd_plan foreign = rfftw3d_create_plan(1, 64, 120, FFTW_COMPLEX_TO_REAL,
+                                             FFTW_MEASURE | FFTW_IN_PLACE | FFTW_USE_WISDOM | FFTW_THREADSAFE);
+  rfftwnd_destroy_plan(foreign);
+  FILE *out = std::fopen((home + "/.FFTW_wisdom").c_str(), "w");
+  ASSERT_NE(out, nullptr);
+  fftw_export_wisdom_to_file(out);
+  std::fclose(out);
+  fftw_forget_wisdom();
+  const std::string foreign_text = read_file(home + "/.FFTW_wisdom");
+  ASSERT_NE(foreign_text.find("(120 "), std::string::npos);
+
+  const std::string out_text = plan_output();
+  EXPECT_EQ(out_text, "Grid for FFT will be 120 64 along h and k.\nFFTW is learning how to do FFTs ...\n");
+  ASSERT_NE(pinv, nullptr);
+  EXPECT_TRUE(plan_being_learnt());
+}
+

@@ -240,18 +240,26 @@ TEST(MtzZoneQuestion, AnythingButOneTwoOrThreeAbortsAndKeepsTheEarlierFile) {
   }
 }
 
-TEST(MtzZoneQuestion, UnsupportedSpaceGroupsAbortWithoutWritingAFile) {
-  for (int spacegroup : {1, 96}) {
-    const std::string dir = make_temp_dir("mtz");
-    make_fixture(dir + "/crystal.mtz", spacegroup, "40 40 60 90 90 90", "1 0 2 10 1\n");
-    const Conversion c = convert(dir, "crystal.mtz");
-    EXPECT_EQ(c.status, 1);
-    EXPECT_NE(c.out.find("\n\n\n\n\nUnsupported space group.\nSorry, but you'll have to prepare a Tavelin-friendly "
-                         "ASCII file.\n\n\n"),
-              std::string::npos)
-        << c.out;
-    EXPECT_FALSE(c.written);
-  }
+// Groups beyond the table take their zones from their symmetry: P1 has no centric zone; in P43212
+// (No. 96) the projection along [010] has the 2-fold axes of -x+1/2,y+1/2,-z+3/4 and the glides of
+// -x,-y,z+1/2 and x+1/2,-y+1/2,-z+1/4: p2gg with a' = a, b' = c.
+TEST(MtzZoneQuestion, SpaceGroupsBeyondTheTableTakeTheirZonesFromTheirSymmetry) {
+  std::string dir = make_temp_dir("mtz");
+  make_fixture(dir + "/crystal.mtz", 1, "40 40 60 90 90 90", "1 0 2 10 1\n");
+  Conversion c = convert(dir, "crystal.mtz");
+  EXPECT_EQ(c.status, 1);
+  EXPECT_NE(c.out.find("\n\n\nNo zone of space group P 1 is centric, so none projects onto a plane group this program "
+                       "works in. Abort.\n"),
+            std::string::npos)
+      << c.out;
+  EXPECT_FALSE(c.written);
+
+  dir = make_temp_dir("mtz");
+  make_fixture(dir + "/crystal.mtz", 96, "40 40 60 90 90 90", "1 0 2 10 1\n1 1 2 11 1\n");
+  c = convert(dir, "crystal.mtz", "3\n");
+  ASSERT_EQ(c.status, 0) << c.out;
+  EXPECT_NE(c.out.find("Select a zone (1-3) : "), std::string::npos) << c.out;
+  EXPECT_EQ(c.ascii, "CELL 40.000000 60.000000 90.000000\nSYMMETRY 8\n   1   2       10.000      1.000\n");
 }
 
 // --- Files and settings that are refused ---
@@ -515,5 +523,6 @@ TEST(MtzEnvironment, AnUncreatableOutputFileStopsWithAMessage) {
   fs::create_directory(dir + "/from_mtz.in");
   const Conversion c = convert(dir, "crystal.mtz");
   EXPECT_EQ(c.status, 1);
-  EXPECT_NE(c.out.find("\n\n\nCan not create the file \"from_mtz.in\". Abort.\n"), std::string::npos) << c.out;
+  EXPECT_NE(c.out.find("\n\n\nCan not create the file \"from_mtz.in\": Is a directory. Abort.\n"), std::string::npos)
+      << c.out;
 }

@@ -44,8 +44,31 @@ TEST(PhaseList, AcceptedFormsGiveSignsAndTheRoundingOfTheirDecimals) {
   EXPECT_EQ(c.k, 1);
   EXPECT_DOUBLE_EQ(c.F, 0.5);
   EXPECT_EQ(c.sign, -1);
-  EXPECT_TRUE(parse("", &bad, &why));  // no signed reflection: an empty list
+  EXPECT_TRUE(parse("", &bad, &why));  // no signed reflection: an empty list (the file reader refuses it)
   EXPECT_EQ(list.count, 0);
+}
+
+// Another program may round its phases: within 0.01 degrees of 0 or 180 a phase is that sign, beyond
+// it the phase is named as written.
+TEST(PhaseList, PhasesWithinAHundredthOfADegree) {
+  const struct {
+    const char *phase;
+    int sign;  // 0: refused
+  } cases[] = {
+      {"179.9999", -1}, {"180.01", -1}, {"179.99", -1}, {"0.01", +1},
+      {"-0.01", +1},    {"179.989", 0}, {"180.011", 0}, {"0.0101", 0},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.phase);
+    int bad = -1;
+    std::string why;
+    const bool ok = parse(std::string("1 0 5.0 1 ") + c.phase + "\n", &bad, &why);
+    EXPECT_EQ(ok, c.sign != 0);
+    if (c.sign != 0)
+      EXPECT_EQ(list.entries[0].sign, c.sign);
+    else
+      EXPECT_EQ(why, std::string("phase ") + c.phase + " is neither 0 nor 180.");
+  }
 }
 
 TEST(PhaseList, RefusalsNameTheLine) {
@@ -55,7 +78,7 @@ TEST(PhaseList, RefusalsNameTheLine) {
     std::string why;
   } cases[] = {
       {"1 0 5.0 1 0\n1 0 5.0 1 0 7\n", 2, "more than 5 numbers (h k |F| sigF phase)."},
-      {"1 0 5.0 1 360\n", 1, "phase 360.00 is neither 0 nor 180."},
+      {"1 0 5.0 1 360\n", 1, "phase 360 is neither 0 nor 180."},
       {"1 0 -5.0 1 0\n", 1, "|F| is negative."},
       {"1 0 5e1 1 0\n", 1, "|F|, sigF and phase must be decimal numbers."},
       {"1 0 nan 1 0\n", 1, "|F|, sigF and phase must be decimal numbers."},

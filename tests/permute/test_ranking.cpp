@@ -1,13 +1,18 @@
-// Ranking the combinations of a permutation run: origin-related ties, the order, and the ranking file.
+// Ranking the combinations of a permutation run: origin-related ties, the order, the ranking file and
+// the best maps in the message area.
 #include <gtest/gtest.h>
 #include <unistd.h>              // for getcwd, chdir
+#include <cstdio>                // for snprintf
+#include <ctime>                 // for time, localtime_r, strftime
+#include <limits>                // for std::numeric_limits
 #include <string>                // for std::string
+#include <utility>               // for std::pair
 #include <vector>                // for std::vector
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
-#include "core/state.h"          // for refl, permuted, NOF_PERMUTED, perm_figures, ranking_order, ranking_rank
+#include "core/state.h"          // for refl, permuted, NOF_PERMUTED, perm_figures, perm_extended, ranking_order, ...
 #include "display/gl/gl.h"       // for gl_init_headless
 #include "permute/ranking.h"     // for tie_masks, rank_combinations, format_ranking_line, report_ranking
-#include "support/run.h"         // for make_temp_dir, read_file, write_file
+#include "support/run.h"         // for make_temp_dir, read_file, write_file, split_lines
 
 // A p2 table of the given reflections, the first `chosen` of them chosen for permutation in order.
 static void p2_run(const std::vector<std::pair<int, int>> &hk, int chosen) {
@@ -23,11 +28,12 @@ static void p2_run(const std::vector<std::pair<int, int>> &hk, int chosen) {
   for (int i = 0; i < chosen; ++i) permuted[i] = i;
 }
 
-static void set_figures(const std::vector<float> &combined) {
-  for (size_t k = 0; k < combined.size(); ++k) {
+static void set_figures(const std::vector<float> &figure) {
+  for (size_t k = 0; k < figure.size(); ++k) {
     perm_figures[k] = MapFigures{};
-    perm_figures[k].combined = combined[k];
     perm_figures[k].sigma2 = perm_figures[k].extension = -1;
+    perm_extended[k] = ExtendedFigures{};
+    perm_extended[k].figure = figure[k];
   }
 }
 
@@ -64,37 +70,92 @@ TEST(Ranking, EvenReflectionsDoNotTieButEqualFiguresShareARank) {
   EXPECT_EQ(ranks(4), (std::vector<int>{3, 1, 4, 1}));
 }
 
-TEST(Ranking, TheSameReflectionChosenTwiceTiesTheEarlierPlace) {
-  p2_run({{2, 0}, {0, 2}}, 2);
-  permuted[1] = 0 + nof_refl_unique;  // the copy (-2, 0) of the first: only the second place counts
-  set_figures({0.5f, 0.9f, 0.1f, 0.3f});
-  rank_combinations(4);
-  EXPECT_EQ(ranks(4), (std::vector<int>{1, 1, 3, 3}));
+// Runs report_ranking(n) in a new directory holding the files given, and returns that directory and
+// the message lines it showed.
+static std::string report_in_new_dir(int n, const std::vector<std::pair<std::string, std::string>> &files,
+                                     std::vector<std::string> *shown) {
+  char cwd[4096];
+  EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
+  const std::string dir = make_temp_dir("ranking");
+  for (const auto &f : files) write_file(dir + "/" + f.first, f.second);
+  EXPECT_EQ(chdir(dir.c_str()), 0);
+  testing::internal::CaptureStdout();
+  report_ranking(n);
+  *shown = split_lines(testing::internal::GetCapturedStdout());
+  EXPECT_EQ(chdir(cwd), 0);
+  return dir;
 }
 
-TEST(Ranking, FileLinesOfATwoReflectionRunBestFirstInTheLowestFreeNumber) {
+// The local time as the ranking file writes it.
+static std::string local_time_now() {
+  const time_t now = std::time(nullptr);
+  struct tm local;
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", localtime_r(&now, &local));
+  return text;
+}
+
+TEST(Ranking, FileOfATwoReflectionRunHeadThenBestFirstInTheLowestFreeNumber) {
   p2_run({{2, 0}, {0, 2}}, 2);
+  std::snprintf(data_file, sizeof data_file, "%s", "data/two.in");
+  E_norm[0] = 1.25f;
+  E_norm[1] = 0.5f;
+  const float none = std::numeric_limits<float>::quiet_NaN();
   const float fig[4][7] = {
-      // combined, skewness, kurtosis, negative, min/max, Sigma-2, extension
+      // figure, skewness, kurtosis, negative, min/max, Sigma-2, extension
       {0.5f, 0.7f, 2.5f, 0.2f, -0.4f, -1, -1},
       {0.9f, 1.0f, 3.0f, 0.1f, -0.25f, 1, 0.5f},
-      {0.1f, 0.4f, 2.0f, 0.3f, -0.6f, 0, -1},
+      {none, none, none, none, none, -1, -1},  // a map without figures
       {0.25f, 0.5f, 2.25f, 0.25f, -0.5f, 0.75f, 1}};
-  for (int k = 0; k < 4; ++k) perm_figures[k] = {fig[k][1], fig[k][2], fig[k][3], fig[k][4], fig[k][5], fig[k][6], fig[k][0], 0};
+  for (int k = 0; k < 4; ++k) {
+    perm_figures[k] = {fig[k][1], fig[k][2], fig[k][3], fig[k][4], fig[k][5], fig[k][6], 2.0f, 0};
+    perm_extended[k] = {{}, {}, {40 + k, 30, 20}, {k, 2 * k, 0}, fig[k][0]};
+  }
   rank_combinations(4);
 
-  char cwd[4096];
-  ASSERT_NE(getcwd(cwd, sizeof cwd), nullptr);
-  const std::string dir = make_temp_dir("ranking");
-  ASSERT_EQ(chdir(dir.c_str()), 0);
-  write_file(dir + "/ranking.out_1", "an earlier ranking\n");
-  report_ranking(4);
-  ASSERT_EQ(chdir(cwd), 0);
+  std::vector<std::string> shown;
+  const std::string before = local_time_now();
+  const std::string dir = report_in_new_dir(4, {{"ranking.out_1", "an earlier ranking\n"}}, &shown);
+  const std::string after = local_time_now();
   EXPECT_EQ(read_file(dir + "/ranking.out_1"), "an earlier ranking\n");
-  // rank, signs (first chosen first, - for bit set), combined, skewness, kurtosis, negative, min/max, Sigma-2, extension
-  EXPECT_EQ(read_file(dir + "/ranking.out_2"),
-            "   1  -+     0.900     1.000     3.000     0.100    -0.250     1.000     0.500\n"
-            "   2  ++     0.500     0.700     2.500     0.200    -0.400         -         -\n"
-            "   3  --     0.250     0.500     2.250     0.250    -0.500     0.750     1.000\n"
-            "   4  +-     0.100     0.400     2.000     0.300    -0.600     0.000         -\n");
+  std::vector<std::string> lines = split_lines(read_file(dir + "/ranking.out_2"));
+  ASSERT_EQ(lines.size(), 11u);
+  // The date between the times taken before and after; the format sorts as the time does.
+  ASSERT_EQ(lines[1].rfind("# written ", 0), 0u) << lines[1];
+  EXPECT_GE(lines[1].substr(10), before);
+  EXPECT_LE(lines[1].substr(10), after);
+  lines[1] = "# written (date)";
+  // |F| 10 of both (p2_run), |E| as set; the columns under their names, a dash where a figure does
+  // not exist; signs first chosen first, - for a set bit; last the extended sets' sizes and the
+  // refinement's flips (one per e_min).
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "# Ranking of the 4 sign combinations of data/two.in",
+                       "# written (date)",
+                       "# place     h     k       |F|     |E|",
+                       "#     1     2     0     10.00    1.25",
+                       "#     2     0     2     10.00    0.50",
+                       "#",
+                       "# rank  signs       fig      skew  kurtosis       neg       min        S2       ext          set     flips",
+                       "     1  -+        0.900     1.000     3.000     0.100    -0.250     1.000     0.500     41/30/20     1/2/0",
+                       "     2  ++        0.500     0.700     2.500     0.200    -0.400         -         -     40/30/20     0/0/0",
+                       "     3  --        0.250     0.500     2.250     0.250    -0.500     0.750     1.000     43/30/20     3/6/0",
+                       "     4  +-            -         -         -         -         -         -         -     42/30/20     2/4/0",
+                   }));
+  EXPECT_EQ(shown.back(), "Ranking written to ranking.out_2.");
+}
+
+TEST(Ranking, MessageAreaListsEachMapOnceWithItsOriginTwins) {
+  // (1, 0) and (0, 1) are flipped by the p2 origin shifts, (2, 0) by none: eight combinations, two maps
+  // of four combinations each, told apart by the sign of (2, 0), the third place.
+  p2_run({{1, 0}, {0, 1}, {2, 0}}, 3);
+  const float none = std::numeric_limits<float>::quiet_NaN();
+  set_figures({0.2f, 0.9f, 0.4f, 0.1f, none, none, none, none});
+  rank_combinations(8);
+  std::vector<std::string> shown;
+  report_in_new_dir(8, {}, &shown);
+  // The first of each map in the order, the figure that ranks it (the best of its four), no placeholder.
+  EXPECT_EQ(shown, (std::vector<std::string>{"Best maps (rank, signs, fig, combinations) :",
+                                             "   1  +++      0.90  x4",
+                                             "   5  ++-         -  x4",
+                                             "Ranking written to ranking.out_1."}));
 }

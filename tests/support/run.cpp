@@ -5,9 +5,9 @@
 #include <csignal>       // for kill, signal, SIGKILL, SIGXFSZ
 #include <cstdio>        // for FILE, fopen
 #include <cstdlib>       // for mkdtemp, getenv
-#include <algorithm>     // for std::max, std::min
+#include <algorithm>     // for std::max, std::min, std::sort
 #include <fcntl.h>       // for fcntl, O_NONBLOCK
-#include <filesystem>    // for copy_file, create_directories
+#include <filesystem>    // for copy_file, create_directories, directory_iterator
 #include <fstream>       // for ifstream, ofstream
 #include <poll.h>        // for poll
 #include <sstream>       // for stringstream
@@ -51,6 +51,13 @@ std::vector<std::string> split_lines(const std::string &s) {
   return out;
 }
 
+std::vector<std::string> files_in(const std::string &dir) {
+  std::vector<std::string> names;
+  for (const auto &e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
 std::string read_file(const std::string &path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream ss;
@@ -85,7 +92,13 @@ RunResult run_tavelin(const RunOptions &o) {
       {"SYMINFO", TAVELIN_CCP4_DATA "/syminfo.lib"}};
   env.emplace_back("TAVELIN_HEADLESS", o.headless ? "1" : "");
   env.emplace_back("TAVELIN_SCRIPT", o.no_script ? "" : script_path);
-  for (const auto &kv : o.env) env.push_back(kv);
+  // A further setting replaces the test setting of the same name.
+  for (const auto &kv : o.env) {
+    bool replaced = false;
+    for (auto &set : env)
+      if (set.first == kv.first) set.second = kv.second, replaced = true;
+    if (!replaced) env.push_back(kv);
+  }
   std::vector<std::string> env_strings;
   for (char **e = environ; *e; ++e) {
     std::string s = *e;
@@ -119,8 +132,8 @@ RunResult run_tavelin(const RunOptions &o) {
     close(err_pipe[0]);
     if (chdir(r.dir.c_str()) != 0) _exit(127);
     if (o.file_size_limit > 0) {
-      // Writes past the limit then fail with EFBIG, as on a full disk, instead of raising SIGXFSZ.
-      signal(SIGXFSZ, SIG_IGN);
+      // The program itself must keep SIGXFSZ from ending it: it starts with the default action.
+      signal(SIGXFSZ, SIG_DFL);
       const rlimit limit{static_cast<rlim_t>(o.file_size_limit), static_cast<rlim_t>(o.file_size_limit)};
       if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(127);
     }

@@ -36,6 +36,8 @@ std::string make_temp_dir(const std::string &tag = "run");
 std::string make_test_home();
 
 std::vector<std::string> split_lines(const std::string &s);
+// The names in a directory, sorted.
+std::vector<std::string> files_in(const std::string &dir);
 std::string read_file(const std::string &path);
 void write_file(const std::string &path, const std::string &content);
 // Path of a file under tests/data, or of the source tree.

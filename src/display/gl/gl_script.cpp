@@ -1,10 +1,8 @@
 // The input script: a text file of device commands that stands in for the user at each poll point.
-#include <cerrno>                    // for errno
 #include <cstdlib>                   // for std::strtol
-#include <cstring>                   // for std::strerror
-#include <fstream>                   // for std::ifstream
 #include <sstream>                   // for std::stringstream
 #include <vector>                    // for std::vector
+#include "core/files.h"              // for read_regular_file
 #include "display/gl/gl.h"           // for device codes, gl_write_png
 #include "display/gl/gl_internal.h"  // for Devices, fatal, script_*
 
@@ -28,6 +26,7 @@ constexpr long MAX_COORDINATE = 32767;
 constexpr long MAX_WAIT = 100000000;
 constexpr long GUARD_POLLS = 1000;  // poll points allowed after the script is used up
 constexpr long MAX_SIZE = 8192;     // largest window side of a resize
+constexpr size_t MAX_SCRIPT_BYTES = 4u << 20;  // largest script read: some 200 000 commands
 
 std::string script_name;
 bool loaded = false;
@@ -55,6 +54,7 @@ const struct {
     {"WHEELDOWN", WHEELDOWN},       {"LEFTSHIFTKEY", LEFTSHIFTKEY}, {"RIGHTSHIFTKEY", RIGHTSHIFTKEY},
     {"UKEY", UKEY},                 {"YKEY", YKEY},                 {"LKEY", LKEY},
     {"IKEY", IKEY},                 {"TKEY", TKEY},                 {"OKEY", OKEY},
+    {"AKEY", AKEY},                 {"DKEY", DKEY},                 {"WKEY", WKEY},
 };
 
 struct LineError {
@@ -205,12 +205,10 @@ void script_parse(const std::string &name, const std::string &text) {
 }
 
 void script_load(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) fatal("Cannot read the input script " + path + ": " + std::strerror(errno));
-  std::stringstream text;
-  text << in.rdbuf();
-  if (in.bad()) fatal("Cannot read the input script " + path);
-  script_parse(path, text.str());
+  std::string text, why;
+  if (!read_regular_file(path.c_str(), MAX_SCRIPT_BYTES, &text, &why))
+    fatal("Cannot read the input script " + path + ": " + why);
+  script_parse(path, text);
 }
 
 bool script_active() { return loaded; }

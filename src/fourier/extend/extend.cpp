@@ -1,0 +1,424 @@
+// Extending a few chosen signs to the strong reflections by Sigma-2, refining them on the E-map and
+// scoring that map.
+//
+// Design: whatever does not depend on the combination is made once per run (build_working_set): the
+// members, their Sigma-2 pairs, and each member's term of the E-map on the points of one symmetric
+// unit of the cell, already multiplied by |E| and by the root of the number of cell points the point
+// stands for (so sums of squares over the unit are sums over the cell). A combination then costs
+// the Sigma-2 cycles over the pair lists, one sum of the terms into rho, and, for each free member
+// of a refinement pass, one run over the points adding up min(rho - 2 s B, 0)^2: the flip would
+// change rho by -2 s B, so the trial writes nothing, and rho is updated in place only for a flip
+// that is kept. The points are padded to a multiple of eight and run through eight at a time in
+// vector registers (AVX2 where the processor has it); everything is float32. Combinations are
+// independent: two threads take every other one, each with its own scratch.
+#include "fourier/extend/extend.h"
+#include <algorithm>          // for std::sort, std::lower_bound, std::max, std::min, std::remove_if
+#include <cmath>              // for tanh, log, sqrt, cos
+#include <cstdlib>            // for abs
+#include <cstring>            // for memcpy
+#include <thread>             // for std::thread, the second thread of a run
+#include "core/geometry.h"    // for pi
+#include "core/leave.h"       // for leave_asked, leave_if_asked
+#include "core/state.h"       // for refl, nof_refl_unique, plane_group, group, E_norm
+#include "fourier/figures.h"  // for orbit_points, copy_factor, OrbitPoint, MAX_ORBIT
+
+namespace {
+constexpr int LANES = 8;  // points summed side by side
+
+// Parity (0, 1) of the sign change of (h, k) under the half-cell origin shift (tx/2, ty/2).
+int shift_parity(int tx, int ty, int h, int k) { return (tx * h + ty * k) & 1; }
+
+// A half-cell shift is an origin shift of the plane group when every operator R keeps the parity of
+// R h equal to that of h (enough to check on (1, 0) and (0, 1)).
+bool group_allows_shift(int tx, int ty) {
+  const int *g = group[plane_group];
+  for (int j = 1; j <= g[0]; ++j) {
+    const int *op = &g[1 + 5 * (j - 1)];
+    if (shift_parity(tx, ty, op[0], op[2]) != shift_parity(tx, ty, 1, 0)) return false;
+    if (shift_parity(tx, ty, op[1], op[3]) != shift_parity(tx, ty, 0, 1)) return false;
+  }
+  return true;
+}
+
+int index_h(int u) { return static_cast<int>(refl[u].h); }
+int index_k(int u) { return static_cast<int>(refl[u].k); }
+
+// Largest |h| or |k| over the copies and mates of reflection u.
+int largest_index(int u) {
+  OrbitPoint orbit[MAX_ORBIT];
+  const int count = orbit_points(u, orbit);
+  int largest = 0;
+  for (int j = 0; j < count; ++j) largest = std::max({largest, std::abs(orbit[j].h), std::abs(orbit[j].k)});
+  return largest;
+}
+
+// The members: the chosen reflections in the order of their places, the reflections signed outside
+// the run, then the unsigned ones with |E| >= the smallest e_min, strongest first, as many as the
+// largest set takes.
+void choose_members(const int *places, int nof_places, WorkingSet *ws) {
+  const int n = nof_refl_unique;
+  std::vector<int> place_of(n, -1);
+  for (int i = 0; i < nof_places; ++i) place_of[places[i] % n] = i;  // a later place stands
+  std::vector<int> fixed, strong;
+  for (int i = 0; i < nof_places; ++i) {
+    const int u = places[i] % n;
+    if (std::find(fixed.begin(), fixed.end(), u) == fixed.end()) fixed.push_back(u);
+  }
+  const auto stronger = [](int a, int b) { return E_norm[a] > E_norm[b] || (E_norm[a] == E_norm[b] && a < b); };
+  const size_t chosen = fixed.size();
+  for (int u = 0; u < n; ++u) {
+    if (place_of[u] >= 0) continue;
+    if (refl[u].phased == 1.0f) {
+      fixed.push_back(u);
+    } else if (E_norm[u] >= EXTEND_E_MIN[0] && largest_index(u) < EXTEND_MAX_GRID / 2) {
+      strong.push_back(u);  // one that the largest grid can hold without aliasing
+    }
+  }
+  std::sort(fixed.begin() + static_cast<long>(chosen), fixed.end(), stronger);
+  std::sort(strong.begin(), strong.end(), stronger);
+  const size_t room = EXTEND_MAX_SET > static_cast<int>(fixed.size()) ? EXTEND_MAX_SET - fixed.size() : 0;
+  if (strong.size() > room) strong.resize(room);
+
+  ws->size = static_cast<int>(fixed.size() + strong.size());
+  ws->u = fixed;
+  ws->u.insert(ws->u.end(), strong.begin(), strong.end());
+  ws->e.resize(ws->size);
+  ws->place.assign(ws->size, -1);
+  ws->sign.assign(ws->size, 0);
+  ws->held.assign(ws->size, 0);
+  for (int i = 0; i < ws->size; ++i) {
+    const int u = ws->u[i];
+    ws->e[i] = E_norm[u];
+    if (place_of[u] >= 0) {
+      ws->place[i] = place_of[u];
+      ws->sign[i] = static_cast<signed char>(copy_factor(places[place_of[u]]));
+    } else if (i < static_cast<int>(fixed.size())) {
+      ws->sign[i] = refl[u].F < 0 ? -1 : 1;
+    }
+  }
+  for (int level = 0; level < EXTEND_LEVELS; ++level) {
+    int size = static_cast<int>(fixed.size());
+    for (int u : strong) size += E_norm[u] >= EXTEND_E_MIN[level];
+    ws->level_size[level] = size;
+  }
+}
+
+// Origin: while an origin shift leaves every fixed sign as it is, the first free member that it
+// changes is held at (+), and the shifts that change that member no longer count.
+void hold_origin(WorkingSet *ws) {
+  const int shifts[3][2] = {{1, 0}, {0, 1}, {1, 1}};
+  bool open[3];
+  for (int t = 0; t < 3; ++t) {
+    open[t] = group_allows_shift(shifts[t][0], shifts[t][1]);
+    for (int i = 0; i < ws->size && open[t]; ++i)
+      if (ws->sign[i] != 0 && shift_parity(shifts[t][0], shifts[t][1], index_h(ws->u[i]), index_k(ws->u[i])))
+        open[t] = false;
+  }
+  for (int i = 0; i < ws->size; ++i) {
+    if (ws->sign[i] != 0) continue;
+    bool changed = false;
+    for (int t = 0; t < 3; ++t)
+      if (open[t] && shift_parity(shifts[t][0], shifts[t][1], index_h(ws->u[i]), index_k(ws->u[i]))) {
+        changed = true;
+        open[t] = false;
+      }
+    if (changed) {
+      ws->sign[i] = 1;
+      ws->held[i] = 1;
+    }
+  }
+}
+
+// One number per lattice point (indices are at most 100000 in size).
+long long point_key(int h, int k) { return static_cast<long long>(h) * 4000003LL + k; }
+
+// Every pair (q, h - q) of points of the largest set for each free member h; the pairs of a member
+// sorted by their later partner, so that each smaller set takes a prefix.
+void collect_pairs(WorkingSet *ws) {
+  struct Point {
+    long long key;
+    int h, k, member, f;
+  };
+  std::vector<Point> lattice;
+  OrbitPoint orbit[MAX_ORBIT];
+  for (int i = 0; i < ws->size; ++i) {
+    const int count = orbit_points(ws->u[i], orbit);
+    for (int j = 0; j < count; ++j) lattice.push_back({point_key(orbit[j].h, orbit[j].k), orbit[j].h, orbit[j].k, i, orbit[j].f});
+  }
+  std::sort(lattice.begin(), lattice.end(), [](const Point &a, const Point &b) { return a.key < b.key; });
+  struct Pair {
+    int a, b;
+    float w;
+  };
+  std::vector<Pair> pairs;
+  ws->pair_start.assign(ws->size + 1, 0);
+  for (int level = 0; level < EXTEND_LEVELS; ++level) ws->pair_end[level].assign(ws->size, 0);
+  ws->pair_a.clear();
+  ws->pair_b.clear();
+  ws->pair_w.clear();
+  for (int i = 0; i < ws->size; ++i) {
+    ws->pair_start[i] = static_cast<int>(ws->pair_a.size());
+    pairs.clear();
+    if (ws->sign[i] == 0) {
+      const int h = index_h(ws->u[i]), k = index_k(ws->u[i]);
+      for (const Point &q : lattice) {
+        const long long want = point_key(h - q.h, k - q.k);
+        const auto r = std::lower_bound(lattice.begin(), lattice.end(), want,
+                                        [](const Point &p, long long key) { return p.key < key; });
+        if (r == lattice.end() || r->key != want) continue;
+        const int a = std::min(q.member, r->member), b = std::max(q.member, r->member);
+        pairs.push_back({a, b, static_cast<float>(q.f * r->f) * ws->e[a] * ws->e[b]});
+      }
+      // Pairs of the same two members (the two orders, other copies) share x_a x_b: one term, the
+      // weights added; a sum of zero (as the pairs of a systematic absence give) is no term at all.
+      std::sort(pairs.begin(), pairs.end(), [](const Pair &x, const Pair &y) { return x.b < y.b || (x.b == y.b && x.a < y.a); });
+      size_t kept = 0;
+      for (size_t j = 0; j < pairs.size(); ++j) {
+        if (kept > 0 && pairs[kept - 1].a == pairs[j].a && pairs[kept - 1].b == pairs[j].b) {
+          pairs[kept - 1].w += pairs[j].w;
+        } else {
+          pairs[kept++] = pairs[j];
+        }
+      }
+      pairs.resize(kept);
+      pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [](const Pair &x) { return x.w == 0; }), pairs.end());
+    }
+    const int first = static_cast<int>(ws->pair_a.size());
+    for (const Pair &p : pairs) {
+      ws->pair_a.push_back(p.a);
+      ws->pair_b.push_back(p.b);
+      ws->pair_w.push_back(p.w);
+    }
+    for (int level = 0; level < EXTEND_LEVELS; ++level) {
+      int end = first;
+      while (end < first + static_cast<int>(pairs.size()) && ws->pair_b[end] < ws->level_size[level])
+        ++end;
+      ws->pair_end[level][i] = end;
+    }
+  }
+  ws->pair_start[ws->size] = static_cast<int>(ws->pair_a.size());
+}
+
+// The E-map grid (N x N, N even, enough points for the largest index), its points gathered into
+// orbits under the plane group's operators, and each member's term at one point of every orbit.
+void make_basis(WorkingSet *ws) {
+  OrbitPoint orbit[MAX_ORBIT];
+  int largest = 1;
+  for (int i = 0; i < ws->size; ++i) largest = std::max(largest, largest_index(ws->u[i]));
+  int n = std::max(EXTEND_GRID, EXTEND_DETAIL * largest);
+  n = std::min(n + (n & 1), EXTEND_MAX_GRID);
+  ws->grid = n;
+  // Operator (h, k) -> (a h + b k, c h + d k) with sign code 2 or 3 acts on the map as
+  // (x, y) -> (a x + c y + 1/2, b x + d y + (code 3 ? 1/2 : 0)), and with code 1 without the half shifts.
+  const int *g = group[plane_group];
+  std::vector<int> orbit_of(static_cast<size_t>(n) * n, -1), rep, count;
+  for (int y = 0; y < n; ++y)
+    for (int x = 0; x < n; ++x) {
+      if (orbit_of[static_cast<size_t>(y) * n + x] >= 0) continue;
+      const int id = static_cast<int>(rep.size());
+      rep.push_back(y * n + x);
+      int members = 0;
+      for (int j = 0; j <= g[0]; ++j) {
+        int x2 = x, y2 = y;
+        if (j > 0) {
+          const int *op = &g[1 + 5 * (j - 1)];
+          const int code = std::abs(op[4]);
+          x2 = op[0] * x + op[2] * y + (code >= 2 ? n / 2 : 0);
+          y2 = op[1] * x + op[3] * y + (code == 3 ? n / 2 : 0);
+          x2 = ((x2 % n) + n) % n;
+          y2 = ((y2 % n) + n) % n;
+        }
+        int &mark = orbit_of[static_cast<size_t>(y2) * n + x2];
+        if (mark < 0) {
+          mark = id;
+          ++members;
+        }
+      }
+      count.push_back(members);
+    }
+  const int used = static_cast<int>(rep.size());
+  ws->points = (used + LANES - 1) / LANES * LANES;
+  ws->root_weight.assign(ws->points, 0.0f);
+  for (int p = 0; p < used; ++p) ws->root_weight[p] = std::sqrt(static_cast<float>(count[p]));
+  std::vector<float> cosine(n);
+  for (int t = 0; t < n; ++t) cosine[t] = static_cast<float>(std::cos(2 * pi * t / n));
+  ws->basis.assign(static_cast<size_t>(ws->size) * ws->points, 0.0f);
+  for (int i = 0; i < ws->size; ++i) {
+    const int terms = orbit_points(ws->u[i], orbit);
+    float *b = &ws->basis[static_cast<size_t>(i) * ws->points];
+    for (int p = 0; p < used; ++p) {
+      const int x = rep[p] % n, y = rep[p] / n;
+      float sum = 0;
+      for (int j = 0; j < terms; ++j) {
+        const long long phase = static_cast<long long>(orbit[j].h) * x + static_cast<long long>(orbit[j].k) * y;
+        sum += static_cast<float>(orbit[j].f) * cosine[static_cast<size_t>(((phase % n) + n) % n)];
+      }
+      b[p] = sum * ws->e[i] * ws->root_weight[p];
+    }
+  }
+}
+
+// Eight floats side by side: one AVX2 register where the processor has AVX2 (the clone chosen at
+// load time), two SSE2 registers (the x86-64 baseline) otherwise.
+typedef float Eight __attribute__((vector_size(32)));
+
+// Sum over the points of min(rho - a b, 0)^2: the negative part's square after rho -= a b.
+__attribute__((target_clones("avx2", "default"))) float negative_after(const float *rho, const float *b, float a,
+                                                                      int points) {
+  const Eight zero = {0, 0, 0, 0, 0, 0, 0, 0};
+  Eight sum = zero;
+  for (int p = 0; p < points; p += LANES) {
+    Eight r, v;
+    std::memcpy(&r, rho + p, sizeof r);
+    std::memcpy(&v, b + p, sizeof v);
+    const Eight d = r - a * v;
+    const Eight below = d < zero ? d : zero;
+    sum += below * below;
+  }
+  return ((sum[0] + sum[1]) + (sum[2] + sum[3])) + ((sum[4] + sum[5]) + (sum[6] + sum[7]));
+}
+
+// rho += a b over the points.
+__attribute__((target_clones("avx2", "default"))) void add_term(float *rho, const float *b, float a, int points) {
+  for (int p = 0; p < points; p += LANES) {
+    Eight r, v;
+    std::memcpy(&r, rho + p, sizeof r);
+    std::memcpy(&v, b + p, sizeof v);
+    r += a * v;
+    std::memcpy(rho + p, &r, sizeof r);
+  }
+}
+
+}  // namespace
+
+void build_working_set(const int *places, int nof_places, WorkingSet *ws) {
+  choose_members(places, nof_places, ws);
+  hold_origin(ws);
+  collect_pairs(ws);
+  make_basis(ws);
+}
+
+int start_sign(const WorkingSet &ws, int i, int k) {
+  if (ws.place[i] < 0) return ws.sign[i];
+  return (k >> ws.place[i]) & 1 ? -ws.sign[i] : ws.sign[i];
+}
+
+void sigma2_cycles(const WorkingSet &ws, int level, int k, int cycles, ExtendScratch *scratch) {
+  const int m = ws.level_size[level];
+  std::vector<float> &x = scratch->x, &next = scratch->next;
+  x.resize(m);
+  next.resize(m);
+  for (int i = 0; i < m; ++i) x[i] = static_cast<float>(start_sign(ws, i, k));
+  for (int cycle = 0; cycle < cycles; ++cycle) {
+    for (int i = 0; i < m; ++i) {
+      if (ws.sign[i] != 0) {
+        next[i] = x[i];
+        continue;
+      }
+      // Four partial sums, so that the additions do not wait for one another.
+      float t[4] = {0, 0, 0, 0};
+      const int end = ws.pair_end[level][i];
+      int p = ws.pair_start[i];
+      for (; p + 4 <= end; p += 4)
+        for (int j = 0; j < 4; ++j) t[j] += ws.pair_w[p + j] * x[ws.pair_a[p + j]] * x[ws.pair_b[p + j]];
+      for (; p < end; ++p) t[0] += ws.pair_w[p] * x[ws.pair_a[p]] * x[ws.pair_b[p]];
+      next[i] = std::tanh(EXTEND_C * ws.e[i] * ((t[0] + t[1]) + (t[2] + t[3])));
+    }
+    x.swap(next);
+  }
+}
+
+int refine_on_emap(const WorkingSet &ws, int level, int k, ExtendScratch *scratch) {
+  const int m = ws.level_size[level], points = ws.points;
+  std::vector<signed char> &s = scratch->s;
+  std::vector<float> &rho = scratch->rho;
+  rho.assign(points, 0.0f);
+  for (int i = 0; i < m; ++i) {
+    const float *b = &ws.basis[static_cast<size_t>(i) * points];
+    add_term(rho.data(), b, s[i], points);
+  }
+  float negative = negative_after(rho.data(), rho.data(), 0.0f, points);
+  int flips = 0;
+  for (int pass = 0; pass < REFINE_PASSES; ++pass) {
+    bool flipped = false;
+    for (int i = 0; i < m; ++i) {
+      if (start_sign(ws, i, k) != 0) continue;
+      const float *b = &ws.basis[static_cast<size_t>(i) * points];
+      const float a = 2.0f * s[i];
+      const float after = negative_after(rho.data(), b, a, points);
+      if (!(after < negative)) continue;
+      add_term(rho.data(), b, -a, points);
+      s[i] = static_cast<signed char>(-s[i]);
+      negative = after;
+      ++flips;
+      flipped = true;
+    }
+    if (!flipped) break;
+  }
+  return flips;
+}
+
+void emap_scores(const WorkingSet &ws, const ExtendScratch &scratch, float *negative, float *entropy) {
+  const std::vector<float> &rho = scratch.rho;
+  double all = 0, below = 0, positive = 0;
+  for (int p = 0; p < ws.points; ++p) {
+    const double v = rho[p];
+    all += v * v;
+    if (v < 0) below += v * v;
+    if (v > 0) positive += v * ws.root_weight[p];  // root_weight * rho on the unit is the cell's rho times weight
+  }
+  *negative = all > 0 ? static_cast<float>(below / all) : 0.0f;
+  double sum = 0;
+  for (int p = 0; p < ws.points && positive > 0; ++p) {
+    if (!(rho[p] > 0)) continue;
+    const double w = static_cast<double>(ws.root_weight[p]) * ws.root_weight[p];
+    const double share = rho[p] / ws.root_weight[p] / positive;  // p of one cell point of this orbit
+    sum += w * share * std::log(share);
+  }
+  *entropy = static_cast<float>(sum);
+}
+
+void extend_combination(const WorkingSet &ws, int k, ExtendScratch *scratch, ExtendedFigures *out) {
+  *out = ExtendedFigures{};
+  for (int level = 0; level < EXTEND_LEVELS; ++level) {
+    if (level > 0 && ws.level_size[level] == ws.level_size[level - 1]) {  // the same set again
+      out->negative[level] = out->negative[level - 1];
+      out->entropy[level] = out->entropy[level - 1];
+      out->flips[level] = out->flips[level - 1];
+      out->size[level] = out->size[level - 1];
+      continue;
+    }
+    sigma2_cycles(ws, level, k, EXTEND_CYCLES, scratch);
+    const int m = ws.level_size[level];
+    scratch->s.resize(m);
+    for (int i = 0; i < m; ++i) scratch->s[i] = scratch->x[i] < 0 ? -1 : 1;  // 0 counts as (+)
+    out->flips[level] = refine_on_emap(ws, level, k, scratch);
+    out->size[level] = m;
+    emap_scores(ws, *scratch, &out->negative[level], &out->entropy[level]);
+  }
+}
+
+void extend_combinations(const WorkingSet &ws, int n, ExtendedFigures *out) {
+  const auto share = [&ws, n, out](int first) {
+    ExtendScratch scratch;
+    for (int k = first; k < n && !leave_asked(); k += 2) extend_combination(ws, k, &scratch, &out[k]);
+  };
+  std::thread helper(share, 1);
+  share(0);
+  helper.join();
+  leave_if_asked();  // a run of seconds ends at a signal as the maps before it do
+  for (int k = 0; k < n; ++k) out[k].figure = 0;
+  for (int score = 0; score < 2 * EXTEND_LEVELS; ++score) {
+    const auto value = [score, out](int k) {
+      const int level = score / 2;
+      return score % 2 == 0 ? -static_cast<double>(out[k].negative[level]) : out[k].entropy[level];
+    };
+    double sum = 0, squares = 0;
+    for (int k = 0; k < n; ++k) sum += value(k);
+    const double mean = n > 0 ? sum / n : 0;
+    for (int k = 0; k < n; ++k) squares += (value(k) - mean) * (value(k) - mean);
+    const double spread = n > 0 ? std::sqrt(squares / n) : 0;
+    if (!(spread > 0)) continue;  // a score that does not vary tells nothing
+    for (int k = 0; k < n; ++k) out[k].figure += static_cast<float>((value(k) - mean) / spread);
+  }
+}

@@ -1,0 +1,135 @@
+// Structure factors in mmCIF, read by gemmi's CIF parser; the numbers of the chosen block checked here.
+#include "import/mmcif.h"
+#include <cerrno>              // for errno, ERANGE
+#include <cmath>               // for isnan, isfinite, fabs, floor
+#include <cstdlib>             // for strtol
+#include <exception>           // for std::exception
+#include <gemmi/cif.hpp>       // for gemmi::cif::read_memory, gemmi::cif::Document
+#include <gemmi/numb.hpp>      // for gemmi::cif::as_number
+#include <gemmi/symmetry.hpp>  // for gemmi::find_spacegroup_by_name, gemmi::find_spacegroup_by_number
+#include <utility>             // for std::move
+#include "core/files.h"        // for read_regular_file
+
+namespace {
+
+constexpr long MAX_INDEX = 100000;  // far beyond any measured reflection
+
+// The value columns of the two kinds of data, amplitudes first.
+struct Kind {
+  const char *value, *sigma;
+  bool intensities;
+};
+const Kind KINDS[] = {{"_refln.F_meas_au", "_refln.F_meas_sigma_au", false},
+                      {"_refln.intensity_meas", "_refln.intensity_sigma", true}};
+
+gemmi::cif::Loop *refln_loop(gemmi::cif::Block &block) { return block.find_loop("_refln.index_h").get_loop(); }
+
+// A Miller index as the file writes it: a whole number of at most MAX_INDEX.
+bool to_index(const std::string &raw, int *index) {
+  const std::string text = gemmi::cif::as_string(raw);
+  if (text.empty()) return false;
+  char *end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || errno == ERANGE || v > MAX_INDEX || v < -MAX_INDEX) return false;
+  *index = static_cast<int>(v);
+  return true;
+}
+
+// A number of the block's pairs, NaN when it is missing or not a number.
+double pair_number(const gemmi::cif::Block &block, const char *tag) {
+  const std::string *value = block.find_value(tag);
+  return value ? gemmi::cif::as_number(*value) : NAN;
+}
+
+}  // namespace
+
+std::string read_mmcif(const std::string &name, ZoneData *data) {
+  std::string content, why;
+  if (!read_regular_file(name.c_str(), MAX_CIF_BYTES, &content, &why)) return refusal("Can not read " + name + ": " + why);
+  gemmi::cif::Document doc;
+  try {
+    doc = gemmi::cif::read_memory(content.data(), content.size(), name.c_str());
+  } catch (const std::exception &e) {
+    const std::string what = e.what();
+    return refusal(name + " is not a CIF file that can be read (" + what.substr(0, what.find('\n')) + ")");
+  }
+
+  // The first block with amplitudes, else the first with intensities.
+  gemmi::cif::Block *block = nullptr;
+  const Kind *kind = nullptr;
+  for (const Kind &k : KINDS)
+    for (gemmi::cif::Block &b : doc.blocks)
+      if (!block && refln_loop(b) && refln_loop(b)->has_tag(k.value)) {
+        block = &b;
+        kind = &k;
+      }
+  if (!block) {
+    for (gemmi::cif::Block &b : doc.blocks)
+      if (refln_loop(b))
+        return refusal(name + " has reflections in block " + b.name +
+                       " but neither amplitudes (_refln.F_meas_au) nor intensities (_refln.intensity_meas)");
+    return refusal(name + " holds no reflections: no block has a _refln loop with indices");
+  }
+  const std::string where = name + ", block " + block->name;
+  const gemmi::cif::Loop &loop = *refln_loop(*block);
+  const int h = loop.find_tag("_refln.index_h"), k = loop.find_tag("_refln.index_k"),
+            l = loop.find_tag("_refln.index_l"), value = loop.find_tag(kind->value),
+            sigma = loop.find_tag(kind->sigma);
+  if (k < 0 || l < 0) return refusal(where + ": the reflections lack _refln.index_k or _refln.index_l");
+  if (sigma < 0) return refusal(where + ": " + kind->value + " has no " + kind->sigma + " beside it");
+
+  double cell[6];
+  const char *const cell_tags[6] = {"_cell.length_a",    "_cell.length_b",   "_cell.length_c",
+                                    "_cell.angle_alpha", "_cell.angle_beta", "_cell.angle_gamma"};
+  for (int i = 0; i < 6; ++i) cell[i] = pair_number(*block, cell_tags[i]);
+  for (double v : cell)
+    if (std::isnan(v)) return refusal(where + " gives no cell (_cell.length_a ... _cell.angle_gamma)");
+  const std::string problem = cell_problem(cell);
+  if (!problem.empty()) return refusal(where + ": the cell is impossible: " + problem);
+  data->cell = gemmi::UnitCell(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
+
+  // The space group by its name (the angles tell the hexagonal from the rhombohedral axes of an R
+  // group), else by its number.
+  const gemmi::SpaceGroup *group = nullptr;
+  for (const char *tag : {"_symmetry.space_group_name_H-M", "_space_group.name_H-M_alt"}) {
+    const std::string *name_value = block->find_value(tag);
+    if (!group && name_value)
+      group = gemmi::find_spacegroup_by_name(gemmi::cif::as_string(*name_value), cell[3], cell[5]);
+  }
+  for (const char *tag : {"_symmetry.Int_Tables_number", "_space_group.IT_number"}) {
+    const double number = pair_number(*block, tag);
+    if (!group && number >= 1 && number <= 230 && number == std::floor(number))
+      group = gemmi::find_spacegroup_by_number(static_cast<int>(number));
+  }
+  if (!group)
+    return refusal(where + " names no space group that is known (_symmetry.space_group_name_H-M or "
+                           "_symmetry.Int_Tables_number)");
+  data->ops = group->operations();
+  data->group_name = group->xhm();
+  data->intensities = kind->intensities;
+
+  for (size_t row = 0; row < loop.length(); ++row) {
+    const std::string reflection = where + ", reflection " + std::to_string(row + 1) + ": ";
+    int index[3];
+    if (!to_index(loop.val(row, static_cast<size_t>(h)), &index[0]) ||
+        !to_index(loop.val(row, static_cast<size_t>(k)), &index[1]) ||
+        !to_index(loop.val(row, static_cast<size_t>(l)), &index[2]))
+      return refusal(reflection + "an index that is not a whole number up to 100000");
+    const double v = gemmi::cif::as_number(loop.val(row, static_cast<size_t>(value)));
+    const double s = gemmi::cif::as_number(loop.val(row, static_cast<size_t>(sigma)));
+    if (std::isnan(v) || std::isnan(s)) continue;  // not measured
+    if (!(std::fabs(v) <= MAX_VALUE && s <= MAX_VALUE)) return refusal(reflection + "a value beyond 1e20");
+    if (!kind->intensities && v < 0) return refusal(reflection + "an amplitude below zero");
+    if (s < 0) ++data->negative_sigmas;
+    else if (index[0] == 0 || index[1] == 0 || index[2] == 0)
+      data->observations.push_back(Observation{index[0], index[1], index[2], v, s});
+  }
+  return "";
+}
+
+std::string convert_mmcif(const std::string &name, const std::string &target, bool (*read_zone)(int *zone)) {
+  return convert_data_file(read_mmcif, name, target, read_zone);
+}
+
+void do_mmcif(const char *name) { run_conversion("mmCIF", read_mmcif, name, "from_cif.in"); }

@@ -1,0 +1,20 @@
+// SHELX data: a reflection file data.hkl (HKLF 4 intensities or HKLF 3 amplitudes) with the instruction
+// file data.ins or data.res beside it for the cell and the symmetry.
+#pragma once
+#include <cstddef>              // for size_t
+#include <string>               // for std::string
+#include "import/zone_file.h"   // for ZoneData
+
+// Largest files read: a reflection file of two million lines, an instruction file of a large structure.
+constexpr size_t MAX_HKL_BYTES = 64u << 20;
+constexpr size_t MAX_INS_BYTES = 4u << 20;
+
+// Reads the reflection file name and its instruction file into data. Returns "" or the message that
+// says why they cannot be used.
+std::string read_shelx(const std::string &name, ZoneData *data);
+
+// The whole conversion of name into target (convert_data_file).
+std::string convert_shelx(const std::string &name, const std::string &target, bool (*read_zone)(int *zone));
+
+// Converts name into "from_hkl.in"; ends the program with status 1 when it cannot.
+void do_shelx(const char *name);

@@ -1,0 +1,57 @@
+// One zone of a 3-D data set written as the program's reflection file: the zone question, the merging
+// of equivalent observations, intensities made amplitudes. Shared by the MTZ, SHELX and mmCIF conversions.
+#pragma once
+#include <gemmi/symmetry.hpp>  // for gemmi::GroupOps
+#include <gemmi/unitcell.hpp>  // for gemmi::UnitCell
+#include <string>              // for std::string
+#include <vector>              // for std::vector
+
+// One observed reflection as a file gives it.
+struct Observation {
+  int h, k, l;
+  double value;  // I or F
+  double sigma;  // its standard deviation, not negative
+};
+
+// The largest value or sigma a reader takes: far beyond any measurement, and its square stays finite.
+constexpr double MAX_VALUE = 1.0e20;
+
+// What a reader gives the conversion.
+struct ZoneData {
+  gemmi::UnitCell cell;
+  gemmi::GroupOps ops;
+  std::string group_name;                 // the space group as the messages name it
+  bool intensities = false;               // values are I and sigma(I), else F and sigma(F)
+  std::vector<Observation> observations;  // those with at least one index 0: the three zones
+  int negative_sigmas = 0;                // observations left out for a negative sigma
+};
+
+// The message of a refused file: why, after three blank lines, and "Abort.".
+std::string refusal(const std::string &why);
+
+// A reader of one kind of data file: fills data from the file name, or says why it cannot.
+using Reader = std::string (*)(const std::string &name, ZoneData *data);
+
+// Reads name and writes the zone read_zone chooses to target, within the limits RES_LOW and RES_HIGH:
+// "" on success, else the failure message, with target left as it was.
+std::string convert_data_file(Reader read, const std::string &name, const std::string &target,
+                              bool (*read_zone)(int *zone));
+
+// Says which kind of file is converted ("SHELX file defined on input ..."), converts name into target with
+// the zone question on standard input, and ends the program with status 1 and the message on failure.
+void run_conversion(const char *kind, Reader read, const char *name, const char *target);
+
+// Answers the zone question from standard input: false when no number is there, or, with nothing read,
+// once leaving is asked for.
+bool read_zone_from_stdin(int *zone);
+
+// Why the cell a, b, c, alpha, beta, gamma (Angstrom, degrees) is no crystal cell, or "" when it is one.
+std::string cell_problem(const double cell[6]);
+
+// Writes to standard output the zones of the group, each centric or not, asks which one to take when
+// more than one is centric (read_zone gives the answer), and writes that zone's unique reflections with
+// res_high <= d <= res_low to target as a reflection file, replacing it only when it is complete. The
+// systematic absences are left out; equivalent observations are merged by their weighted mean;
+// intensities become amplitudes. Returns "" or the message that says why nothing was written.
+std::string write_zone_file(const ZoneData &data, const std::string &target, bool (*read_zone)(int *zone),
+                            double res_low, double res_high);
