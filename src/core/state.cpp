@@ -101,6 +101,10 @@ int session_offered;
 int identified;
 int identify_x, identify_y;
 long identify_since;
+char answers_file[PATH_SIZE];
+int check_stage;
+long check_time;
+int check_rings;
 
 void init_state() {
   std::memset(refl, 0, sizeof refl);
@@ -180,6 +184,10 @@ void init_state() {
   identified = -1;
   identify_x = identify_y = -1;
   identify_since = 0;
+  answers_file[0] = '\0';
+  check_stage = 0;
+  check_time = 0;
+  check_rings = 0;
 }
 
 int known_phases() {

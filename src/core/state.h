@@ -195,6 +195,13 @@ extern int identified;             // record outlined by identify, -1 for none
 extern int identify_x, identify_y; // cursor position where it last came to rest
 extern long identify_since;        // time (ms) the cursor has rested there since
 
+// --- Checking the signs against the true ones (key K) ---
+extern char answers_file[PATH_SIZE];  // the signs file of the true signs: "<data name less .in>.signs" or the
+                                      // file named with --answers
+extern int check_stage;            // K presses in the running sequence: 0 none, 1 counted, 2 wrong ones marked
+extern long check_time;            // time (ms, as gl_time_ms) of the last K
+extern int check_rings;            // 1 while rings on the lattice panel mark the wrong signs
+
 // Zeroes every variable and sets the start values of the display and mode state.
 void init_state();
 

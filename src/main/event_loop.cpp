@@ -9,6 +9,7 @@
 #include "display/lattice.h"     // for grow_circles, shrink_circles, draw_circles, draw_axes
 #include "display/screen.h"      // for showline, showhelp, lay_out
 #include "fourier/grid.h"        // for change_grid, plan_being_learnt
+#include "interact/check.h"      // for check_key, check_clear
 #include "interact/hints.h"      // for toggle_hints, follow_hints
 #include "interact/identify.h"   // for identify_idle, identify_clear, identify_key
 #include "interact/keys_file.h"  // for keep_session
@@ -138,6 +139,7 @@ static const struct {
     {F1KEY + 10, function_key_n<11>, false}, {F12KEY, function_key_n<12>, false},
     {UKEY, undo, false},             {YKEY, redo, false},               {LKEY, phase_set_key, false},
     {IKEY, identify_key, false},     {TKEY, toggle_hints, false},
+    {KKEY, check_key, false},
 };
 
 // Where a window position lies.
@@ -242,6 +244,7 @@ void event_loop() {
     GlPress p;
     if (gl_next_press(&p)) {
       identify_clear();
+      check_clear();
       repeat = act(p);
       held = p;
       next = gl_clock() + REPEAT_DELAY_MS;

@@ -41,6 +41,7 @@ constexpr int IKEY = 38;
 constexpr int LKEY = 43;
 constexpr int TKEY = 25;
 constexpr int OKEY = 40;
+constexpr int KKEY = 35;
 
 // Colour indices.
 constexpr int COLOUR_BACKGROUND = 96;
