@@ -9,12 +9,13 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-// A whole number of at most MAX_SIGN_INDEX in size, the whole word.
+// A whole number of at most MAX_SIGN_INDEX in size, the whole word (a NUL inside it too).
 bool to_index(const std::string &word, int *value) {
   char *end = nullptr;
   errno = 0;
   const long v = std::strtol(word.c_str(), &end, 10);
-  if (end == word.c_str() || *end != '\0' || errno == ERANGE || v > MAX_SIGN_INDEX || v < -MAX_SIGN_INDEX) return false;
+  if (end != word.c_str() + word.size() || word.empty() || errno == ERANGE || v > MAX_SIGN_INDEX || v < -MAX_SIGN_INDEX)
+    return false;
   *value = static_cast<int>(v);
   return true;
 }

@@ -8,7 +8,7 @@
 #include "core/planegroups.h"   // for origin_shift_allowed
 #include "core/signs_file.h"    // for read_signs_file, TrueSign
 #include "core/state.h"         // for refl, nof_refl, nof_refl_unique, answers_file, check_stage, check_time, ...
-#include "display/gl/gl.h"      // for gl_clock, COLOUR_LABEL
+#include "display/gl/gl.h"      // for gl_clock, KKEY, COLOUR_LABEL
 #include "display/lattice.h"    // for draw_symmetry_outline, clear_lattice_panel, draw_axes, draw_circles
 #include "interact/map.h"       // for calc_plot_map
 #include "fourier/figures.h"    // for copy_factor
@@ -104,8 +104,7 @@ void show_truth(const Comparison &c) {
     if (c.truth[u] != 0) set_sign(u, c.truth[u] * origin_factor(c.origin, u));
   draw_circles();
   undo_record("the true signs");
-  std::snprintf(line, sizeof line, "The true signs of %.30s (U: yours).", answers_file);
-  showline(line);
+  showline("The true signs shown; U gives yours back.");
   calc_plot_map();
 }
 
@@ -197,7 +196,8 @@ void check_key() {
   }
 }
 
-void check_clear() {
+void check_press(int device) {
+  if (device != KKEY) check_stage = 0;
   if (!check_rings) return;
   clear_lattice_panel();
   draw_axes();

@@ -30,5 +30,6 @@ int agreement(const signed char *truth, const bool *counted, const int shift[2],
 // ones; a third shows the map of the true signs (at that origin; U takes it back).
 void check_key();
 
-// Before any press acts: takes the rings of the wrong signs away.
-void check_clear();
+// Before any press of the device acts: takes the rings of the wrong signs away, and a press of another
+// device than K ends the sequence of K presses.
+void check_press(int device);

@@ -9,7 +9,7 @@
 #include "display/lattice.h"     // for grow_circles, shrink_circles, draw_circles, draw_axes
 #include "display/screen.h"      // for showline, showhelp, lay_out
 #include "fourier/grid.h"        // for change_grid, plan_being_learnt
-#include "interact/check.h"      // for check_key, check_clear
+#include "interact/check.h"      // for check_key, check_press
 #include "interact/hints.h"      // for toggle_hints, follow_hints
 #include "interact/identify.h"   // for identify_idle, identify_clear, identify_key
 #include "interact/keys_file.h"  // for keep_session
@@ -244,7 +244,7 @@ void event_loop() {
     GlPress p;
     if (gl_next_press(&p)) {
       identify_clear();
-      check_clear();
+      check_press(p.device);
       repeat = act(p);
       held = p;
       next = gl_clock() + REPEAT_DELAY_MS;
