@@ -28,7 +28,7 @@ constexpr double MAX_TRIED = 4.0e6;
 
 const char USAGE[] =
     "Usage : tavelin-exercise [--noise SEED] STRUCTURE ZONE [high res]\n"
-    "        STRUCTURE: a small-molecule CIF, an mmCIF or a PDB file (.pdb, .ent) of coordinates\n"
+    "        STRUCTURE: a small-molecule CIF or an mmCIF file of coordinates\n"
     "        ZONE: hk0, 0kl or h0l; high res: the resolution limit in A (default 1.0)\n"
     "        --noise SEED: |F| drawn about the true value with its sigma, the draw set by the whole number SEED\n";
 

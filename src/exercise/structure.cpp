@@ -1,4 +1,4 @@
-// Structure files read through gemmi (its small-molecule CIF reader, its mmCIF and PDB readers), then checked.
+// Structure files read through gemmi (its small-molecule CIF and its mmCIF readers), then checked.
 #include "exercise/structure.h"
 #include <cmath>                // for isfinite, floor, NAN
 #include <cstring>              // for strlen
@@ -7,7 +7,6 @@
 #include <gemmi/it92.hpp>       // for gemmi::IT92
 #include <gemmi/mmcif.hpp>      // for gemmi::make_structure_from_block
 #include <gemmi/numb.hpp>       // for gemmi::cif::as_number
-#include <gemmi/pdb.hpp>        // for gemmi::read_pdb_from_memory
 #include <gemmi/smcif.hpp>      // for gemmi::make_small_structure_from_block
 #include <strings.h>            // for strcasecmp
 #include <vector>               // for std::vector
@@ -72,9 +71,9 @@ std::string small_block(gemmi::cif::Block &block, const std::string &where, Crys
   return "";
 }
 
-// The first model of an mmCIF or PDB structure as small-molecule sites: fractional coordinates, U in A^2
-// along a*, b*, c* (the PDB's U is Cartesian: U_cif = M U M^T with M = N^-1 F, F the fractionalising
-// matrix and N the diagonal of a*, b*, c*). Occupancies stay as they are: they are crystallographic there.
+// The first model of an mmCIF structure as small-molecule sites: fractional coordinates, U in A^2 along
+// a*, b*, c* (mmCIF's U is Cartesian: U_cif = M U M^T with M = N^-1 F, F the fractionalising matrix and N
+// the diagonal of a*, b*, c*). Occupancies stay as they are: they are crystallographic there.
 std::string from_model(const gemmi::Structure &st, const std::string &where, Crystal *crystal) {
   if (!st.cell.is_crystal()) return refusal(where + " gives no cell");
   const double cell[6] = {st.cell.a, st.cell.b, st.cell.c, st.cell.alpha, st.cell.beta, st.cell.gamma};
@@ -138,26 +137,22 @@ std::string parse_structure(const char *data, size_t size, const std::string &na
   std::string where = name, problem;
   bool small = false;
   try {
-    if (ends_with(name, ".pdb") || ends_with(name, ".ent")) {
-      problem = from_model(gemmi::read_pdb_from_memory(data, size, name), where, crystal);
-    } else {
-      gemmi::cif::Document doc = gemmi::cif::read_memory(data, size, name.c_str());
-      // The first block with atoms.
-      gemmi::cif::Block *block = nullptr;
-      for (gemmi::cif::Block &b : doc.blocks) {
-        small = static_cast<bool>(b.find_values("_atom_site_fract_x"));
-        if (small || b.find_values("_atom_site.Cartn_x")) {
-          block = &b;
-          break;
-        }
+    gemmi::cif::Document doc = gemmi::cif::read_memory(data, size, name.c_str());
+    // The first block with atoms.
+    gemmi::cif::Block *block = nullptr;
+    for (gemmi::cif::Block &b : doc.blocks) {
+      small = static_cast<bool>(b.find_values("_atom_site_fract_x"));
+      if (small || b.find_values("_atom_site.Cartn_x")) {
+        block = &b;
+        break;
       }
-      if (!block)
-        return refusal(name + " holds no atom sites: no block has _atom_site_fract_x (a small-molecule CIF) or "
-                              "_atom_site.Cartn_x (mmCIF)");
-      where = name + ", block " + block->name;
-      problem = small ? small_block(*block, where, crystal)
-                      : from_model(gemmi::make_structure_from_block(*block), where, crystal);
     }
+    if (!block)
+      return refusal(name + " holds no atom sites: no block has _atom_site_fract_x (a small-molecule CIF) or "
+                            "_atom_site.Cartn_x (mmCIF)");
+    where = name + ", block " + block->name;
+    problem = small ? small_block(*block, where, crystal)
+                    : from_model(gemmi::make_structure_from_block(*block), where, crystal);
   } catch (const std::exception &e) {
     const std::string what = e.what();
     return refusal(name + " is not a structure file that can be read (" + what.substr(0, what.find('\n')) + ")");
@@ -176,6 +171,10 @@ std::string parse_structure(const char *data, size_t size, const std::string &na
 }
 
 std::string read_structure(const std::string &name, Crystal *crystal) {
+  // gemmi's reader of the older PDB format shifts negative residue numbers, which is undefined: the
+  // PDB gives every entry as mmCIF too.
+  if (ends_with(name, ".pdb") || ends_with(name, ".ent"))
+    return refusal(name + " is a PDB file, which this program does not read; take the structure's mmCIF file");
   std::string content, why;
   if (!read_regular_file(name.c_str(), MAX_STRUCTURE_BYTES, &content, &why))
     return refusal("Can not read " + name + ": " + why);

@@ -1,5 +1,5 @@
-// A crystal structure read from a small-molecule CIF, an mmCIF coordinate file or a PDB file: the cell,
-// the space group and the atom sites, checked, in the form gemmi computes structure factors from.
+// A crystal structure read from a small-molecule CIF or an mmCIF coordinate file: the cell, the space
+// group and the atom sites, checked, in the form gemmi computes structure factors from.
 #pragma once
 #include <cstddef>             // for size_t
 #include <gemmi/small.hpp>     // for gemmi::SmallStructure
@@ -19,10 +19,11 @@ struct Crystal {
 constexpr size_t MAX_STRUCTURE_BYTES = 64u << 20;
 constexpr size_t MAX_CELL_ATOMS = 100000;
 
-// Reads the size bytes at data as the structure file name: a PDB file when the name ends in .pdb or .ent
-// (any case), else a CIF, either small-molecule (_atom_site_fract_x) or mmCIF (_atom_site.Cartn_x).
-// Returns "" or the refusal that says why it cannot be used.
+// Reads the size bytes at data as the structure file name, a CIF: small-molecule (_atom_site_fract_x) or
+// mmCIF (_atom_site.Cartn_x), the first block with atoms. Returns "" or the refusal that says why it
+// cannot be used.
 std::string parse_structure(const char *data, size_t size, const std::string &name, Crystal *crystal);
 
-// Reads the regular file name (at most MAX_STRUCTURE_BYTES) through parse_structure.
+// Reads the regular file name (at most MAX_STRUCTURE_BYTES) through parse_structure; a name ending in .pdb
+// or .ent (any case) is refused unread: the older PDB format is not read.
 std::string read_structure(const std::string &name, Crystal *crystal);

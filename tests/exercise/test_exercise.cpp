@@ -1,6 +1,6 @@
 // tavelin-exercise on a small P21/c structure of our own (tests/data/p21c_exercise.cif): the |F| and signs
-// of its h0l zone against a direct sum over its atoms written out here, the same structure as a PDB and an
-// mmCIF file, the noise, the refusals, and the signs of every zone against the program's sign rules.
+// of its h0l zone against a direct sum over its atoms written out here, the same structure as an mmCIF
+// file, the noise, the refusals, and the signs of every zone against the program's sign rules.
 #include <gtest/gtest.h>
 #include <array>                  // for std::array
 #include <cmath>                  // for cos, sin, exp, sqrt, fabs, M_PI
@@ -216,8 +216,8 @@ TEST(Exercise, H0lOfP21cAgreesWithADirectSumOverTheAtoms) {
 
 namespace {
 
-// The fixture's atoms in Cartesian coordinates as PDB and mmCIF files give them: a along x, b along y, c in
-// the xz plane (beta between a and c); U in A^2 along x, y, z, U_cart = M U M^T with M = (a b c) diag(a* b* c*).
+// The fixture's atoms in Cartesian coordinates as an mmCIF file gives them: a along x, b along y, c in the
+// xz plane (beta between a and c); U in A^2 along x, y, z, U_cart = M U M^T with M = (a b c) diag(a* b* c*).
 struct Cartesian {
   double x[3];
   double u[6];  // U11 U22 U33 U12 U13 U23
@@ -240,24 +240,6 @@ Cartesian cartesian(const Atom &atom) {
   const double six[6] = {u[0][0], u[1][1], u[2][2], u[0][1], u[0][2], u[1][2]};
   for (int i = 0; i < 6; ++i) out.u[i] = six[i];
   return out;
-}
-
-std::string pdb_text() {
-  std::string text = "CRYST1    7.200    9.400   11.600  90.00 104.00  90.00 P 1 21/c 1    4\n";
-  char line[100];
-  int serial = 0;
-  for (const Atom &atom : ATOMS) {
-    const Cartesian c = cartesian(atom);
-    std::snprintf(line, sizeof line, "HETATM%5d %-4s FIX A   1    %8.3f%8.3f%8.3f%6.2f%6.2f          %2s\n", ++serial,
-                  atom.label, c.x[0], c.x[1], c.x[2], atom.occupancy, 8 * M_PI * M_PI * atom.u[0], atom.element);
-    text += line;
-    if (!atom.anisotropic) continue;
-    std::snprintf(line, sizeof line, "ANISOU%5d %-4s FIX A   1  %7.0f%7.0f%7.0f%7.0f%7.0f%7.0f      %2s\n", serial,
-                  atom.label, c.u[0] * 1e4, c.u[1] * 1e4, c.u[2] * 1e4, c.u[3] * 1e4, c.u[4] * 1e4, c.u[5] * 1e4,
-                  atom.element);
-    text += line;
-  }
-  return text + "END\n";
 }
 
 std::string mmcif_text() {
@@ -287,39 +269,27 @@ std::string mmcif_text() {
 
 }  // namespace
 
-// The same structure as a PDB file and as an mmCIF file gives the same reflections with the same signs.
-// The PDB's rounding (coordinates to 0.001 A, B to 0.01 A^2) moves |F| by up to some hundredths: a shift
-// of 0.0005 A changes the phase of an atom by 2 pi 0.0005 |h|/a, a few thousandths of its f of up to 17.
-TEST(Exercise, PdbAndMmcifCoordinatesGiveTheSameExercise) {
+// The same structure as an mmCIF file of Cartesian coordinates gives the same reflections with the same
+// signs and |F| (the coordinates are written to 0.000001 A).
+TEST(Exercise, MmcifCoordinatesGiveTheSameExercise) {
   const RunResult small = exercise({data_path("p21c_exercise.cif"), "h0l"});
   ASSERT_EQ(small.status, 0) << small.out;
-  const ReflectionFile reference = read_reflections(small.dir + "/p21c_exercise_h0l.in");
-  const std::vector<TrueSign> reference_signs = read_signs(small.dir + "/p21c_exercise_h0l.signs");
-  const struct {
-    const char *name;
-    std::string text;
-    double tolerance;  // of |F|, absolute
-  } files[] = {{"fixture.pdb", pdb_text(), 0.1}, {"fixture.cif", mmcif_text(), 0.002}};
-  for (const auto &file : files) {
-    const std::string dir = make_temp_dir("exercise");
-    write_file(dir + "/" + file.name, file.text);
-    const RunResult r = exercise({file.name, "h0l"}, dir);
-    ASSERT_EQ(r.status, 0) << file.name << "\n" << r.out;
-    const ReflectionFile in = read_reflections(dir + "/fixture_h0l.in");
-    ASSERT_EQ(in.rows.size(), reference.rows.size()) << file.name;
-    for (size_t i = 0; i < in.rows.size(); ++i) {
-      EXPECT_EQ(in.rows[i].h, reference.rows[i].h);
-      EXPECT_EQ(in.rows[i].k, reference.rows[i].k);
-      EXPECT_NEAR(in.rows[i].f, reference.rows[i].f, file.tolerance)
-          << file.name << ": " << in.rows[i].h << " " << in.rows[i].k;
-    }
-    const std::vector<TrueSign> signs = read_signs(dir + "/fixture_h0l.signs");
-    ASSERT_EQ(signs.size(), reference_signs.size());
-    for (size_t i = 0; i < signs.size(); ++i) {
-      if (reference.rows[i].f <= 2 * file.tolerance) continue;  // a sign the rounding may turn
-      EXPECT_EQ(signs[i].sign, reference_signs[i].sign) << file.name << ": " << signs[i].h << " " << signs[i].k;
-    }
+  const std::string dir = make_temp_dir("exercise");
+  write_file(dir + "/fixture.cif", mmcif_text());
+  const RunResult r = exercise({"fixture.cif", "h0l"}, dir);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const ReflectionFile reference = read_reflections(small.dir + "/p21c_exercise_h0l.in"),
+                       in = read_reflections(dir + "/fixture_h0l.in");
+  ASSERT_EQ(in.rows.size(), reference.rows.size());
+  for (size_t i = 0; i < in.rows.size(); ++i) {
+    EXPECT_EQ(in.rows[i].h, reference.rows[i].h);
+    EXPECT_EQ(in.rows[i].k, reference.rows[i].k);
+    EXPECT_NEAR(in.rows[i].f, reference.rows[i].f, 0.002) << in.rows[i].h << " " << in.rows[i].k;
   }
+  const std::vector<TrueSign> signs = read_signs(dir + "/fixture_h0l.signs"),
+                              reference_signs = read_signs(small.dir + "/p21c_exercise_h0l.signs");
+  ASSERT_EQ(signs.size(), reference_signs.size());
+  for (size_t i = 0; i < signs.size(); ++i) EXPECT_EQ(signs[i].sign, reference_signs[i].sign) << signs[i].h << " " << signs[i].k;
 }
 
 // With --noise the amplitudes scatter about the true ones as their sigmas say, the same for one seed.
@@ -392,6 +362,8 @@ TEST(Exercise, RefusalsSayWhatIsWrong) {
       {"no such file", {"missing.cif", "h0l"}, "", "Can not read missing.cif: no such file. Abort."},
       {"a directory", {"S", "h0l"}, "/", "Can not read S: a directory, not a file. Abort."},
       {"not a CIF", {"S", "h0l"}, "hello world\n", "S is not a structure file that can be read ("},
+      {"a PDB file", {"crystal.PDB", "h0l"}, "",
+       "crystal.PDB is a PDB file, which this program does not read; take the structure's mmCIF file. Abort."},
       {"no atoms", {"S", "h0l"}, "data_x\n_cell_length_a 5\n",
        "S holds no atom sites: no block has _atom_site_fract_x (a small-molecule CIF) or _atom_site.Cartn_x (mmCIF). Abort."},
       {"no cell", {"S", "h0l"}, small_cif("", "P 21/c", ATOMS_TEXT),
