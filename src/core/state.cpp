@@ -101,6 +101,12 @@ int session_offered;
 int identified;
 int identify_x, identify_y;
 long identify_since;
+
+Peak peaks[MAX_PEAKS];
+int nof_peaks;
+int PEAKS_MARKED;
+int SHADED;
+
 char answers_file[PATH_SIZE];
 int check_stage;
 long check_time;
@@ -184,6 +190,11 @@ void init_state() {
   identified = -1;
   identify_x = identify_y = -1;
   identify_since = 0;
+
+  std::memset(peaks, 0, sizeof peaks);
+  nof_peaks = 0;
+  PEAKS_MARKED = 0;
+  SHADED = 0;
   answers_file[0] = '\0';
   check_stage = 0;
   check_time = 0;

@@ -10,8 +10,8 @@
 #include "core/state.h"         // for refl, nof_refl, nof_refl_unique, answers_file, check_stage, check_time, ...
 #include "display/gl/gl.h"      // for gl_clock, KKEY, COLOUR_LABEL
 #include "display/lattice.h"    // for draw_symmetry_outline, clear_lattice_panel, draw_axes, draw_circles
-#include "interact/map.h"       // for calc_plot_map
 #include "fourier/figures.h"    // for copy_factor
+#include "interact/map.h"       // for calc_plot_map
 #include "interact/signs.h"     // for set_sign
 #include "interact/undo.h"      // for undo_record
 
