@@ -76,6 +76,18 @@ bool systematically_absent(int pg, int h, int k) {
   return false;
 }
 
+bool origin_shift_allowed(int pg, int tx, int ty) {
+  // Every operator R must keep the parity of tx h + ty k, so that a copy changes sign with the reflection
+  // it came from (enough to check on (1, 0) and (0, 1)).
+  const auto parity = [tx, ty](int h, int k) { return (tx * h + ty * k) & 1; };
+  const int *ops = group[pg];
+  for (int j = 0; j < ops[0]; ++j) {
+    const int *op = ops + 1 + 5 * j;
+    if (parity(op[0], op[2]) != parity(1, 0) || parity(op[1], op[3]) != parity(0, 1)) return false;
+  }
+  return true;
+}
+
 void fill_group_table() {
   std::memset(group, 0, sizeof group);
   for (const GroupEntry &entry : group_entries) std::memcpy(group[entry.number], entry.ops, sizeof entry.ops);

@@ -4,6 +4,11 @@
 // Origin-fixing note of each plane group (nullptr for the groups without operators).
 extern const char *origin_note[18];
 
+// True when moving the origin by half a cell, (tx/2, ty/2) with tx, ty 0 or 1, keeps the plane group's
+// sign rules (needs the group table): the origin stays on a point of the same symmetry, and the signs
+// change as (-1)^(tx h + ty k). The origins of one structure that the group allows are these shifts.
+bool origin_shift_allowed(int pg, int tx, int ty);
+
 // Fills the plane-group table `group`.
 void fill_group_table();
 

@@ -44,7 +44,29 @@ const char *converted_name(const char *arg) {
   return nullptr;
 }
 
+static Arguments parse_plain_arguments(int argc, const char *const *argv);
+
 Arguments parse_arguments(int argc, const char *const *argv) {
+  std::vector<const char *> plain;
+  std::string answers;
+  for (int i = 0; i < argc; ++i) {
+    if (i == 0 || std::strcmp(argv[i], "--answers") != 0) {
+      plain.push_back(argv[i]);
+      continue;
+    }
+    if (i + 1 == argc || !answers.empty() || argv[i + 1][0] == '\0') {
+      Arguments args;
+      args.usage = true;
+      return args;
+    }
+    answers = argv[++i];
+  }
+  Arguments args = parse_plain_arguments(static_cast<int>(plain.size()), plain.data());
+  args.answers = answers;
+  return args;
+}
+
+static Arguments parse_plain_arguments(int argc, const char *const *argv) {
   Arguments args;
   const int n = argc - 1;
   for (int i = 1; i <= n; ++i) {

@@ -18,10 +18,12 @@ struct Arguments {
   int two_patt = 0;            // WORD beginning with 2 (and naming no file)
   bool with_phases = false;    // a phase list follows the reflection file (its name may be empty)
   std::string phases;          // the phase list to start from
+  std::string answers;         // --answers FILE: the signs file K checks against; "" for the one beside the data
 };
 
 // Interprets the argument vector (argv[0] is the program name). A first word that names an existing
-// file is the reflection file, whatever letter it begins with.
+// file is the reflection file, whatever letter it begins with. "--answers FILE" may stand anywhere; the
+// other arguments keep their meaning without it.
 Arguments parse_arguments(int argc, const char *const *argv);
 
 // True when the argument names an MTZ file: at least four characters ending in ".mtz", any case.

@@ -110,6 +110,11 @@ int nof_peaks;
 int PEAKS_MARKED;
 int SHADED;
 
+char answers_file[PATH_SIZE];
+int check_stage;
+long check_time;
+int check_rings;
+
 void init_state() {
   std::memset(refl, 0, sizeof refl);
   nof_refl = nof_refl_unique = plane_group = 0;
@@ -196,6 +201,10 @@ void init_state() {
   nof_peaks = 0;
   PEAKS_MARKED = 0;
   SHADED = 0;
+  answers_file[0] = '\0';
+  check_stage = 0;
+  check_time = 0;
+  check_rings = 0;
 }
 
 int known_phases() {

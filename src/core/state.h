@@ -215,6 +215,13 @@ extern int nof_peaks;              // peaks in use
 extern int PEAKS_MARKED;           // 1 while the strongest peaks are marked and numbered on the map (key A)
 extern int SHADED;                 // 1 while the map is filled under its contours with a colour ramp (key D)
 
+// --- Checking the signs against the true ones (key K) ---
+extern char answers_file[PATH_SIZE];  // the signs file of the true signs: "<data name less .in>.signs" or the
+                                      // file named with --answers
+extern int check_stage;            // K presses in the running sequence: 0 none, 1 counted, 2 wrong ones marked
+extern long check_time;            // time (ms, as gl_clock) of the last K
+extern int check_rings;            // 1 while rings on the lattice panel mark the wrong signs
+
 // Zeroes every variable and sets the start values of the display and mode state.
 void init_state();
 

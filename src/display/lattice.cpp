@@ -53,13 +53,13 @@ void draw_symmetry_set(int u, int r, CircleColours rule) {
   }
 }
 
-// A ring drawn 3 pixels outside each circle of the set, so that the circles themselves stay as they are.
-void draw_symmetry_outline(int u, int r, int colour) {
+// A ring drawn outside each circle of the set, so that the circles themselves stay as they are.
+void draw_symmetry_outline(int u, int r, int colour, int gap) {
   if (too_small) return;
   constexpr int SEGMENTS = 32;
   constexpr double TURN = 6.283185307179586;
   const int ops = group[plane_group][0];
-  const float radius = static_cast<float>(static_cast<int>(refl[r].rel_F * scale_Fs) + 3);
+  const float radius = static_cast<float>(static_cast<int>(refl[r].rel_F * scale_Fs) + gap);
   color(colour);
   for (int j = 0; j <= ops; j++) {
     const Reflection &c = refl[u + j * nof_refl_unique];

@@ -8,8 +8,9 @@ void draw_axes();
 void draw_circles();
 // Redraws unique reflection u and its symmetry copies with the radius of record r.
 void draw_symmetry_set(int u, int r, CircleColours rule);
-// Outlines unique reflection u and its symmetry copies (circle size of record r) in the colour.
-void draw_symmetry_outline(int u, int r, int colour);
+// Outlines unique reflection u and its symmetry copies (circle size of record r) in the colour, with a
+// ring gap pixels outside each circle.
+void draw_symmetry_outline(int u, int r, int colour, int gap = 3);
 void clear_lattice_panel();
 void grow_circles();
 void shrink_circles();

@@ -94,7 +94,7 @@ const char *const more_keys_page[] = {
     "* Shift+F1-F12 store over a filled F key        *",
     "* L       the last session's signs, else the    *",
     "*         newest phased.out_N (L again to take) *",
-    "* I       name the reflection under the cursor  *",
+    "* I / K   name a reflection / check the signs   *",
     "* T       sign hints on / off                   *",
     "* A, D, W peaks / shading on, off / window_N.png*",
     "*************************************************",

@@ -97,40 +97,70 @@ std::string cell_problem(const double cell[6]) {
   return "";
 }
 
-std::string write_zone_file(const ZoneData &data, const std::string &target, bool (*read_zone)(int *zone),
-                            double res_low, double res_high) {
+std::array<ZoneProjection, 3> list_zones(const std::string &group_name, const gemmi::UnitCell &cell,
+                                         const gemmi::GroupOps &ops) {
   char text[300];
-  const gemmi::UnitCell &cell = data.cell;
-  std::snprintf(text, sizeof text, "Space group %s, cell %.4f %.4f %.4f %.3f %.3f %.3f\n", data.group_name.c_str(),
-                cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma);
+  std::snprintf(text, sizeof text, "Space group %s, cell %.4f %.4f %.4f %.3f %.3f %.3f\n", group_name.c_str(), cell.a,
+                cell.b, cell.c, cell.alpha, cell.beta, cell.gamma);
   say(text);
   // Symmetry equivalents must be equally long; a cell that breaks that still gives projected cells, but
   // of another lattice than the group's.
   const double longest = std::max({cell.a, cell.b, cell.c});
-  if (!gemmi::UnitCell(cell).is_compatible_with_groupops(data.ops, 1.0e-3 * longest * longest))
+  if (!gemmi::UnitCell(cell).is_compatible_with_groupops(ops, 1.0e-3 * longest * longest))
     say("Warning: the cell does not have the symmetry of the space group; the zones are projected from it as given.\n");
+  const std::array<ZoneProjection, 3> zones = project_zones(ops, cell);
+  for (const ZoneProjection &z : zones) say(z.description());
+  return zones;
+}
 
-  const std::array<ZoneProjection, 3> zones = project_zones(data.ops, cell);
+std::string no_centric_zone(const std::array<ZoneProjection, 3> &zones, const std::string &group_name) {
+  for (const ZoneProjection &z : zones)
+    if (z.centric) return "";
+  return refusal("No zone of space group " + group_name +
+                 " is centric, so none projects onto a plane group this program works in");
+}
+
+std::string zone_not_centric(const std::array<ZoneProjection, 3> &zones, int choice) {
+  const ZoneProjection &zone = zones[choice - 1];
+  if (zone.centric) return "";
   int centric = 0;
+  for (const ZoneProjection &z : zones) centric += z.centric;
+  return "\n\nZone " + std::to_string(choice) + " (" + zone_name(zone.zone) + ") is not centric; the centric " +
+         (centric > 1 ? "zones are " : "zone is ") + zone_list(zones) + ". Abort.\n\n";
+}
+
+bool write_zone_rows(const ZoneProjection &zone, const std::vector<ZoneRow> &rows, const std::string &target,
+                     std::string *why) {
+  return write_file_atomically(
+      target.c_str(),
+      [&](FILE *out) {
+        std::fprintf(out, "CELL %f %f %f\n", zone.a, zone.b, zone.gamma);
+        std::fprintf(out, "SYMMETRY %d\n", zone.plane_group);
+        for (const ZoneRow &row : rows)
+          std::fprintf(out, " % 3d % 3d % 12.3f % 10.3f\n", row.index[0], row.index[1], row.f, row.sigma);
+      },
+      why);
+}
+
+std::string write_zone_file(const ZoneData &data, const std::string &target, bool (*read_zone)(int *zone),
+                            double res_low, double res_high) {
+  const gemmi::UnitCell &cell = data.cell;
+  const std::array<ZoneProjection, 3> zones = list_zones(data.group_name, cell, data.ops);
+  const std::string none = no_centric_zone(zones, data.group_name);
+  if (!none.empty()) return none;
+  int centric = 0, choice = 0;
   for (const ZoneProjection &z : zones) {
     centric += z.centric;
-    say(z.description());
-  }
-  if (centric == 0)
-    return refusal("No zone of space group " + data.group_name +
-                   " is centric, so none projects onto a plane group this program works in");
-  int choice = 0;
-  for (const ZoneProjection &z : zones)
     if (z.centric && choice == 0) choice = static_cast<int>(z.zone);
+  }
   if (centric > 1) {
     say("Select a zone (1-3) : ");
     if (!read_zone(&choice) || choice < 1 || choice > 3) return "\n\nUnrecognised zone selection. Abort.\n\n";
     say("\n");
   }
+  const std::string refused = zone_not_centric(zones, choice);
+  if (!refused.empty()) return refused;
   const ZoneProjection &zone = zones[choice - 1];
-  if (!zone.centric)
-    return "\n\nZone " + std::to_string(choice) + " (" + zone_name(zone.zone) + ") is not centric; the centric " +
-           (centric > 1 ? "zones are " : "zone is ") + zone_list(zones) + ". Abort.\n\n";
 
   int in_zone = 0, absent = 0, outside = 0;
   std::map<std::array<int, 2>, Merged> reflections;
@@ -152,30 +182,25 @@ std::string write_zone_file(const ZoneData &data, const std::string &target, boo
   }
 
   int weak = 0;
+  std::vector<ZoneRow> rows;
+  for (const auto &[index, merged] : reflections) {
+    double f = merged.value(), sigma = merged.sigma();
+    if (data.intensities) {
+      // F = sqrt(I) and sigma(F) = sigma(I) / 2F; an intensity at or below zero gives a small F.
+      if (f <= 0.0) {
+        ++weak;
+        f = std::max(WEAK_FRACTION * std::sqrt(sigma), WEAKEST_F);
+      } else {
+        f = std::sqrt(f);
+      }
+      sigma = sigma / (2.0 * f);
+    }
+    rows.push_back(ZoneRow{index, f, sigma});
+  }
   std::string why;
-  const bool written = write_file_atomically(
-      target.c_str(),
-      [&](FILE *out) {
-        std::fprintf(out, "CELL %f %f %f\n", zone.a, zone.b, zone.gamma);
-        std::fprintf(out, "SYMMETRY %d\n", zone.plane_group);
-        for (const auto &[index, merged] : reflections) {
-          double f = merged.value(), sigma = merged.sigma();
-          if (data.intensities) {
-            // F = sqrt(I) and sigma(F) = sigma(I) / 2F; an intensity at or below zero gives a small F.
-            if (f <= 0.0) {
-              ++weak;
-              f = std::max(WEAK_FRACTION * std::sqrt(sigma), WEAKEST_F);
-            } else {
-              f = std::sqrt(f);
-            }
-            sigma = sigma / (2.0 * f);
-          }
-          std::fprintf(out, " % 3d % 3d % 12.3f % 10.3f\n", index[0], index[1], f, sigma);
-        }
-      },
-      &why);
-  if (!written) return refusal("Can not create the file \"" + target + "\": " + why);
+  if (!write_zone_rows(zone, rows, target, &why)) return refusal("Can not create the file \"" + target + "\": " + why);
 
+  char text[300];
   std::snprintf(text, sizeof text,
                 "%d observations in zone %s: %d systematically absent, %d outside the resolution limits; %d merged "
                 "into %d unique reflections.\n",

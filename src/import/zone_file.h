@@ -1,10 +1,13 @@
 // One zone of a 3-D data set written as the program's reflection file: the zone question, the merging
 // of equivalent observations, intensities made amplitudes. Shared by the MTZ, SHELX and mmCIF conversions.
 #pragma once
+#include <array>               // for std::array
 #include <gemmi/symmetry.hpp>  // for gemmi::GroupOps
 #include <gemmi/unitcell.hpp>  // for gemmi::UnitCell
 #include <string>              // for std::string
 #include <vector>              // for std::vector
+
+struct ZoneProjection;  // import/zone.h
 
 // One observed reflection as a file gives it.
 struct Observation {
@@ -47,6 +50,28 @@ bool read_zone_from_stdin(int *zone);
 
 // Why the cell a, b, c, alpha, beta, gamma (Angstrom, degrees) is no crystal cell, or "" when it is one.
 std::string cell_problem(const double cell[6]);
+
+// Writes to standard output the space group with its cell (and a warning when the cell lacks the group's
+// symmetry), then each of the three zones, centric or not; returns the zones in the order hk0, 0kl, h0l.
+std::array<ZoneProjection, 3> list_zones(const std::string &group_name, const gemmi::UnitCell &cell,
+                                         const gemmi::GroupOps &ops);
+
+// The refusal when no zone is centric, else "".
+std::string no_centric_zone(const std::array<ZoneProjection, 3> &zones, const std::string &group_name);
+
+// The refusal when zone number choice (1..3) is not centric, naming the zones that are; else "".
+std::string zone_not_centric(const std::array<ZoneProjection, 3> &zones, int choice);
+
+// One line of a reflection file: the projection's indices, |F| and sigma(F).
+struct ZoneRow {
+  std::array<int, 2> index;
+  double f, sigma;
+};
+
+// Writes the reflection file target of the zone (its cell and plane group, then the rows in order),
+// replacing target only when it is complete: false, with the reason in why, when it cannot.
+bool write_zone_rows(const ZoneProjection &zone, const std::vector<ZoneRow> &rows, const std::string &target,
+                     std::string *why);
 
 // Writes to standard output the zones of the group, each centric or not, asks which one to take when
 // more than one is centric (read_zone gives the answer), and writes that zone's unique reflections with

@@ -8,6 +8,7 @@
 #include "display/lattice.h"     // for grow_circles, shrink_circles, draw_circles, draw_axes
 #include "display/screen.h"      // for showline, showhelp, lay_out
 #include "fourier/grid.h"        // for change_grid, plan_being_learnt
+#include "interact/check.h"      // for check_key, check_press
 #include "interact/hints.h"      // for toggle_hints, follow_hints
 #include "interact/identify.h"   // for identify_idle, identify_clear, identify_key
 #include "interact/screen_figure.h"  // for screen_figure_idle
@@ -136,6 +137,7 @@ static const struct {
     {UKEY, undo, false},             {YKEY, redo, false},               {LKEY, phase_set_key, false},
     {IKEY, identify_key, false},     {TKEY, toggle_hints, false},
     {AKEY, toggle_peaks, false},     {DKEY, toggle_shading, false},     {WKEY, write_window, false},
+    {KKEY, check_key, false},
 };
 
 // Where a window position lies.
@@ -240,6 +242,7 @@ void event_loop() {
     GlPress p;
     if (gl_next_press(&p)) {
       identify_clear();
+      check_press(p.device);
       repeat = act(p);
       held = p;
       next = gl_clock() + REPEAT_DELAY_MS;

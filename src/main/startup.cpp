@@ -14,6 +14,7 @@
 #include "display/screen.h"      // for open_window
 #include "fourier/figures.h"     // for normalise_amplitudes
 #include "fourier/grid.h"        // for index_maxima, plan_fft
+#include "interact/check.h"      // for name_answers_file
 #include "interact/keys_file.h"  // for name_keys_file, load_keys_file
 #include "interact/map.h"        // for calc_plot_map
 #include "interact/phase_set.h"  // for read_phase_set
@@ -69,6 +70,15 @@ void startup(int argc, char **argv) {
     }
     close(phases);
   }
+  if (!args.answers.empty()) {
+    const int answers = open_regular(args.answers.c_str());
+    if (answers < 0) {
+      std::printf("\n\n\n\n\nCan not open a file \"%s\" for reading. Aborting.\n\n\n", args.answers.c_str());
+      print_usage(program);
+      fail(nullptr);
+    }
+    close(answers);
+  }
   PATT_STUPID = args.patt_stupid;
   TWO_PATT = args.two_patt;
 
@@ -84,6 +94,7 @@ void startup(int argc, char **argv) {
   normalise_amplitudes();
   std::snprintf(data_file, sizeof data_file, "%s", args.input.c_str());
   name_keys_file(args.input.c_str());
+  name_answers_file(args.answers.c_str(), args.input.c_str());
   load_keys_file();
   undo_reset();
   if (args.with_phases && !read_phase_set(args.phases.c_str())) fatal(line);

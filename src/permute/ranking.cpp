@@ -1,28 +1,25 @@
 // Ranking the sign combinations of a permutation run by the figures of their extended E-maps.
 #include "permute/ranking.h"
-#include <algorithm>             // for std::sort
+#include <algorithm>             // for std::sort, std::max
 #include <cmath>                 // for isfinite, llround, fabs
 #include <cstdio>                // for FILE, snprintf, fprintf
 #include <ctime>                 // for time, localtime_r, strftime
 #include <string>                // for std::string
 #include "core/files.h"          // for write_next_numbered
+#include "core/planegroups.h"    // for origin_shift_allowed
 #include "core/state.h"          // for NOF_PERMUTED, permuted, refl, E_norm, perm_figures, perm_extended, ranking_order, ...
 #include "display/screen.h"      // for showline
 #include "fourier/extend/extend.h"  // for WorkingSet, build_working_set, extend_combinations
+#include "fourier/figures.h"     // for copy_factor
+#include "interact/check.h"      // for read_answers, allowed_origins, agreement, origin_factor
 
 // Parity (0, 1) of the phase change 2 pi h.t for the half-cell shift t = (tx/2, ty/2).
 static int shift_parity(int tx, int ty, int h, int k) { return (tx * h + ty * k) & 1; }
 
-// A half-cell shift keeps the plane group's sign rules when every operator R keeps the parity of
-// R h equal to that of h (enough to check on (1, 0) and (0, 1)), and keeps the signs of the
+// A half-cell shift ties combinations when the plane group allows it and it keeps the signs of the
 // reflections that have a sign but are not permuted.
 static bool shift_allowed(int tx, int ty) {
-  const int *g = group[plane_group];
-  for (int j = 1; j <= g[0]; ++j) {
-    const int *op = &g[1 + 5 * (j - 1)];
-    if (shift_parity(tx, ty, op[0], op[2]) != shift_parity(tx, ty, 1, 0)) return false;
-    if (shift_parity(tx, ty, op[1], op[3]) != shift_parity(tx, ty, 0, 1)) return false;
-  }
+  if (!origin_shift_allowed(plane_group, tx, ty)) return false;
   const int n = nof_refl_unique;
   for (int u = 0; u < n; ++u) {
     if (refl[u].phased != 1.0f) continue;
@@ -141,8 +138,51 @@ void format_ranking_line(int k, char *buf, int size) {
                 figure_text(f.extension, f.extension >= 0, 8, 3, t[6], 16), set, flips);
 }
 
+// Where the true signs of the chosen reflections ranked, when a signs file gives them: the combination
+// at the origin that the other signed reflections fit best (of equals, the best ranked), as its signs
+// and rank, e.g. "+-+- rank 3". "" when there is no signs file; else "unknown: " and why.
+static std::string true_rank_text() {
+  static signed char truth[MAX_REFL];
+  std::string why;
+  if (!read_answers(truth, &why)) {
+    if (why.empty()) return "";
+    const size_t head = why.find('\n');  // "NAME, line N:", then what is wrong
+    return "unknown: " + why.substr(head + 1) + " (" + why.substr(0, head - 1) + ")";
+  }
+  const int n = nof_refl_unique;
+  static bool fixed[MAX_REFL];
+  for (int u = 0; u < n; ++u) fixed[u] = refl[u].phased == 1.0f;
+  for (int i = 0; i < NOF_PERMUTED; ++i) {
+    const int u = permuted[i] % n;
+    fixed[u] = false;
+    if (truth[u] == 0)
+      return "unknown: no true sign of " + std::to_string(static_cast<int>(refl[u].h)) + " " +
+             std::to_string(static_cast<int>(refl[u].k)) + " in " + answers_file;
+  }
+  // The origins the other signed reflections fit best; of their true combinations, the best ranked.
+  int shifts[4][2], agree[4], fit = -1, best = -1;
+  const int origins = allowed_origins(shifts);
+  for (int o = 0; o < origins; ++o) {
+    int compared;
+    agree[o] = agreement(truth, fixed, shifts[o], &compared);
+    fit = std::max(fit, agree[o]);
+  }
+  for (int o = 0; o < origins; ++o) {
+    if (agree[o] != fit) continue;
+    int k = 0;
+    for (int i = 0; i < NOF_PERMUTED; ++i) {
+      const int u = permuted[i] % n;
+      if (truth[u] * copy_factor(permuted[i]) * origin_factor(shifts[o], u) < 0) k |= 1 << i;
+    }
+    if (best < 0 || ranking_rank[k] < ranking_rank[best]) best = k;
+  }
+  char signs[MAX_PERMUTED + 6];
+  sign_string(best, signs);
+  return std::string(signs, NOF_PERMUTED) + " rank " + std::to_string(ranking_rank[best]);
+}
+
 // The head of the ranking file: what was ranked, when, and the names of the columns.
-static void write_ranking_head(FILE *f, int n) {
+static void write_ranking_head(FILE *f, int n, const std::string &truth) {
   const time_t now = std::time(nullptr);
   struct tm local;
   char date[32] = "";
@@ -154,6 +194,7 @@ static void write_ranking_head(FILE *f, int n) {
     std::fprintf(f, "# %5d %5d %5d %9.2f %7.2f\n", i + 1, static_cast<int>(r.h), static_cast<int>(r.k),
                  std::fabs(static_cast<double>(r.F)), static_cast<double>(E_norm[permuted[i]]));
   }
+  if (!truth.empty()) std::fprintf(f, "# true signs (%s) %s\n", answers_file, truth.c_str());
   char columns[160];
   format_ranking_columns(columns, sizeof columns);
   std::fprintf(f, "#\n%s\n", columns);
@@ -188,10 +229,15 @@ static void show_best_maps(int n) {
 
 void report_ranking(int n) {
   show_best_maps(n);
+  const std::string truth = true_rank_text();
+  if (!truth.empty()) {
+    std::snprintf(line, sizeof line, "True signs %s", truth.c_str());
+    showline(line);
+  }
   // The lowest number whose file does not exist; a file made meanwhile by another run is never replaced.
   std::string name, why;
-  const bool written = write_next_numbered("ranking.out_%d", 99999, [n](FILE *f, std::string *) {
-    write_ranking_head(f, n);
+  const bool written = write_next_numbered("ranking.out_%d", 99999, [n, &truth](FILE *f, std::string *) {
+    write_ranking_head(f, n, truth);
     char buf[160];
     for (int i = 0; i < n; ++i) {
       format_ranking_line(ranking_order[i], buf, sizeof buf);

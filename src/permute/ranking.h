@@ -19,7 +19,8 @@ void rank_run(int n);
 // does not exist), then the sizes of the extended sets and the flips of their refinement, one per e_min.
 void format_ranking_line(int k, char *buf, int size);
 
-// Shows the best ten distinct maps in the message area, then writes ranking.out_N (N the lowest number
-// whose file does not exist; never over a file) at once: a head naming the data file, the date and
-// the chosen reflections, then every combination, best first. Says where, or why it could not.
+// Shows the best ten distinct maps in the message area, and where the true signs ranked when a signs
+// file gives them (answers_file), then writes ranking.out_N (N the lowest number whose file does not
+// exist; never over a file) at once: a head naming the data file, the date, the chosen reflections and
+// the true signs' rank, then every combination, best first. Says where, or why it could not.
 void report_ranking(int n);

@@ -99,3 +99,28 @@ TEST(Arguments, UsageTextNamesTheProgramTwice) {
             "Usage : ./tavelin [[Patterson]  | [2]] <ASCII file>   ,or\n"
             "        ./tavelin [low res] [high res]  <mtz file>\n");
 }
+
+TEST(Arguments, AnswersNameTheSignsFileAnywhere) {
+  const struct {
+    std::vector<const char *> words;
+    bool usage;
+    std::string input, phases, answers;
+  } cases[] = {
+      {{"--answers", "truth.signs", "data.in"}, false, "data.in", "", "truth.signs"},
+      {{"data.in", "--answers", "truth.signs"}, false, "data.in", "", "truth.signs"},
+      {{"P", "data.in", "--answers", "t", "phased.out_1"}, false, "data.in", "phased.out_1", "t"},
+      {{"--answers", "t", "2.0", "crystal.mtz"}, false, "from_mtz.in", "", "t"},
+      {{"data.in"}, false, "data.in", "", ""},
+      {{"data.in", "--answers"}, true, "", "", ""},                      // no file after it
+      {{"--answers", "a", "--answers", "b", "data.in"}, true, "", "", ""},  // twice
+      {{"--answers", "", "data.in"}, true, "", "", ""},                 // an empty name
+  };
+  for (const auto &c : cases) {
+    const Arguments a = parse(c.words);
+    EXPECT_EQ(a.usage, c.usage) << c.words.size();
+    if (c.usage) continue;
+    EXPECT_EQ(a.input, c.input);
+    EXPECT_EQ(a.phases, c.phases);
+    EXPECT_EQ(a.answers, c.answers);
+  }
+}

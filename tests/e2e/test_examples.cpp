@@ -1,10 +1,12 @@
-// Each bundled example starts to its first map: the grid and planning messages, the lattice and a contoured Patterson map.
+// Each bundled example starts to its first map: the grid and planning messages, the lattice and a contoured Patterson map;
+// the bundled exercises are those tavelin-exercise makes.
 #include <gtest/gtest.h>  // for TEST_P, EXPECT_*
 #include <algorithm>      // for std::find
 #include <ostream>        // for std::ostream
 #include <string>         // for std::string
+#include <vector>         // for std::vector
 #include "display/gl/gl.h"  // for COLOUR_TEXT, COLOUR_AXES, COLOUR_LOW_CONTOUR
-#include "support/run.h"  // for run_tavelin, read_snapshot, source_path
+#include "support/run.h"  // for run_tavelin, read_snapshot, source_path, make_temp_dir, read_file, write_file
 
 namespace {
 
@@ -47,8 +49,35 @@ TEST_P(BundledExample, StartsToAContouredPattersonMap) {
 INSTANTIATE_TEST_SUITE_P(Examples, BundledExample,
                          ::testing::Values(Example{"p2.in", "Plane group  2, a=  7.60, b=  9.10, gamma= 108.00"},
                                            Example{"pgg.in", "Plane group  8, a=  9.00, b= 10.50, gamma= 90.00"},
-                                           Example{"p6.in", "Plane group 16, a=  8.00, b=  8.00, gamma= 120.00"}),
+                                           Example{"p6.in", "Plane group 16, a=  8.00, b=  8.00, gamma= 120.00"},
+                                           Example{"forsterite_hk0.in", "Plane group  8, a=  4.76, b= 10.21, gamma= 90.00"},
+                                           Example{"urea_hk0.in", "Plane group 12, a=  5.57, b=  5.57, gamma= 90.00"}),
                          [](const ::testing::TestParamInfo<Example> &info) {
                            std::string name = info.param.file;
                            return name.substr(0, name.find('.'));
                          });
+
+// The bundled exercises are what tavelin-exercise makes of the bundled structures now, with the
+// commands that examples/README.md gives.
+TEST(BundledExercise, IsWhatTheProgramMakesOfItsStructure) {
+  const struct {
+    const char *structure;
+    std::vector<std::string> args;
+    const char *name;
+  } exercises[] = {{"forsterite.cif", {"forsterite.cif", "hk0"}, "forsterite_hk0"},
+                   {"urea.cif", {"urea.cif", "hk0", "0.8"}, "urea_hk0"}};
+  for (const auto &e : exercises) {
+    RunOptions o;
+    o.program = TAVELIN_EXERCISE;
+    o.args = e.args;
+    o.no_script = true;
+    o.dir = make_temp_dir("exercise");
+    write_file(o.dir + "/" + e.structure, read_file(source_path(std::string("examples/") + e.structure)));
+    const RunResult r = run_tavelin(o);
+    ASSERT_EQ(r.status, 0) << r.out;
+    for (const char *ending : {".in", ".signs"}) {
+      const std::string file = std::string(e.name) + ending;
+      EXPECT_EQ(read_file(r.dir + "/" + file), read_file(source_path("examples/" + file))) << file;
+    }
+  }
+}

@@ -112,7 +112,7 @@ TEST(RankedExamination, OShowsTheCombinationsBestFirstAndWritesTheRanking) {
     ranked.push_back(signs);
   }
   EXPECT_EQ(shown, ranked);
-  // The best maps follow in the message area, then the file's name and the clearing. The origin shift
+  // The best maps follow in the message area, where the true signs ranked, the file's name and the clearing. The origin shift
   // (0, 1/2) turns the signs of (2, 1) and (2, 3), the second and third places, and gives the same map:
   // each map is listed once, as the first of its two combinations in the ranking, "x2".
   Lines maps;
@@ -130,7 +130,8 @@ TEST(RankedExamination, OShowsTheCombinationsBestFirstAndWritesTheRanking) {
     EXPECT_EQ(l.substr(6, 3), maps[k]) << l;
     EXPECT_EQ(l.substr(l.size() - 4), "  x2") << l;
   }
-  EXPECT_EQ(r.lines[best + 5], "Ranking written to ranking.out_1.");
-  EXPECT_EQ(r.lines[best + 7], " ");
-  EXPECT_EQ(r.lines[best + 8], "All permutation assignments cleared.");
+  EXPECT_EQ(r.lines[best + 5].rfind("True signs ", 0), 0u) << "p2_g64.signs stands beside the data";
+  EXPECT_EQ(r.lines[best + 6], "Ranking written to ranking.out_1.");
+  EXPECT_EQ(r.lines[best + 8], " ");
+  EXPECT_EQ(r.lines[best + 9], "All permutation assignments cleared.");
 }

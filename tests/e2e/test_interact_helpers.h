@@ -11,6 +11,7 @@
 #include <string>                 // for std::string
 #include <utility>                // for std::pair
 #include <vector>                 // for std::vector
+#include "core/signs_file.h"      // for read_signs_file, TrueSign
 #include "core/state.h"           // for Reflection, scale_Fs, scale_Fs_original
 #include "support/run.h"          // for data_path, run_tavelin
 
@@ -184,17 +185,14 @@ class Layout {
   std::vector<Reflection> table_;
 };
 
-// True signs of a data set from its signs file (h k s lines, # comments), by indices.
+// True signs of a data set from its signs file (h k s lines, # comments; the program's reader), by indices.
 inline std::map<std::pair<int, int>, int> true_signs(const std::string &path) {
+  std::vector<TrueSign> lines;
+  int line;
+  std::string why;
+  if (!read_signs_file(path.c_str(), &lines, &line, &why)) ADD_FAILURE() << path << ", line " << line << ": " << why;
   std::map<std::pair<int, int>, int> signs;
-  std::ifstream in(path);
-  std::string text;
-  while (std::getline(in, text)) {
-    if (text.empty() || text[0] == '#') continue;
-    std::istringstream words(text);
-    int h, k, s;
-    if (words >> h >> k >> s) signs[{h, k}] = s;
-  }
+  for (const TrueSign &s : lines) signs[{s.h, s.k}] = s.sign;
   return signs;
 }
 

@@ -101,11 +101,11 @@ TEST(RankedRun, EscOutOfTheExaminationWritesTheWholeRankingWithItsHead) {
   const int exit = find_line(r.lines, "Exit permutation mode.");
   ASSERT_GE(exit, 0) << r.out;
   EXPECT_EQ(r.lines[exit + 1], "Best maps (rank, signs, fig, combinations) :");
-  EXPECT_EQ(find_line(r.lines, "Ranking written to ranking.out_1.", exit), exit + 6) << r.out;
+  EXPECT_EQ(find_line(r.lines, "Ranking written to ranking.out_1.", exit), exit + 7) << r.out;
   EXPECT_EQ(find_line(r.lines, "All permutation assignments cleared."), -1) << "ESC keeps the signs";
 
   const std::vector<std::string> lines = split_lines(read_file(r.dir + "/ranking.out_1"));
-  ASSERT_EQ(lines.size(), 8u + 8u);
+  ASSERT_EQ(lines.size(), 9u + 8u);
   EXPECT_EQ(lines[0], "# Ranking of the 8 sign combinations of " + data_path("p2_g64.in"));
   EXPECT_EQ(lines[1].rfind("# written 20", 0), 0u) << lines[1];
   EXPECT_EQ(lines[2], "# place     h     k       |F|     |E|");
@@ -116,8 +116,9 @@ TEST(RankedRun, EscOutOfTheExaminationWritesTheWholeRankingWithItsHead) {
     EXPECT_EQ(lines[3 + i].substr(0, 29), chosen[i]) << lines[3 + i];
     EXPECT_GT(std::stod(lines[3 + i].substr(29)), 0.0) << lines[3 + i];
   }
-  EXPECT_EQ(lines[6], "#");
-  EXPECT_EQ(lines[7], "# rank  signs       fig      skew  kurtosis       neg       min        S2       ext          set     flips");
+  EXPECT_EQ(lines[6].rfind("# true signs (" + data_path("p2_g64.signs") + ") ", 0), 0u) << lines[6];
+  EXPECT_EQ(lines[7], "#");
+  EXPECT_EQ(lines[8], "# rank  signs       fig      skew  kurtosis       neg       min        S2       ext          set     flips");
   // The two maps shown are the first two of the ranking.
   std::vector<std::string> shown;
   for (size_t i = 0; i + 3 < r.lines.size(); ++i)
@@ -156,5 +157,47 @@ TEST(RankedRun, MapsWithoutFiguresShowADash) {
     const std::string &l = r.lines[best + i];
     EXPECT_EQ(l.substr(l.size() - 4), "  x2") << l;
     EXPECT_EQ(l.find(" - "), std::string::npos) << l;
+  }
+}
+
+// Where the true signs ranked: of the combinations that are the true signs at an origin p2 allows, the best
+// ranked; with (3, -3) signed beforehand, only the origins that keep its sign count. The true signs of
+// (0, 2), (2, 1), (2, 3) from p2_g64.signs at the origin shifted by (tx/2, ty/2) change with odd tx h + ty k.
+TEST(RankedRun, TheTrueSignsRankAmongTheirOriginTwins) {
+  Layout p2("p2_g64.in");
+  const auto truth = true_signs(data_path("p2_g64.signs"));
+  const int chosen[3][2] = {{0, 2}, {2, 1}, {2, 3}};
+  const int shifts[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  auto combination = [&](const int *t) {
+    std::string s;
+    for (const auto &hk : chosen)
+      s += truth.at({hk[0], hk[1]}) * ((t[0] * hk[0] + t[1] * hk[1]) % 2 != 0 ? -1 : 1) > 0 ? '+' : '-';
+    return s;
+  };
+  // (3, -3) at the origin (1/2, 0): its sign turned, as (0, 1/2) turns it too; (0, 0) and (1/2, 1/2) do not.
+  const int fixed = truth.at({3, -3}) * -1;
+  const std::string before = p2.click(fixed > 0 ? "LEFTMOUSE" : "RIGHTMOUSE", p2.find(3, -3));
+  const struct {
+    std::string before;
+    std::vector<int> origins;  // of shifts
+  } cases[] = {{"", {0, 1, 2, 3}}, {before, {1, 2}}};
+  for (const auto &c : cases) {
+    RunResult r = three_chosen(c.before, "key MKEY\nwait 100\n");
+    const std::vector<std::string> ranked = ranking_lines(read_file(r.dir + "/ranking.out_1"));
+    std::string best;
+    int best_rank = 0;
+    for (int o : c.origins) {
+      const std::string s = combination(shifts[o]);
+      for (const std::string &l : ranked)
+        if (l.substr(8, 3) == s && (best_rank == 0 || std::stoi(l) < best_rank)) {
+          best_rank = std::stoi(l);
+          best = s;
+        }
+    }
+    ASSERT_GT(best_rank, 0) << r.out;
+    const std::string said = "True signs " + best + " rank " + std::to_string(best_rank);
+    EXPECT_GE(find_line(r.lines, said), 0) << said << "\n" << r.out;
+    const std::vector<std::string> head = split_lines(read_file(r.dir + "/ranking.out_1"));
+    EXPECT_EQ(head[6], "# true signs (" + data_path("p2_g64.signs") + ") " + best + " rank " + std::to_string(best_rank));
   }
 }

@@ -113,7 +113,7 @@ RunResult run_tavelin(const RunOptions &o) {
   for (auto &s : env_strings) envp.push_back(s.data());
   envp.push_back(nullptr);
 
-  std::vector<std::string> argv_strings = {TAVELIN_BINARY};
+  std::vector<std::string> argv_strings = {o.program.empty() ? TAVELIN_BINARY : o.program};
   for (const auto &a : o.args) argv_strings.push_back(a);
   std::vector<char *> argv;
   for (auto &s : argv_strings) argv.push_back(s.data());
@@ -184,7 +184,7 @@ RunResult run_tavelin(const RunOptions &o) {
   // A sanitizer report in the program fails the calling test, whatever the test checks.
   if (r.err.find("AddressSanitizer") != std::string::npos || r.err.find("runtime error:") != std::string::npos ||
       r.err.find("LeakSanitizer") != std::string::npos)
-    ADD_FAILURE() << "sanitizer report from tavelin:\n" << r.err;
+    ADD_FAILURE() << "sanitizer report from " << argv_strings[0] << ":\n" << r.err;
   std::error_code ec;
   fs::remove_all(home, ec);
   return r;

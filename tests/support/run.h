@@ -5,6 +5,7 @@
 #include <vector>   // for std::vector
 
 struct RunOptions {
+  std::string program;             // the binary run: tavelin when empty (TAVELIN_EXERCISE: tavelin-exercise)
   std::vector<std::string> args;   // arguments after the program name
   std::string script;              // text of the input script; none when empty and no_script is set
   bool no_script = false;          // run without TAVELIN_SCRIPT
@@ -26,7 +27,7 @@ struct RunResult {
   std::vector<std::string> lines;  // standard output split at newlines
 };
 
-// Runs the tavelin binary of this build tree. HOME is a private copy of the shared test home,
+// Runs the tavelin binary of this build tree (or options.program). HOME is a private copy of the shared test home,
 // so the run plans from the shared wisdom and cannot disturb other tests.
 RunResult run_tavelin(const RunOptions &options);
 

@@ -45,6 +45,7 @@ constexpr int OKEY = 40;
 constexpr int AKEY = 11;
 constexpr int WKEY = 16;
 constexpr int DKEY = 18;
+constexpr int KKEY = 35;
 
 // Colour indices.
 constexpr int COLOUR_BACKGROUND = 96;

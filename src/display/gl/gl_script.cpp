@@ -55,6 +55,7 @@ const struct {
     {"UKEY", UKEY},                 {"YKEY", YKEY},                 {"LKEY", LKEY},
     {"IKEY", IKEY},                 {"TKEY", TKEY},                 {"OKEY", OKEY},
     {"AKEY", AKEY},                 {"DKEY", DKEY},                 {"WKEY", WKEY},
+    {"KKEY", KKEY},
 };
 
 struct LineError {

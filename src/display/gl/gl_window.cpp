@@ -31,6 +31,7 @@ const struct {
     {LEFTSHIFTKEY, SDL_SCANCODE_LSHIFT}, {RIGHTSHIFTKEY, SDL_SCANCODE_RSHIFT}, {UKEY, SDL_SCANCODE_U},
     {YKEY, SDL_SCANCODE_Y},             {LKEY, SDL_SCANCODE_L},           {IKEY, SDL_SCANCODE_I},
     {AKEY, SDL_SCANCODE_A},             {DKEY, SDL_SCANCODE_D},           {WKEY, SDL_SCANCODE_W},
+    {KKEY, SDL_SCANCODE_K},
 };
 
 int mouse_device(Uint8 button) {

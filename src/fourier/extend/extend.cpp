@@ -19,6 +19,7 @@
 #include <thread>             // for std::thread, the second thread of a run
 #include "core/geometry.h"    // for pi
 #include "core/leave.h"       // for leave_asked, leave_if_asked
+#include "core/planegroups.h"  // for origin_shift_allowed
 #include "core/state.h"       // for refl, nof_refl_unique, plane_group, group, E_norm
 #include "fourier/figures.h"  // for orbit_points, copy_factor, OrbitPoint, MAX_ORBIT
 
@@ -27,18 +28,6 @@ constexpr int LANES = 8;  // points summed side by side
 
 // Parity (0, 1) of the sign change of (h, k) under the half-cell origin shift (tx/2, ty/2).
 int shift_parity(int tx, int ty, int h, int k) { return (tx * h + ty * k) & 1; }
-
-// A half-cell shift is an origin shift of the plane group when every operator R keeps the parity of
-// R h equal to that of h (enough to check on (1, 0) and (0, 1)).
-bool group_allows_shift(int tx, int ty) {
-  const int *g = group[plane_group];
-  for (int j = 1; j <= g[0]; ++j) {
-    const int *op = &g[1 + 5 * (j - 1)];
-    if (shift_parity(tx, ty, op[0], op[2]) != shift_parity(tx, ty, 1, 0)) return false;
-    if (shift_parity(tx, ty, op[1], op[3]) != shift_parity(tx, ty, 0, 1)) return false;
-  }
-  return true;
-}
 
 int index_h(int u) { return static_cast<int>(refl[u].h); }
 int index_k(int u) { return static_cast<int>(refl[u].k); }
@@ -109,7 +98,7 @@ void hold_origin(WorkingSet *ws) {
   const int shifts[3][2] = {{1, 0}, {0, 1}, {1, 1}};
   bool open[3];
   for (int t = 0; t < 3; ++t) {
-    open[t] = group_allows_shift(shifts[t][0], shifts[t][1]);
+    open[t] = origin_shift_allowed(plane_group, shifts[t][0], shifts[t][1]);
     for (int i = 0; i < ws->size && open[t]; ++i)
       if (ws->sign[i] != 0 && shift_parity(shifts[t][0], shifts[t][1], index_h(ws->u[i]), index_k(ws->u[i])))
         open[t] = false;

@@ -1,0 +1,206 @@
+// Checking the signs on the screen against the true signs: key K counts, rings the wrong ones, shows the truth.
+#include "interact/check.h"
+#include <cmath>                // for fabs
+#include <cstdio>               // for snprintf
+#include <vector>               // for std::vector
+#include "core/fail.h"          // for showline
+#include "core/files.h"         // for NO_SUCH_FILE
+#include "core/planegroups.h"   // for origin_shift_allowed
+#include "core/signs_file.h"    // for read_signs_file, TrueSign
+#include "core/state.h"         // for refl, nof_refl, nof_refl_unique, answers_file, check_stage, check_time, ...
+#include "display/gl/gl.h"      // for gl_clock, KKEY, COLOUR_LABEL
+#include "display/lattice.h"    // for draw_symmetry_outline, clear_lattice_panel, draw_axes, draw_circles
+#include "fourier/figures.h"    // for copy_factor
+#include "interact/map.h"       // for calc_plot_map
+#include "interact/signs.h"     // for set_sign
+#include "interact/undo.h"      // for undo_record
+
+namespace {
+
+constexpr long AGAIN_MS = 2000;  // a K this soon after the last goes on with the sequence
+constexpr int RING_GAP = 7;      // pixels between a wrong circle and its ring: outside the ring of identify
+
+int sign_of(int u) { return refl[u].F < 0 ? -1 : 1; }
+
+// Shows each line of text as a message line.
+void show_lines(const std::string &text) {
+  size_t from = 0;
+  for (size_t end; (end = text.find('\n', from)) != std::string::npos; from = end + 1)
+    showline(text.substr(from, end - from).c_str());
+  showline(text.substr(from).c_str());
+}
+
+// The true signs, the origin that fits the screen best and the signed reflections compared; false, after
+// the message, when there is nothing to compare against.
+struct Comparison {
+  signed char truth[MAX_REFL];
+  int origin[2];
+  int agree, total, signed_count;
+};
+
+bool compare(Comparison *c) {
+  std::string why;
+  if (!read_answers(c->truth, &why)) {
+    show_lines(why.empty() ? std::string("No signs file: ") + answers_file + " is not there." : why);
+    return false;
+  }
+  static bool counted[MAX_REFL];
+  c->signed_count = 0;
+  for (int u = 0; u < nof_refl_unique; ++u) {
+    counted[u] = refl[u].phased == 1.0f;
+    c->signed_count += counted[u];
+  }
+  // The first of the origins at which the most agree.
+  int shifts[4][2];
+  const int origins = allowed_origins(shifts);
+  c->agree = -1;
+  for (int o = 0; o < origins; ++o) {
+    int total;
+    const int agree = agreement(c->truth, counted, shifts[o], &total);
+    if (agree <= c->agree) continue;
+    c->agree = agree;
+    c->total = total;
+    c->origin[0] = shifts[o][0];
+    c->origin[1] = shifts[o][1];
+  }
+  return true;
+}
+
+bool wrong(const Comparison &c, int u) {
+  return refl[u].phased == 1.0f && c.truth[u] != 0 && sign_of(u) != c.truth[u] * origin_factor(c.origin, u);
+}
+
+void count(const Comparison &c) {
+  if (c.signed_count == 0) {
+    showline("No reflection has a sign to check.");
+    return;
+  }
+  std::snprintf(line, sizeof line, "%d of %d signs agree", c.agree, c.total);
+  showline(line);
+  if (c.total < c.signed_count) {
+    std::snprintf(line, sizeof line, "(%d signed not in the signs file)", c.signed_count - c.total);
+    showline(line);
+  }
+}
+
+void ring_wrong(const Comparison &c) {
+  int rings = 0;
+  for (int u = 0; u < nof_refl_unique; ++u) {
+    if (!wrong(c, u)) continue;
+    draw_symmetry_outline(u, u, COLOUR_LABEL, RING_GAP * text_scale);
+    ++rings;
+  }
+  check_rings = rings > 0;
+  std::snprintf(line, sizeof line, rings == 1 ? "%d wrong sign ringed." : "%d wrong signs ringed.", rings);
+  showline(line);
+}
+
+void show_truth(const Comparison &c) {
+  for (int i = 0; i < nof_refl; ++i) {
+    refl[i].phased = 0.0f;
+    refl[i].F = std::fabs(refl[i].F);
+  }
+  for (int u = 0; u < nof_refl_unique; ++u)
+    if (c.truth[u] != 0) set_sign(u, c.truth[u] * origin_factor(c.origin, u));
+  draw_circles();
+  undo_record("the true signs");
+  showline("The true signs shown; U gives yours back.");
+  calc_plot_map();
+}
+
+}  // namespace
+
+void name_answers_file(const char *named, const char *data_file) {
+  std::string name = named;
+  if (name.empty()) {
+    name = data_file;
+    const size_t slash = name.rfind('/');
+    const size_t base = slash == std::string::npos ? 0 : slash + 1;
+    if (name.size() >= base + 3 && name.compare(name.size() - 3, 3, ".in") == 0) name.resize(name.size() - 3);
+    name += ".signs";
+  }
+  answers_file[0] = '\0';
+  if (name.size() < sizeof answers_file) std::snprintf(answers_file, sizeof answers_file, "%s", name.c_str());
+}
+
+bool read_answers(signed char *truth, std::string *why) {
+  std::vector<TrueSign> signs;
+  int number;
+  if (!read_signs_file(answers_file, &signs, &number, why)) {
+    if (*why == NO_SUCH_FILE)
+      why->clear();
+    else
+      *why = std::string(answers_file) + (number > 0 ? ", line " + std::to_string(number) : std::string()) + ":\n" + *why;
+    return false;
+  }
+  static int given_by[MAX_REFL];  // the line that gave each reflection's sign
+  for (int u = 0; u < nof_refl_unique; ++u) truth[u] = 0;
+  for (const TrueSign &s : signs) {
+    int i = 0;
+    while (i < nof_refl && !(static_cast<int>(refl[i].h) == s.h && static_cast<int>(refl[i].k) == s.k)) ++i;
+    if (i == nof_refl) continue;  // not in the data
+    const int u = i % nof_refl_unique;
+    const int sign = s.sign * copy_factor(i);
+    if (truth[u] != 0 && truth[u] != sign) {
+      *why = std::string(answers_file) + ", line " + std::to_string(s.line) + ":\n" + std::to_string(s.h) + " " +
+             std::to_string(s.k) + " has the other sign on line " + std::to_string(given_by[u]);
+      return false;
+    }
+    truth[u] = static_cast<signed char>(sign);
+    given_by[u] = s.line;
+  }
+  return true;
+}
+
+int allowed_origins(int shifts[4][2]) {
+  static const int half_cells[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
+  int n = 0;
+  for (const auto &t : half_cells)
+    if (n == 0 || origin_shift_allowed(plane_group, t[0], t[1])) {
+      shifts[n][0] = t[0];
+      shifts[n][1] = t[1];
+      ++n;
+    }
+  return n;
+}
+
+int origin_factor(const int shift[2], int u) {
+  return (shift[0] * static_cast<int>(refl[u].h) + shift[1] * static_cast<int>(refl[u].k)) & 1 ? -1 : 1;
+}
+
+int agreement(const signed char *truth, const bool *counted, const int shift[2], int *total) {
+  int agree = 0;
+  *total = 0;
+  for (int u = 0; u < nof_refl_unique; ++u) {
+    if (!counted[u] || truth[u] == 0) continue;
+    ++*total;
+    agree += sign_of(u) == truth[u] * origin_factor(shift, u);
+  }
+  return agree;
+}
+
+void check_key() {
+  const long now = gl_clock();
+  check_stage = check_stage > 0 && now - check_time <= AGAIN_MS ? check_stage + 1 : 1;
+  check_time = now;
+  static Comparison c;
+  if (!compare(&c)) {
+    check_stage = 0;
+    return;
+  }
+  if (check_stage == 1) count(c);
+  if (check_stage == 2) ring_wrong(c);
+  if (check_stage == 3) {
+    show_truth(c);
+    check_stage = 0;
+  }
+}
+
+void check_press(int device) {
+  if (device != KKEY) check_stage = 0;
+  if (!check_rings) return;
+  clear_lattice_panel();
+  draw_axes();
+  draw_circles();
+  check_rings = 0;
+}
