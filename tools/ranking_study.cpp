@@ -3,7 +3,7 @@
 // true signs, then the rank of the true signs among the combinations of the 10 and the 12 strongest
 // reflections, through the code a run calls (rank_run). The README's robustness figures come from it.
 // Usage: ranking_study OUTDIR SEED SETS_PER_GROUP [NOISE]   (NOISE: relative error of |F|, e.g. 0.05)
-#include <algorithm>               // for std::stable_sort, std::min, std::max
+#include <algorithm>               // for std::max
 #include <cmath>                   // for cos, sin, exp, sqrt, round, fabs
 #include <cstdio>                  // for FILE, fopen, fprintf, printf, freopen
 #include <cstdlib>                 // for atoi, atof
@@ -13,13 +13,10 @@
 #include <unistd.h>                // for dup
 #include <utility>                 // for std::pair
 #include <vector>                  // for std::vector
-#include "core/geometry.h"         // for compute_geometry, pi
-#include "core/planegroups.h"      // for fill_group_table, expand_to_p1, systematically_absent
-#include "core/reader.h"           // for read_reflection_file
+#include "core/geometry.h"         // for pi
+#include "core/planegroups.h"      // for fill_group_table, systematically_absent
 #include "core/state.h"            // for group, refl, permuted, NOF_PERMUTED, ranking_rank
-#include "fourier/figures.h"       // for normalise_amplitudes
-#include "fourier/grid.h"          // for index_maxima
-#include "permute/ranking.h"       // for rank_run
+#include "strongest_run.h"         // for rank_strongest
 
 namespace {
 
@@ -177,23 +174,12 @@ bool write_data(const Group &g, const Structure &s, double noise, std::mt19937 &
 
 // Rank of the true signs of the `chosen` strongest reflections (by |F|), as the run ranks them.
 int rank_of_truth(const std::string &path, const Signs &signs, int chosen) {
-  init_state();
-  fill_group_table();
-  read_reflection_file(path.c_str(), false);
-  expand_to_p1();
-  index_maxima();
-  compute_geometry();
-  normalise_amplitudes();
-  std::vector<int> order;
-  for (int u = 0; u < nof_refl_unique; ++u) order.push_back(u);
-  std::stable_sort(order.begin(), order.end(), [](int a, int b) { return refl[a].F > refl[b].F; });
-  NOF_PERMUTED = std::min(chosen, nof_refl_unique);
+  rank_strongest(path.c_str(), chosen);
   int truth = 0;
   for (int i = 0; i < NOF_PERMUTED; ++i) {
-    permuted[i] = order[i];
-    if (signs.at({static_cast<int>(refl[order[i]].h), static_cast<int>(refl[order[i]].k)}) < 0) truth |= 1 << i;
+    const Reflection &r = refl[permuted[i]];
+    if (signs.at({static_cast<int>(r.h), static_cast<int>(r.k)}) < 0) truth |= 1 << i;
   }
-  rank_run(1 << NOF_PERMUTED);
   return ranking_rank[truth];
 }
 
@@ -216,7 +202,12 @@ int main(int argc, char **argv) {
   for (const Group &g : groups)
     for (int set = 0; set < sets; ++set) {
       Structure s;
-      while (!place_atoms(g, rng, &s)) {
+      int tries = 1;
+      for (; tries <= 100 && !place_atoms(g, rng, &s); ++tries) {
+      }
+      if (tries > 100) {
+        std::fprintf(stderr, "%s: no room for the atoms in 100 cells\n", g.name);
+        return 1;
       }
       const std::string path = dir + "/" + g.name + "_" + std::to_string(set) + ".in";
       Signs signs;
