@@ -10,9 +10,10 @@ packages=(
   gemmi-dev tao-pegtl-dev libstb-dev
   libsdl2-dev libsdl2-ttf-dev xfonts-base
   libpng-dev
+  libcairo2-dev fonts-urw-base35
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps imagemagick
-  ghostscript
+  ghostscript libxml2-utils
   clang libclang-rt-14-dev
 )
 

@@ -1,6 +1,7 @@
 // Reading and writing whole files safely.
 #include "core/files.h"
-#include <cerrno>      // for errno, EINTR, ENOENT, ELOOP, ENAMETOOLONG
+#include <cerrno>      // for errno, EINTR, ENOENT, ELOOP, ENAMETOOLONG, EEXIST
+#include <climits>     // for PATH_MAX
 #include <cstdio>      // for fdopen, fflush, ferror, fclose, rename, renameat2, RENAME_NOREPLACE, snprintf
 #include <cstdlib>     // for mkstemp
 #include <cstring>     // for strerror
@@ -88,6 +89,14 @@ static bool link_target(const char *name, std::string *target) {
 
 bool write_file_atomically(const char *name, const std::function<void(FILE *)> &body, std::string *why,
                            const WriteOptions &options, int *error) {
+  return write_file_atomically_checked(name, [&body](FILE *f, std::string *) {
+    body(f);
+    return true;
+  }, why, options, error);
+}
+
+bool write_file_atomically_checked(const char *name, const std::function<bool(FILE *, std::string *)> &body,
+                                   std::string *why, const WriteOptions &options, int *error) {
   auto refuse = [&](int e) {
     *why = error_text(e);
     if (error) *error = e;
@@ -115,12 +124,20 @@ bool write_file_atomically(const char *name, const std::function<void(FILE *)> &
     return refuse(e);
   }
   errno = 0;
-  body(f);
+  std::string body_why;
+  const bool made = body(f, &body_why);
   bool ok = std::fflush(f) == 0 && !std::ferror(f) && fsync(fd) == 0;
   int e = errno;
   if (std::fclose(f) != 0 && ok) {
     ok = false;
     e = errno;
+  }
+  // A write error names its own reason, which is more telling than the body's account of it.
+  if (ok && !made) {
+    unlink(temp.c_str());
+    *why = body_why;
+    if (error) *error = 0;
+    return false;
   }
   // RENAME_NOREPLACE makes the check for an existing name and the rename one step.
   if (ok && (options.new_only ? renameat2(AT_FDCWD, temp.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE)
@@ -131,4 +148,23 @@ bool write_file_atomically(const char *name, const std::function<void(FILE *)> &
   if (ok) return true;
   unlink(temp.c_str());
   return refuse(e);
+}
+
+bool write_next_numbered(const char *format, int most, const std::function<bool(FILE *, std::string *)> &body,
+                         std::string *name, std::string *why) {
+  WriteOptions options;
+  options.new_only = true;
+  why->clear();
+  for (int number = 1; number <= most; ++number) {
+    char text[PATH_MAX];
+    std::snprintf(text, sizeof text, format, number);
+    *name = text;
+    struct stat info;
+    if (lstat(text, &info) == 0) continue;
+    int error = 0;
+    if (write_file_atomically_checked(text, body, why, options, &error)) return true;
+    if (error != EEXIST) return false;
+    why->clear();
+  }
+  return false;
 }

@@ -39,3 +39,14 @@ struct WriteOptions {
 // and an earlier name as it was. false with the reason in why and its errno in *error (when given).
 bool write_file_atomically(const char *name, const std::function<void(FILE *)> &body, std::string *why,
                            const WriteOptions &options = {}, int *error = nullptr);
+// The same for a body that can fail on its own account: false from body, with its reason in why (and
+// errno 0), is a failure like a write error.
+bool write_file_atomically_checked(const char *name, const std::function<bool(FILE *, std::string *)> &body,
+                                   std::string *why, const WriteOptions &options = {}, int *error = nullptr);
+
+// Writes through body the first of the names format gives the numbers 1 .. most (one %d) whose file does
+// not exist, as write_file_atomically does with new_only: a file another run makes meanwhile is passed
+// over, never replaced. The name written, or the one that failed, goes to name; false with the reason in
+// why when it cannot be written, or with why empty when every number is taken.
+bool write_next_numbered(const char *format, int most, const std::function<bool(FILE *, std::string *)> &body,
+                         std::string *name, std::string *why);

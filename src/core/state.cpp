@@ -102,6 +102,11 @@ int identified;
 int identify_x, identify_y;
 long identify_since;
 
+Peak peaks[MAX_PEAKS];
+int nof_peaks;
+int PEAKS_MARKED;
+int SHADED;
+
 void init_state() {
   std::memset(refl, 0, sizeof refl);
   nof_refl = nof_refl_unique = plane_group = 0;
@@ -180,6 +185,11 @@ void init_state() {
   identified = -1;
   identify_x = identify_y = -1;
   identify_since = 0;
+
+  std::memset(peaks, 0, sizeof peaks);
+  nof_peaks = 0;
+  PEAKS_MARKED = 0;
+  SHADED = 0;
 }
 
 int known_phases() {

@@ -55,6 +55,12 @@ struct MapFigures {
   int triplets;     // signed triplets that sigma2 counts
 };
 
+// One peak of the map: a local maximum, one for each set of symmetry copies.
+struct Peak {
+  float x, y;    // fractional coordinates of the copy chosen for the asymmetric unit, 0 <= x, y < 1
+  float height;  // height relative to the highest peak of the map (1 for the first)
+};
+
 // The E-map of one sign combination extended to the strong reflections, at each of the
 // EXTEND_LEVELS values of e_min (fourier/extend/extend.h).
 constexpr int EXTEND_LEVELS = 3;
@@ -194,6 +200,13 @@ extern int session_offered;        // 1 once L has offered that session (later p
 extern int identified;             // record outlined by identify, -1 for none
 extern int identify_x, identify_y; // cursor position where it last came to rest
 extern long identify_since;        // time (ms) the cursor has rested there since
+
+// --- Peaks and pictures of the map ---
+constexpr int MAX_PEAKS = 1000;    // peaks kept of one map, the highest first
+extern Peak peaks[MAX_PEAKS];      // peaks of the map on the screen, highest first
+extern int nof_peaks;              // peaks in use
+extern int PEAKS_MARKED;           // 1 while the strongest peaks are marked and numbered on the map (key A)
+extern int SHADED;                 // 1 while the map is filled under its contours with a colour ramp (key D)
 
 // Zeroes every variable and sets the start values of the display and mode state.
 void init_state();

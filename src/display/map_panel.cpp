@@ -7,6 +7,8 @@
 #include "display/contour.h"  // for contour
 #include "display/figures_line.h"  // for draw_figures_line
 #include "display/gl/gl.h"    // for color, sboxfi, cmov2, charstr, COLOUR_*
+#include "display/peaks/peak_marks.h"  // for mark_peaks
+#include "display/shading/shading.h"   // for shade_map
 #include "display/status.h"   // for draw_status_line
 
 void draw_map_panel() {
@@ -14,6 +16,7 @@ void draw_map_panel() {
   map_shown = SUM_SUPER ? MAP_SUM : MIN_SUPER ? MAP_MINIMUM : known_phases() ? MAP_FOURIER : MAP_PATTERSON;
   color(COLOUR_BACKGROUND);
   sboxfi(static_cast<long>(WIDTH - synthWidth), 0, WIDTH, static_cast<long>(synthHeight));
+  shade_map();
   color(COLOUR_LABEL);
   cmov2(WIDTH - 133 * s, HEIGHT - 17 * s);
   charstr("Tavelin's map.");
@@ -27,5 +30,6 @@ void draw_map_panel() {
   charstr(date);
   draw_figures_line();
   contour();
+  mark_peaks();
   draw_status_line();
 }

@@ -87,14 +87,14 @@ const char *const help_page_2[] = {
 
 // The keys added to the program, shown under page 2: the two fill the message area together.
 const char *const more_keys_page[] = {
-    "*************************************************",
-    "* More keys:                                    *",
+    "*** More keys ***********************************",
     "* U / Y   undo / redo a change of signs or F000 *",
     "* Shift+F1-F12 store over a filled F key        *",
     "* L       the last session's signs, else the    *",
     "*         newest phased.out_N (L again to take) *",
     "* I       name the reflection under the cursor  *",
     "* T       sign hints on / off                   *",
+    "* A, D, W peaks / shading on, off / window_N.png*",
     "*************************************************",
 };
 static_assert(sizeof help_page_2 / sizeof *help_page_2 + sizeof more_keys_page / sizeof *more_keys_page <= TEXT_ROWS,

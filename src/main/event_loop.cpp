@@ -15,11 +15,13 @@
 #include "interact/screen_figure.h"  // for screen_figure_idle
 #include "interact/map.h"        // for calc_plot_map
 #include "interact/phase_set.h"  // for phase_set_key
+#include "interact/pictures/pictures.h"  // for toggle_peaks, toggle_shading
 #include "interact/probe.h"      // for map_press
 #include "interact/signs.h"      // for lattice_press, hit_record
 #include "interact/stored.h"     // for function_key, replace_combination
 #include "interact/undo.h"       // for undo_record, undo, redo
 #include "output/output.h"       // for write_out
+#include "output/pages/window_png.h"  // for write_window_png
 #include "permute/permute.h"     // for toggle_permutation, collect_press
 
 constexpr double PAN_STEP = 0.05;
@@ -104,6 +106,7 @@ static void pan_right() { pan(&YFourier, PAN_STEP); }
 static void pan_down() { pan(&XFourier, -PAN_STEP); }
 static void pan_up() { pan(&XFourier, PAN_STEP); }
 
+static void write_window() { write_window_png(); }
 // ESC, and a signal or the close button through the quit hook: the signs on the screen are kept.
 static void leave() {
   keep_session();
@@ -138,6 +141,7 @@ static const struct {
     {F1KEY + 10, function_key_n<11>, false}, {F12KEY, function_key_n<12>, false},
     {UKEY, undo, false},             {YKEY, redo, false},               {LKEY, phase_set_key, false},
     {IKEY, identify_key, false},     {TKEY, toggle_hints, false},
+    {AKEY, toggle_peaks, false},     {DKEY, toggle_shading, false},     {WKEY, write_window, false},
 };
 
 // Where a window position lies.

@@ -1,14 +1,18 @@
-// The numbered output set: phase list, maximum-entropy input and PostScript page.
+// The numbered output set: phase list, maximum-entropy input, PostScript page, peak list, and the page
+// as PDF and SVG.
 #pragma once
-#include <cstdio>  // for FILE
+#include <cstdio>                // for FILE
+#include "output/pages/page.h"   // for COLOUR_PAGE_AXES
 
-// The pen of the lattice axes on the page; it has no screen colour.
-constexpr int COLOUR_PAGE_AXES = 1;
-
-// Writes phased.out_N, MAXENT_N.in and tavelin.ps_N, N the lowest number from FILE_COUNT on for which
-// none of the three exists, each complete or not at all; names the files written and every failure in
-// the message area, sets FILE_COUNT to N + 1, and returns false when a file could not be written.
+// Writes phased.out_N, MAXENT_N.in, tavelin.ps_N, peaks_N.out, tavelin_N.pdf and tavelin_N.svg, N the
+// lowest number from FILE_COUNT on for which none of the six exists, each complete or not at all; names
+// the files written and every failure in the message area, sets FILE_COUNT to N + 1, and returns false
+// when a file could not be written.
 bool write_out();
+
+// The peak list of the map on the screen: one line per peak, highest first, its fractional x and y
+// and its height relative to the highest.
+void write_peak_list(FILE *f);
 
 // The PostScript page of the current state, into the named file (written whole or not at all); false
 // when it cannot be written.

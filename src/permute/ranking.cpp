@@ -1,13 +1,11 @@
 // Ranking the sign combinations of a permutation run by the figures of their extended E-maps.
 #include "permute/ranking.h"
 #include <algorithm>             // for std::sort
-#include <cerrno>                // for EEXIST
 #include <cmath>                 // for isfinite, llround, fabs
 #include <cstdio>                // for FILE, snprintf, fprintf
 #include <ctime>                 // for time, localtime_r, strftime
 #include <string>                // for std::string
-#include <sys/stat.h>            // for lstat
-#include "core/files.h"          // for write_file_atomically, WriteOptions
+#include "core/files.h"          // for write_next_numbered
 #include "core/state.h"          // for NOF_PERMUTED, permuted, refl, E_norm, perm_figures, perm_extended, ranking_order, ...
 #include "display/screen.h"      // for showline
 #include "fourier/extend/extend.h"  // for WorkingSet, build_working_set, extend_combinations
@@ -191,30 +189,21 @@ static void show_best_maps(int n) {
 void report_ranking(int n) {
   show_best_maps(n);
   // The lowest number whose file does not exist; a file made meanwhile by another run is never replaced.
-  char name[32];
-  WriteOptions options;
-  options.new_only = true;
-  for (int number = 1; number <= 99999; ++number) {
-    std::snprintf(name, sizeof name, "ranking.out_%d", number);
-    struct stat info;
-    if (lstat(name, &info) == 0) continue;
-    std::string why;
-    int error = 0;
-    const bool written = write_file_atomically(name, [n](FILE *f) {
-      write_ranking_head(f, n);
-      char buf[160];
-      for (int i = 0; i < n; ++i) {
-        format_ranking_line(ranking_order[i], buf, sizeof buf);
-        std::fprintf(f, "%s\n", buf);
-      }
-    }, &why, options, &error);
-    if (!written && error == EEXIST) continue;
-    if (written)
-      std::snprintf(line, sizeof line, "Ranking written to %s.", name);
-    else
-      std::snprintf(line, sizeof line, "Can not write %s: %s.", name, why.c_str());
-    showline(line);
-    return;
-  }
-  showline("Can not write a ranking file: ranking.out_1 .. 99999 all exist.");
+  std::string name, why;
+  const bool written = write_next_numbered("ranking.out_%d", 99999, [n](FILE *f, std::string *) {
+    write_ranking_head(f, n);
+    char buf[160];
+    for (int i = 0; i < n; ++i) {
+      format_ranking_line(ranking_order[i], buf, sizeof buf);
+      std::fprintf(f, "%s\n", buf);
+    }
+    return true;
+  }, &name, &why);
+  if (written)
+    std::snprintf(line, sizeof line, "Ranking written to %s.", name.c_str());
+  else if (why.empty())
+    std::snprintf(line, sizeof line, "Can not write a ranking file: ranking.out_1 .. 99999 all exist.");
+  else
+    std::snprintf(line, sizeof line, "Can not write %s: %s.", name.c_str(), why.c_str());
+  showline(line);
 }

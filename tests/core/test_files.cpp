@@ -1,4 +1,5 @@
-// Replacing a file whole: through a symbolic link with its permissions kept, or only where no file is.
+// Replacing a file whole: through a symbolic link with its permissions kept, or only where no file is, or
+// under the first free number.
 #include <gtest/gtest.h>
 #include <algorithm>      // for std::sort
 #include <cerrno>         // for EEXIST, ELOOP
@@ -8,7 +9,7 @@
 #include <sys/stat.h>     // for lstat, chmod, S_ISLNK
 #include <unistd.h>       // for symlink
 #include <vector>         // for std::vector
-#include "core/files.h"   // for write_file_atomically, WriteOptions
+#include "core/files.h"   // for write_file_atomically, WriteOptions, write_next_numbered
 #include "support/run.h"  // for make_temp_dir, read_file, write_file
 
 namespace {
@@ -99,4 +100,30 @@ TEST(AtomicWrite, NewOnlyNeverReplaces) {
   EXPECT_TRUE(write_text(dir + "/ranking.out_2", "later\n", o, &why, &error)) << why;
   EXPECT_EQ(read_file(dir + "/ranking.out_2"), "later\n");
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"ranking.out_1", "ranking.out_2"}));
+}
+
+// The next numbered file: numbers whose name is taken (a file, a dangling link) are passed over; a body
+// that fails names its reason and leaves nothing; when every number is taken the reason is empty.
+TEST(AtomicWrite, NextNumberedTakesTheFirstFreeNumber) {
+  const std::string dir = make_temp_dir("numbered");
+  write_file(dir + "/page_1.txt", "earlier\n");
+  ASSERT_EQ(symlink("nowhere", (dir + "/page_2.txt").c_str()), 0);
+  const std::string format = dir + "/page_%d.txt";
+  auto text = [](FILE *f, std::string *) { return std::fputs("new\n", f) >= 0; };
+  std::string name, why;
+  EXPECT_TRUE(write_next_numbered(format.c_str(), 5, text, &name, &why)) << why;
+  EXPECT_EQ(name, dir + "/page_3.txt");
+  EXPECT_EQ(read_file(dir + "/page_3.txt"), "new\n");
+
+  auto refusing = [](FILE *, std::string *reason) {
+    *reason = "nothing to write";
+    return false;
+  };
+  EXPECT_FALSE(write_next_numbered(format.c_str(), 5, refusing, &name, &why));
+  EXPECT_EQ(name, dir + "/page_4.txt");
+  EXPECT_EQ(why, "nothing to write");
+
+  EXPECT_FALSE(write_next_numbered(format.c_str(), 3, text, &name, &why));
+  EXPECT_EQ(why, "");
+  EXPECT_EQ(names_in(dir), (std::vector<std::string>{"page_1.txt", "page_2.txt", "page_3.txt"}));
 }

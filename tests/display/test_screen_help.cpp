@@ -40,7 +40,8 @@ TEST(Help, PageTwoFollowsOnlyAfterSpaceIsPressedAndReleased) {
   EXPECT_EQ(lines[24], "* Use keys F1-F12 to store and restore phase    *");
   EXPECT_EQ(lines[32], "* middle mouse button to form the Sum Patterson *");
   EXPECT_EQ(lines[38], " ");
-  EXPECT_EQ(lines[41], "* U / Y   undo / redo a change of signs or F000 *");
+  EXPECT_EQ(lines[40], "* U / Y   undo / redo a change of signs or F000 *");
+  EXPECT_EQ(lines[46], "* A, D, W peaks / shading on, off / window_N.png*");
   for (const std::string &l : lines) EXPECT_LE(l.size(), 49u) << l;
   // Page 2 and the added keys fill the area: page 2's first line in the top row, the box's end in the last.
   EXPECT_STREQ(text[0], "*************************************************");

@@ -278,8 +278,9 @@ TEST(InteractRun, ContourCountGridAndPs) {
   EXPECT_EQ(contour_pixels("grid4.png"), contour_pixels("c2b.png"));
   Lines got = after_startup(r);
   ASSERT_GE(got.size(), 3u);
-  EXPECT_EQ(Lines(got.end() - 3, got.end()), (Lines{"Writing out postscript and current phase set",
-                                                     "Wrote phased.out_1, MAXENT_1.in, tavelin.ps_1.", "Done."}));
+  EXPECT_EQ(Lines(got.end() - 4, got.end()), (Lines{"Writing out postscript and current phase set",
+                                                     "Wrote phased.out_1, MAXENT_1.in, tavelin.ps_1.",
+                                                     "Wrote peaks_1.out, tavelin_1.pdf, tavelin_1.svg.", "Done."}));
 }
 
 TEST(InteractRun, HelpPagesTurnWithSpace) {
@@ -291,7 +292,9 @@ TEST(InteractRun, HelpPagesTurnWithSpace) {
   EXPECT_EQ(got[23], "*************************************************");
   EXPECT_EQ(got[24], "* Use keys F1-F12 to store and restore phase    *");
   EXPECT_EQ(got[38], " ");
-  EXPECT_EQ(got[46], "* T       sign hints on / off                   *");
+  EXPECT_EQ(got[39], "*** More keys ***********************************");
+  EXPECT_EQ(got[45], "* T       sign hints on / off                   *");
+  EXPECT_EQ(got[46], "* A, D, W peaks / shading on, off / window_N.png*");
   // The SPACE that turned the page did not open the permutation choice.
   EXPECT_EQ(count_lines(r.lines, "* You have entered the permutation mode :       *"), 0);
 }

@@ -36,8 +36,8 @@ Lines from_writing(const RunResult &r) {
 }  // namespace
 
 // A new run numbers its files after those already there; on a full disk (here a file size limit of
-// 4096 bytes: the phase lists fit, the PostScript page does not) the page that cannot be written is
-// named, no "Done." follows, nothing half written is left, and the earlier set is untouched.
+// 4096 bytes: the phase lists and the peak list fit, the pages do not) each page that cannot be written
+// is named, no "Done." follows, nothing half written is left, and the earlier set is untouched.
 TEST(OutputRun, FullDiskKeepsEarlierSetsAndNumberingGoesOn) {
   Layout p2("p2_g64.in");
   const std::string dir = make_temp_dir("full-disk");
@@ -45,24 +45,30 @@ TEST(OutputRun, FullDiskKeepsEarlierSetsAndNumberingGoesOn) {
   const std::string sign = p2.click("LEFTMOUSE", p2.find(2, 1));
 
   RunResult first = run_in(dir, data, sign + PS);
-  EXPECT_EQ(from_writing(first), (Lines{WRITING, "Wrote phased.out_1, MAXENT_1.in, tavelin.ps_1.", "Done."}));
+  EXPECT_EQ(from_writing(first), (Lines{WRITING, "Wrote phased.out_1, MAXENT_1.in, tavelin.ps_1.",
+                                        "Wrote peaks_1.out, tavelin_1.pdf, tavelin_1.svg.", "Done."}));
   const std::string page = read_file(dir + "/tavelin.ps_1"), list = read_file(dir + "/phased.out_1");
   ASSERT_GT(page.size(), 4096u);
   EXPECT_EQ(page.substr(page.size() - 9), "showpage\n");
 
   RunResult full = run_in(dir, data, sign + PS, 4096);
   EXPECT_EQ(from_writing(full), (Lines{WRITING, "Can not write tavelin.ps_2: File too large.",
-                                       "Wrote phased.out_2, MAXENT_2.in."}));
+                                       "Can not write tavelin_2.pdf: File too large.",
+                                       "Can not write tavelin_2.svg: File too large.",
+                                       "Wrote phased.out_2, MAXENT_2.in.", "Wrote peaks_2.out."}));
   EXPECT_EQ(read_file(dir + "/tavelin.ps_1"), page);
   EXPECT_EQ(read_file(dir + "/phased.out_1"), list);
   EXPECT_EQ(read_file(dir + "/phased.out_2"), list);  // the same sign, written whole
 
   RunResult third = run_in(dir, data, sign + PS);
-  EXPECT_EQ(from_writing(third), (Lines{WRITING, "Wrote phased.out_3, MAXENT_3.in, tavelin.ps_3.", "Done."}));
+  EXPECT_EQ(from_writing(third), (Lines{WRITING, "Wrote phased.out_3, MAXENT_3.in, tavelin.ps_3.",
+                                        "Wrote peaks_3.out, tavelin_3.pdf, tavelin_3.svg.", "Done."}));
   EXPECT_EQ(read_file(dir + "/tavelin.ps_3"), page);
   // The keys file keeps the sign on the screen at leaving.
-  EXPECT_EQ(files_in(dir), (Lines{"MAXENT_1.in", "MAXENT_2.in", "MAXENT_3.in", "p2_g64.in.keys", "phased.out_1",
-                                  "phased.out_2", "phased.out_3", "script.txt", "tavelin.ps_1", "tavelin.ps_3"}));
+  EXPECT_EQ(files_in(dir), (Lines{"MAXENT_1.in", "MAXENT_2.in", "MAXENT_3.in", "p2_g64.in.keys", "peaks_1.out",
+                                  "peaks_2.out", "peaks_3.out", "phased.out_1", "phased.out_2", "phased.out_3",
+                                  "script.txt", "tavelin.ps_1", "tavelin.ps_3", "tavelin_1.pdf", "tavelin_1.svg",
+                                  "tavelin_3.pdf", "tavelin_3.svg"}));
 }
 
 // An index of 170 gives the grid 1024 at the start; a finer grid is refused and the session goes on
@@ -74,7 +80,8 @@ TEST(GridRun, StepPast1024IsRefusedAndTheSessionGoesOn) {
   EXPECT_EQ(count_lines(r.lines, "Grid for FFT will be 1024 64 along h and k."), 1);
   EXPECT_EQ(count_lines(r.lines, "No finer grid: it would exceed 1024 points."), 2);
   EXPECT_EQ(count_lines(r.lines, "Grid size greater than 1024 ??? Abort."), 0);
-  EXPECT_EQ(from_writing(r), (Lines{WRITING, "Wrote phased.out_1, MAXENT_1.in, tavelin.ps_1.", "Done."}));
+  EXPECT_EQ(from_writing(r), (Lines{WRITING, "Wrote phased.out_1, MAXENT_1.in, tavelin.ps_1.",
+                                    "Wrote peaks_1.out, tavelin_1.pdf, tavelin_1.svg.", "Done."}));
 }
 
 // The same limit of 100 bytes for a store (a keys file of 134 signs is larger) and a ranking: both are

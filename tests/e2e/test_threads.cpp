@@ -1,4 +1,5 @@
-// One thread or two draw the same: snapshots and PostScript pages of every bundled example and benchmark set.
+// One thread or two draw the same: snapshots (shaded and with peaks too) and PostScript pages of every bundled
+// example and benchmark set.
 #include <gtest/gtest.h>  // for TEST_P, EXPECT_*
 #include <filesystem>     // for exists
 #include <ostream>        // for std::ostream
@@ -18,7 +19,9 @@ const char *const SCRIPT =
     "click LEFTMOUSE 110 5\nclick LEFTMOUSE 110 5\nclick LEFTMOUSE 110 5\n"  // zoom 1.3
     "key RIGHTARROWKEY\nkey UPARROWKEY\n"  // off centre
     "snapshot zoomed.png\n"
-    "click LEFTMOUSE 370 5\n";   // PS: page 2, zoomed
+    "click LEFTMOUSE 370 5\n"   // PS: page 2, zoomed
+    "key AKEY\nkey DKEY\n"      // peaks marked, the map shaded
+    "snapshot pictures.png\n";
 
 struct DataSet {
   const char *path;  // relative to the source tree; the benchmark sets lie beside it
@@ -60,7 +63,7 @@ TEST_P(ThreadsDrawAlike, SnapshotsAndPagesAreTheSame) {
     ASSERT_FALSE(runs[t].timed_out);
     EXPECT_EQ(runs[t].status, 1) << runs[t].out;
   }
-  for (const char *shot : {"map.png", "superposition.png", "zoomed.png"})
+  for (const char *shot : {"map.png", "superposition.png", "zoomed.png", "pictures.png"})
     expect_same_picture(runs[0].dir + "/" + shot, runs[1].dir + "/" + shot, shot);
   for (const char *page : {"tavelin.ps_1", "tavelin.ps_2"}) {
     const std::string one = read_file(runs[0].dir + "/" + page);

@@ -18,9 +18,9 @@
 #include <vector>                    // for std::vector
 #include <cstdio>                    // for std::printf
 #include "core/state.h"              // for nof_refl, lattice_bottom, lattice_top, scale_Fs_original
-#include "display/gl/gl.h"           // for COLOUR_BACKGROUND, COLOUR_TEXT, COLOUR_PLUS
+#include "display/gl/gl.h"           // for COLOUR_BACKGROUND, COLOUR_TEXT, COLOUR_PLUS, COLOUR_PEAK, SHADES
 #include "display/gl/gl_internal.h"  // for palette
-#include "support/run.h"             // for run_tavelin, make_temp_dir, make_test_home, data_path, source_path
+#include "support/run.h"             // for run_tavelin, make_temp_dir, make_test_home, data_path, source_path, read_snapshot
 #include "screen_layout.h"            // for ScreenLayout
 #include "test_interact_helpers.h"    // for Layout, PATTERSON, scale_Fs_original
 
@@ -474,6 +474,42 @@ INSTANTIATE_TEST_SUITE_P(Screens, WindowSize,
                          [](const auto &info) {
                            return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
                          });
+
+// Keys pressed by hand in a window that is not the reference size: A marks and lists the peaks, D shades
+// the map, and W writes the window at its own size as the screen shows it.
+TEST(Window, PeaksShadingAndTheWindowsPictureByKey) {
+  WindowRun run;
+  if (!run.x.start(1366, 768)) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(source_path("examples/p2.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  ASSERT_TRUE(run.x.hold("keydown a", "keyup a"));
+  ASSERT_TRUE(run.program.wait_for("Peak         x       y  height", 30s)) << run.program.text;
+  ASSERT_TRUE(run.x.hold("keydown d", "keyup d"));
+  ASSERT_TRUE(run.program.wait_for("Shading on: teal below zero, orange above.", 30s)) << run.program.text;
+  const bool drawn = screen_becomes(run.x, run.dir, 10s, [](const Screen &s) {
+    int marks = 0, shades = 0;
+    for (int y = 0; y < s.height; y += 2)
+      for (int x = s.width / 2; x < s.width; x += 2) {
+        marks += s.shows(x, y, COLOUR_PEAK);
+        for (int shade = 1; shade < SHADES; ++shade) shades += s.shows(x, y, COLOUR_SHADE_POSITIVE + shade);
+      }
+    return marks > 10 && shades > 1000;
+  });
+  ASSERT_TRUE(drawn) << "the marks and the shading never showed";
+  run.program.wait_for("\x01never", 500ms);
+  const Screen screen = run.x.screenshot(run.dir, run.dir + "/screen.png");
+  ASSERT_TRUE(run.x.hold("keydown w", "keyup w"));
+  ASSERT_TRUE(run.program.wait_for("Wrote window_1.png.", 30s)) << run.program.text;
+  const Snapshot window = read_snapshot(run.dir + "/window_1.png");
+  ASSERT_EQ(window.width, 1366);
+  ASSERT_EQ(window.height, 768);
+  ASSERT_FALSE(screen.empty());
+  int differ = 0;
+  for (int y = 0; y < window.height; ++y)
+    for (int x = 0; x < window.width; ++x) differ += !screen.shows(x, y, window.at(x, y));
+  EXPECT_EQ(differ, 0) << "pixels where window_1.png is not the screen";
+  run.end_with_esc();
+}
 
 TEST(Window, NoDisplayEndsAtOnce) {
   RunOptions options;

@@ -1,12 +1,21 @@
 // Shared set-up of the output tests: a temporary working directory and a small, complete program state.
 #include "output_fixture.h"
 #include <algorithm>   // for std::max
+#include <png.h>       // for png_image, png_image_begin_read_from_file, png_image_finish_read
 #include <sys/wait.h>  // for WIFEXITED, WEXITSTATUS
 #include <unistd.h>    // for chdir, getcwd
 #include <cmath>       // for std::cos, M_PI
 #include <cstdio>      // for popen, pclose, fgets
 #include <filesystem>  // for std::filesystem::directory_iterator, exists
+#include <cstdlib>     // for setenv
+#include "core/geometry.h"     // for compute_geometry
+#include "core/planegroups.h"  // for fill_group_table, expand_to_p1
+#include "core/reader.h"       // for read_reflection_file
 #include "core/state.h"      // for the program-wide variables
+#include "fourier/grid.h"      // for index_maxima, plan_fft
+#include "fourier/tensor.h"    // for free_f3tensor
+#include "interact/map.h"      // for calc_plot_map
+#include "interact/signs.h"    // for assign_sign
 #include "support/fresh_state.h"  // for fresh_headless_state
 #include "support/run.h"      // for make_temp_dir, read_file, split_lines
 
@@ -112,16 +121,43 @@ void OutputTest::set_p1_signed(int n, int signed_count) {
   refl[nof_refl] = Reflection{};
 }
 
+void OutputTest::compute_real_map(const std::string &name, bool with_signs) {
+  setenv("HOME", make_test_home().c_str(), 1);
+  Synth = nullptr;  // the map arrays come from the planned grid
+  fill_group_table();
+  read_reflection_file(data_path(name + ".in").c_str(), false);
+  expand_to_p1();
+  index_maxima();
+  plan_fft();
+  compute_geometry();
+  if (with_signs)
+    for (const std::string &l : split_lines(read_file(data_path(name + ".signs")))) {
+      int h, k, s;
+      if (l.empty() || l[0] == '#' || std::sscanf(l.c_str(), "%d %d %d", &h, &k, &s) != 3) continue;
+      for (int i = 0; i < nof_refl_unique; ++i)
+        if (static_cast<int>(refl[i].h) == h && static_cast<int>(refl[i].k) == k) assign_sign(i, s);
+    }
+  calc_plot_map();
+}
+
+void OutputTest::free_real_map() {
+  free_f3tensor(Fobs_1, 1, 1, 1, grid_y, 1, grid_x + 2);
+  free_f3tensor(Synth, 1, 1, 1, 2 * grid_y, 1, 2 * grid_x);
+  rfftwnd_destroy_plan(pinv);
+  Fobs_1 = Synth = nullptr;
+  pinv = nullptr;
+}
+
 std::vector<std::string> OutputTest::lines_of(const std::string &name) const {
   EXPECT_TRUE(fs::exists(dir_ + "/" + name)) << name;
   return split_lines(read_file(dir_ + "/" + name));
 }
 
-Rendering render(const std::string &ps_path) {
+Rendering render(const std::string &path, int dpi) {
   Rendering r;
-  r.png = ps_path + ".png";
-  std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r50 -sOutputFile='" + r.png +
-                        "' '" + ps_path + "' 2>&1";
+  r.png = path + ".png";
+  std::string command = "gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=png16m -r" + std::to_string(dpi) +
+                        " -sOutputFile='" + r.png + "' '" + path + "' 2>&1";
   FILE *p = popen(command.c_str(), "r");
   if (!p) return r;
   char buffer[512];
@@ -129,4 +165,17 @@ Rendering render(const std::string &ps_path) {
   int status = pclose(p);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
+}
+
+RgbImage read_rgb_png(const std::string &path) {
+  RgbImage out;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return out;
+  image.format = PNG_FORMAT_RGB;
+  out.rgb.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, out.rgb.data(), 0, nullptr)) return RgbImage{};
+  out.width = static_cast<int>(image.width);
+  out.height = static_cast<int>(image.height);
+  return out;
 }

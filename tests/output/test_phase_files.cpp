@@ -108,35 +108,47 @@ TEST_F(OutputTest, FilesThatCannotBeCreatedAreReportedAndTheCounterAdvances) {
   EXPECT_EQ(FILE_COUNT, 4);
   EXPECT_EQ(split_lines(out), (Lines{"Can not write phased.out_3: No such file or directory.",
                                      "Can not write MAXENT_3.in: No such file or directory.",
-                                     "Can not write tavelin.ps_3: No such file or directory."}));
+                                     "Can not write tavelin.ps_3: No such file or directory.",
+                                     "Can not write peaks_3.out: No such file or directory.",
+                                     "Can not write tavelin_3.pdf: No such file or directory.",
+                                     "Can not write tavelin_3.svg: No such file or directory."}));
 }
 
-// A set number is used only when none of its three files exists, not even as a dangling link; the
+// A set number is used only when none of its six files exists, not even as a dangling link; the
 // files of earlier sets and runs are left as they are.
 TEST_F(OutputTest, NumberingSkipsEverySetThatHasAFile) {
   set_p2({{3, -2, 123.4567f, 4.5f, +1}});
   write_file(dir_ + "/phased.out_1", "earlier run\n");
   write_file(dir_ + "/tavelin.ps_2", "%!PS earlier page\nshowpage\n");
   ASSERT_EQ(symlink("nowhere", "MAXENT_3.in"), 0);
-  write_file(dir_ + "/MAXENT_5.in", "later\n");
+  write_file(dir_ + "/peaks_4.out", "earlier peaks\n");
+  write_file(dir_ + "/tavelin_5.pdf", "earlier PDF\n");
+  ASSERT_EQ(symlink("nowhere", "tavelin_6.svg"), 0);
+  write_file(dir_ + "/MAXENT_8.in", "later\n");
   testing::internal::CaptureStdout();
   EXPECT_TRUE(write_out());
   EXPECT_TRUE(write_out());
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(split_lines(out), (Lines{"Wrote phased.out_4, MAXENT_4.in, tavelin.ps_4.",
-                                     "Wrote phased.out_6, MAXENT_6.in, tavelin.ps_6."}));
-  EXPECT_EQ(FILE_COUNT, 7);
+  EXPECT_EQ(split_lines(out), (Lines{"Wrote phased.out_7, MAXENT_7.in, tavelin.ps_7.",
+                                     "Wrote peaks_7.out, tavelin_7.pdf, tavelin_7.svg.",
+                                     "Wrote phased.out_9, MAXENT_9.in, tavelin.ps_9.",
+                                     "Wrote peaks_9.out, tavelin_9.pdf, tavelin_9.svg."}));
+  EXPECT_EQ(FILE_COUNT, 10);
   EXPECT_EQ(read_file(dir_ + "/phased.out_1"), "earlier run\n");
   EXPECT_EQ(read_file(dir_ + "/tavelin.ps_2"), "%!PS earlier page\nshowpage\n");
-  EXPECT_EQ(read_file(dir_ + "/MAXENT_5.in"), "later\n");
-  EXPECT_FALSE(fs::exists(dir_ + "/phased.out_5"));
-  EXPECT_EQ(lines_of("phased.out_4").size(), 2u);
+  EXPECT_EQ(read_file(dir_ + "/peaks_4.out"), "earlier peaks\n");
+  EXPECT_EQ(read_file(dir_ + "/tavelin_5.pdf"), "earlier PDF\n");
+  EXPECT_EQ(read_file(dir_ + "/MAXENT_8.in"), "later\n");
+  EXPECT_FALSE(fs::exists(dir_ + "/phased.out_8"));
+  EXPECT_EQ(lines_of("phased.out_7").size(), 2u);
   // Nothing else is left behind: no temporary file of any write.
   std::vector<std::string> names;
   for (const auto &e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
   std::sort(names.begin(), names.end());
-  EXPECT_EQ(names, (Lines{"MAXENT_3.in", "MAXENT_4.in", "MAXENT_5.in", "MAXENT_6.in", "phased.out_1", "phased.out_4",
-                          "phased.out_6", "tavelin.ps_2", "tavelin.ps_4", "tavelin.ps_6"}));
+  EXPECT_EQ(names, (Lines{"MAXENT_3.in", "MAXENT_7.in", "MAXENT_8.in", "MAXENT_9.in", "peaks_4.out", "peaks_7.out",
+                          "peaks_9.out", "phased.out_1", "phased.out_7", "phased.out_9", "tavelin.ps_2",
+                          "tavelin.ps_7", "tavelin.ps_9", "tavelin_5.pdf", "tavelin_6.svg", "tavelin_7.pdf",
+                          "tavelin_7.svg", "tavelin_9.pdf", "tavelin_9.svg"}));
 }
 
 // Output files get the usual permissions (0666 less the umask), like any file the program creates.
@@ -145,7 +157,7 @@ TEST_F(OutputTest, OutputFilesAreReadableByOthers) {
   const mode_t old = umask(022);
   write_out();
   umask(old);
-  for (const char *name : {"phased.out_1", "MAXENT_1.in", "tavelin.ps_1"})
+  for (const char *name : {"phased.out_1", "MAXENT_1.in", "tavelin.ps_1", "peaks_1.out", "tavelin_1.pdf", "tavelin_1.svg"})
     EXPECT_EQ(fs::status(dir_ + "/" + name).permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read | fs::perms::others_read)
         << name;

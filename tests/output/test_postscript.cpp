@@ -1,24 +1,16 @@
 // The PostScript page: prolog, signed-reflection list, pens, page transform, discs, frame and contours.
 #include <gtest/gtest.h>
-#include <png.h>       // for png_image, png_image_begin_read_from_file, png_image_finish_read
 #include <cstdio>      // for FILE, open_memstream, fclose
 #include <algorithm>   // for std::max, std::min
-#include <cstdlib>     // for free, setenv, std::abs
+#include <cstdlib>     // for free, std::abs
 #include <string>      // for std::string
 #include <vector>      // for std::vector
 #include "core/state.h"        // for the program-wide variables
 #include "display/contour.h"   // for cell_frame, tile_to_screen
 #include "display/gl/gl.h"     // for COLOUR_*
 #include "output/output.h"     // for write_out, write_postscript, moveps, drawps, colorps, circfps, COLOUR_PAGE_AXES
-#include "core/geometry.h"     // for compute_geometry
-#include "core/planegroups.h"  // for fill_group_table, expand_to_p1
-#include "core/reader.h"      // for read_reflection_file
-#include "fourier/grid.h"      // for index_maxima, plan_fft
-#include "interact/map.h"      // for calc_plot_map
-#include "fourier/tensor.h"    // for free_f3tensor
-#include "interact/signs.h"    // for assign_sign
-#include "output_fixture.h"    // for OutputTest, TestReflection, render
-#include "support/run.h"       // for make_test_home, source_path, read_file, split_lines
+#include "output_fixture.h"    // for OutputTest, TestReflection, render, read_rgb_png
+#include "support/run.h"       // for split_lines
 
 using Lines = std::vector<std::string>;
 
@@ -243,40 +235,17 @@ TEST_F(OutputTest, FrameAndContoursFollowTheScreenWalk) {
 // frame and contours in the map box (the png16m device does not smooth edges, so colours are the
 // pens' own, give or take rounding).
 TEST_F(OutputTest, GhostscriptDrawsTheDiscsAndTheMapOfARealMap) {
-  setenv("HOME", make_test_home().c_str(), 1);
-  Synth = nullptr;  // the map arrays come from the planned grid
-  fill_group_table();
-  read_reflection_file(data_path("p2_g64.in").c_str(), false);
-  expand_to_p1();
-  index_maxima();
-  plan_fft();
-  ASSERT_EQ(grid_x, 64);
-  ASSERT_EQ(grid_y, 64);
-  compute_geometry();
-  for (const std::string &l : split_lines(read_file(data_path("p2_g64.signs")))) {
-    int h, k, s;
-    if (l.empty() || l[0] == '#' || std::sscanf(l.c_str(), "%d %d %d", &h, &k, &s) != 3) continue;
-    for (int i = 0; i < nof_refl_unique; ++i)
-      if (static_cast<int>(refl[i].h) == h && static_cast<int>(refl[i].k) == k) assign_sign(i, s);
-  }
-  calc_plot_map();
+  compute_real_map("p2_g64", true);
   write_out();
-  free_f3tensor(Fobs_1, 1, 1, 1, grid_y, 1, grid_x + 2);
-  free_f3tensor(Synth, 1, 1, 1, 2 * grid_y, 1, 2 * grid_x);
-  rfftwnd_destroy_plan(pinv);
-  Fobs_1 = Synth = nullptr;
-  pinv = nullptr;
+  free_real_map();
   ASSERT_GT(nof_contours, 2);
 
   Rendering r = render(dir_ + "/tavelin.ps_1");
   ASSERT_EQ(r.status, 0) << r.messages;
   ASSERT_EQ(r.messages, "");
-  png_image image{};
-  image.version = PNG_IMAGE_VERSION;
-  ASSERT_TRUE(png_image_begin_read_from_file(&image, r.png.c_str()));
-  image.format = PNG_FORMAT_RGB;
-  std::vector<unsigned char> rgb(PNG_IMAGE_SIZE(image));
-  ASSERT_TRUE(png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr));
+  const RgbImage image = read_rgb_png(r.png);
+  ASSERT_GT(image.width, 0);
+  const std::vector<unsigned char> &rgb = image.rgb;
   const int w = image.width, h = image.height;
 
   // Pixels of a colour in the page rectangle around the screen box [sx1, sx2] x [sy1, sy2].

@@ -2,8 +2,9 @@
 #include "display/gl/gl.h"
 #include <csignal>                   // for std::sig_atomic_t, sigaction, SIGINT, SIGTERM
 #include <cmath>                     // for std::floor, std::isfinite, std::sqrt
+#include <cstdio>                    // for FILE, std::fopen, std::fclose
 #include <cstdlib>                   // for std::getenv, std::strtol
-#include <cstring>                   // for std::memset, std::strcmp
+#include <cstring>                   // for std::memset, std::memcpy, std::strcmp
 #include <unistd.h>                  // for sleep
 #include <utility>                   // for std::swap
 #include "core/fail.h"               // for fail
@@ -665,6 +666,16 @@ void sboxfi(long x1, long y1, long x2, long y2) {
   fill_rect(x1, y1, x2, y2);
 }
 
+void gl_pixels(int x, int y, const unsigned char *indices, int n) {
+  if (recorder) record(GlOp::Pixels, static_cast<float>(x), static_cast<float>(y), static_cast<float>(n));
+  if (y < 0 || y >= fb_height || n <= 0) return;
+  const int first = x < 0 ? -x : 0, end = x + n > fb_width ? fb_width - x : n;
+  if (first >= end) return;
+  std::memcpy(framebuffer.data() + static_cast<size_t>(y) * fb_width + x + first, indices + first,
+              static_cast<size_t>(end - first));
+  dirty = true;
+}
+
 long getbutton(int device) {
   ensure_started();
   return device >= 0 && device < 256 ? devices.down[device] : 0;
@@ -806,7 +817,13 @@ int gl_pixel(int x, int y) {
 }
 
 bool gl_write_png(const char *path) {
-  return fb_width > 0 && gl_detail::write_png(path, framebuffer.data(), fb_width, fb_height);
+  if (fb_width <= 0) return false;
+  FILE *f = std::fopen(path, "wb");
+  if (!f) return false;
+  const bool made = gl_detail::write_png(f, framebuffer.data(), fb_width, fb_height);
+  return std::fclose(f) == 0 && made;
 }
+
+bool gl_write_png_file(FILE *f) { return fb_width > 0 && gl_detail::write_png(f, framebuffer.data(), fb_width, fb_height); }
 
 void gl_record(std::vector<GlCall> *calls) { recorder = calls; }

@@ -1,6 +1,7 @@
 // The graphics layer: colour-index drawing into one framebuffer and polled input, in three faces
 // (an SDL2 window, a headless framebuffer driven by an input script, a recorder of drawing calls).
 #pragma once
+#include <cstdio>            // for FILE
 #include <initializer_list>  // for std::initializer_list
 #include <string>            // for std::string
 #include <vector>            // for std::vector
@@ -41,6 +42,9 @@ constexpr int IKEY = 38;
 constexpr int LKEY = 43;
 constexpr int TKEY = 25;
 constexpr int OKEY = 40;
+constexpr int AKEY = 11;
+constexpr int WKEY = 16;
+constexpr int DKEY = 18;
 
 // Colour indices.
 constexpr int COLOUR_BACKGROUND = 96;
@@ -50,6 +54,13 @@ constexpr int COLOUR_PLUS = 90;
 constexpr int COLOUR_MINUS = 227;
 constexpr int COLOUR_LOW_CONTOUR = 217;
 constexpr int COLOUR_LABEL = 138;
+constexpr int COLOUR_PEAK = 100;  // the marks and numbers of the map's peaks
+// The shading ramp under the contours: shade s (1 .. SHADES - 1) of a value below zero is colour
+// COLOUR_SHADE_NEGATIVE + s, of a value above zero COLOUR_SHADE_POSITIVE + s (indices 17..47 and
+// 49..79); shade 0 is the background itself.
+constexpr int SHADES = 32;
+constexpr int COLOUR_SHADE_NEGATIVE = 16;
+constexpr int COLOUR_SHADE_POSITIVE = 48;
 
 // --- The operations the program draws and reads through ---
 long getgdesc(long what);
@@ -72,6 +83,8 @@ void draw2(float x, float y);
 void pnt2(float x, float y);
 void circfs(short x, short y, short radius);
 void sboxfi(long x1, long y1, long x2, long y2);
+// Sets the n pixels from window pixel (x, y) rightward to the given colour indices (clipped).
+void gl_pixels(int x, int y, const unsigned char *indices, int n);
 long getbutton(int device);
 long getvaluator(int valuator);
 
@@ -152,13 +165,15 @@ int gl_height();
 int gl_pixel(int x, int y);
 // Writes the framebuffer as a PNG in the window's colours; false when the file cannot be written.
 bool gl_write_png(const char *path);
+// The same into an open file; false when the PNG cannot be made (a write error shows in the file).
+bool gl_write_png_file(FILE *f);
 
 // --- Recorder, for unit tests ---
-enum class GlOp { Color, Move, Draw, Point, Cmov, Text, Circle, Box, Clear };
+enum class GlOp { Color, Move, Draw, Point, Cmov, Text, Circle, Box, Clear, Pixels };
 struct GlCall {
   GlOp op;
-  float x = 0, y = 0;    // Move, Draw, Point, Cmov; Circle centre; Box first corner
-  float x2 = 0, y2 = 0;  // Box second corner; Circle radius in x2
+  float x = 0, y = 0;    // Move, Draw, Point, Cmov; Circle centre; Box first corner; first of Pixels
+  float x2 = 0, y2 = 0;  // Box second corner; Circle radius in x2; count of Pixels in x2
   int colour = 0;        // Color: the index; every call: the colour current at the call
   std::string text;      // Text
 };

@@ -1,5 +1,6 @@
 // Pieces of the graphics layer shared between its own files (not for the rest of the program).
 #pragma once
+#include <cstdio>  // for FILE
 #include <string>  // for std::string
 
 namespace gl_detail {
@@ -19,8 +20,8 @@ void present(bool force);
 // The window's colours: red, green, blue of each of the 256 colour indices.
 const unsigned char (*palette())[3];
 
-// Writes the picture (bottom row first) as an 8-bit palette PNG, top row first; false on failure.
-bool write_png(const char *path, const unsigned char *framebuffer, int width, int height);
+// Writes the picture (bottom row first) into f as an 8-bit palette PNG, top row first; false on failure.
+bool write_png(FILE *f, const unsigned char *framebuffer, int width, int height);
 
 // The 9x15 font: 15 rows, top first, bit c set where column c (0..8) is ink; nullptr outside 32..126.
 const unsigned short *glyph_rows(unsigned char c);

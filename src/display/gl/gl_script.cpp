@@ -54,6 +54,7 @@ const struct {
     {"WHEELDOWN", WHEELDOWN},       {"LEFTSHIFTKEY", LEFTSHIFTKEY}, {"RIGHTSHIFTKEY", RIGHTSHIFTKEY},
     {"UKEY", UKEY},                 {"YKEY", YKEY},                 {"LKEY", LKEY},
     {"IKEY", IKEY},                 {"TKEY", TKEY},                 {"OKEY", OKEY},
+    {"AKEY", AKEY},                 {"DKEY", DKEY},                 {"WKEY", WKEY},
 };
 
 struct LineError {

@@ -29,6 +29,7 @@ const struct {
     {F1KEY + 10, SDL_SCANCODE_F11},     {F12KEY, SDL_SCANCODE_F12},
     {LEFTSHIFTKEY, SDL_SCANCODE_LSHIFT}, {RIGHTSHIFTKEY, SDL_SCANCODE_RSHIFT}, {UKEY, SDL_SCANCODE_U},
     {YKEY, SDL_SCANCODE_Y},             {LKEY, SDL_SCANCODE_L},           {IKEY, SDL_SCANCODE_I},
+    {AKEY, SDL_SCANCODE_A},             {DKEY, SDL_SCANCODE_D},           {WKEY, SDL_SCANCODE_W},
 };
 
 int mouse_device(Uint8 button) {

@@ -166,6 +166,30 @@ TEST_F(Draw, CirclesFillEveryPixelWithinTheRadius) {
   EXPECT_EQ(pixels_of(COLOUR_MINUS).size(), static_cast<size_t>(W * H));
 }
 
+// A run of colour indices lands from its first pixel rightward, the part outside the framebuffer left out.
+TEST_F(Draw, PixelRunsAreSetFromTheLeftAndClipped) {
+  const unsigned char run[4] = {COLOUR_PLUS, COLOUR_MINUS, COLOUR_PLUS, COLOUR_MINUS};
+  struct Case {
+    int x, y;
+    Pixels plus, minus;
+  };
+  const Case cases[] = {
+      {3, 5, {{3, 5}, {5, 5}}, {{4, 5}, {6, 5}}},
+      {-2, 5, {{0, 5}}, {{1, 5}}},                  // the first two lie left of the framebuffer
+      {W - 3, 0, {{W - 3, 0}, {W - 1, 0}}, {{W - 2, 0}}},  // the last one lies right of it
+      {-4, 5, {}, {}},                              // wholly to the left
+      {W, 5, {}, {}},                               // wholly to the right
+      {3, H, {}, {}},                               // above
+      {3, -1, {}, {}},                              // below
+  };
+  for (const Case &c : cases) {
+    gl_init_headless(W, H);
+    gl_pixels(c.x, c.y, run, 4);
+    EXPECT_EQ(pixels_of(COLOUR_PLUS), c.plus) << c.x << "," << c.y;
+    EXPECT_EQ(pixels_of(COLOUR_MINUS), c.minus) << c.x << "," << c.y;
+  }
+}
+
 TEST_F(Draw, ClearFillsTheViewport) {
   sboxfi(1, 1, 3, 3);
   color(COLOUR_BACKGROUND);
@@ -299,17 +323,32 @@ TEST(Snapshot, PngHoldsTheColourIndicesTopRowFirst) {
   EXPECT_FALSE(gl_write_png("/nonexistent-dir/shot.png"));
 }
 
-TEST(Palette, TheSevenColoursAreDistinctAndOthersBlack) {
+// The named colours are distinct and not black; each shading ramp runs evenly from the background to its
+// hue (teal #1e9eb4 below zero, orange #d86e1e above, as the README's colour map gives them); every
+// other index is black.
+TEST(Palette, NamedColoursAndTheShadingRampsAndOthersBlack) {
   const unsigned char(*p)[3] = gl_detail::palette();
-  const int used[] = {COLOUR_BACKGROUND, COLOUR_TEXT,       COLOUR_AXES, COLOUR_PLUS,
-                      COLOUR_MINUS,      COLOUR_LOW_CONTOUR, COLOUR_LABEL};
+  const int used[] = {COLOUR_BACKGROUND, COLOUR_TEXT,       COLOUR_AXES,  COLOUR_PLUS,
+                      COLOUR_MINUS,      COLOUR_LOW_CONTOUR, COLOUR_LABEL, COLOUR_PEAK};
   std::set<std::vector<int>> seen;
   for (int i : used) seen.insert({p[i][0], p[i][1], p[i][2]});
   seen.insert({0, 0, 0});
-  EXPECT_EQ(seen.size(), 8u);
+  EXPECT_EQ(seen.size(), 9u);
+  const struct {
+    int base;
+    int hue[3];
+  } ramps[] = {{COLOUR_SHADE_NEGATIVE, {0x1e, 0x9e, 0xb4}}, {COLOUR_SHADE_POSITIVE, {0xd8, 0x6e, 0x1e}}};
+  for (const auto &ramp : ramps)
+    for (int s = 1; s < SHADES; ++s)
+      for (int c = 0; c < 3; ++c) {
+        const double t = static_cast<double>(s) / (SHADES - 1);
+        EXPECT_NEAR(p[ramp.base + s][c], p[COLOUR_BACKGROUND][c] + t * (ramp.hue[c] - p[COLOUR_BACKGROUND][c]), 0.5)
+            << ramp.base << " shade " << s << " channel " << c;
+      }
   for (int i = 0; i < 256; ++i) {
     bool listed = false;
     for (int u : used) listed = listed || u == i;
+    for (const auto &ramp : ramps) listed = listed || (i > ramp.base && i < ramp.base + SHADES);
     if (!listed) {
       EXPECT_EQ(p[i][0] + p[i][1] + p[i][2], 0) << i;
     }

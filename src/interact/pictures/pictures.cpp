@@ -1,0 +1,48 @@
+// The keys that change the picture of the map without computing it again: peaks (A) and shading (D).
+#include "interact/pictures/pictures.h"
+#include <cstdio>               // for snprintf
+#include "core/state.h"         // for peaks, nof_peaks, PEAKS_MARKED, SHADED, map_shown, SUM_SUPER, MIN_SUPER, line
+#include "display/map_panel.h"  // for draw_map_panel
+#include "display/peaks/peak_marks.h"  // for MARKED_PEAKS
+#include "display/screen.h"     // for showline
+
+namespace {
+
+// The map panel drawn again from the map on the screen; a superposition map keeps its name, which
+// the drawing takes from the flags its computation sets.
+void redraw_map() {
+  SUM_SUPER = map_shown == MAP_SUM;
+  MIN_SUPER = map_shown == MAP_MINIMUM;
+  draw_map_panel();
+  SUM_SUPER = MIN_SUPER = 0;
+}
+
+}  // namespace
+
+void list_peaks() {
+  if (nof_peaks == 0) {
+    showline("The map has no peak above zero.");
+    return;
+  }
+  showline("Peak         x       y  height");
+  for (int i = 0; i < nof_peaks && i < MARKED_PEAKS; ++i) {
+    std::snprintf(line, sizeof line, "%4d  %7.4f %7.4f  %5.3f", i + 1, static_cast<double>(peaks[i].x),
+                  static_cast<double>(peaks[i].y), static_cast<double>(peaks[i].height));
+    showline(line);
+  }
+}
+
+void toggle_peaks() {
+  PEAKS_MARKED = !PEAKS_MARKED;
+  redraw_map();
+  if (PEAKS_MARKED)
+    list_peaks();
+  else
+    showline("Peak marks off.");
+}
+
+void toggle_shading() {
+  SHADED = !SHADED;
+  redraw_map();
+  showline(SHADED ? "Shading on: teal below zero, orange above." : "Shading off.");
+}

@@ -1,0 +1,28 @@
+// The window as a PNG at its own resolution (key W).
+#include "output/pages/window_png.h"
+#include <cstdio>            // for snprintf
+#include <string>            // for std::string
+#include "core/files.h"      // for write_next_numbered
+#include "core/state.h"      // for line
+#include "display/gl/gl.h"   // for gl_write_png_file
+#include "display/screen.h"  // for showline
+
+bool write_window_png() {
+  std::string name, why;
+  const bool written = write_next_numbered(
+      "window_%d.png", 99999,
+      [](FILE *f, std::string *failure) {
+        if (gl_write_png_file(f)) return true;
+        *failure = "the PNG could not be made";
+        return false;
+      },
+      &name, &why);
+  if (written)
+    std::snprintf(line, sizeof line, "Wrote %s.", name.c_str());
+  else if (why.empty())
+    std::snprintf(line, sizeof line, "No free number for window_N.png up to 99999.");
+  else
+    std::snprintf(line, sizeof line, "Can not write %s: %s.", name.c_str(), why.c_str());
+  showline(line);
+  return written;
+}
