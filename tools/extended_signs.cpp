@@ -2,19 +2,13 @@
 // the best combination of the N strongest reflections, and the same signs extended by Sigma-2 and
 // refined on the E-map (the largest working set). The README's picture of the two maps is made from them.
 // Usage: extended_signs DATA.in N CHOSEN.phases EXTENDED.phases
-#include <algorithm>                // for std::stable_sort
 #include <cmath>                    // for fabs
 #include <cstdio>                   // for FILE, fopen, fprintf, fclose
 #include <cstdlib>                  // for atoi
 #include <vector>                   // for std::vector
-#include "core/geometry.h"          // for compute_geometry
-#include "core/planegroups.h"       // for fill_group_table, expand_to_p1
-#include "core/reader.h"            // for read_reflection_file
 #include "core/state.h"             // for refl, permuted, NOF_PERMUTED, ranking_order
 #include "fourier/extend/extend.h"  // for WorkingSet, build_working_set, sigma2_cycles, refine_on_emap
-#include "fourier/figures.h"        // for normalise_amplitudes
-#include "fourier/grid.h"           // for index_maxima
-#include "permute/ranking.h"        // for rank_run
+#include "strongest_run.h"          // for rank_strongest
 
 // The members 0 .. count-1 of the working set with the given signs, as phase list lines.
 static bool write_list(const char *name, const WorkingSet &ws, const std::vector<signed char> &signs, int count) {
@@ -34,19 +28,7 @@ int main(int argc, char **argv) {
     std::fprintf(stderr, "Usage: %s DATA.in N CHOSEN.phases EXTENDED.phases  (N from 2 to %d)\n", argv[0], MAX_PERMUTED);
     return 1;
   }
-  init_state();
-  fill_group_table();
-  read_reflection_file(argv[1], false);
-  expand_to_p1();
-  index_maxima();
-  compute_geometry();
-  normalise_amplitudes();
-  std::vector<int> order;
-  for (int u = 0; u < nof_refl_unique; ++u) order.push_back(u);
-  std::stable_sort(order.begin(), order.end(), [](int a, int b) { return refl[a].F > refl[b].F; });
-  NOF_PERMUTED = std::min(chosen, nof_refl_unique);
-  for (int i = 0; i < NOF_PERMUTED; ++i) permuted[i] = order[i];
-  rank_run(1 << NOF_PERMUTED);
+  rank_strongest(argv[1], chosen);
   const int best = ranking_order[0];
 
   WorkingSet ws;

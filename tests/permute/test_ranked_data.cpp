@@ -78,11 +78,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(RankCase{"p2", true, 10}, RankCase{"p2", true, 12}, RankCase{"pgg", true, 10},
                     RankCase{"pgg", true, 12}, RankCase{"p6", true, 10}, RankCase{"p6", true, 12},
                     RankCase{"p4g_g64", false, 10}, RankCase{"p4g_g64", false, 12},
-                    RankCase{"p6m_g256", false, 10}, RankCase{"p6m_g256", false, 12}),
+                    RankCase{"p6m_g256", false, 10}, RankCase{"p6m_g256", false, 12},
+                    RankCase{"p2_g64", false, 10}, RankCase{"p2_g64", false, 12}),
     case_name);
 
-// The sets where the true signs do not come first (see the README, "What it achieved"): run with
-// --gtest_also_run_disabled_tests to see their ranks.
+// The sets of 300 and 3000 point atoms, where the true signs do not come first (see the README, "What it
+// achieved"): run with --gtest_also_run_disabled_tests to see their ranks.
 class RankedDataNotFirst : public testing::TestWithParam<RankCase> {};
 
 TEST_P(RankedDataNotFirst, DISABLED_RankOfTheTrueSigns) {
@@ -92,8 +93,7 @@ TEST_P(RankedDataNotFirst, DISABLED_RankOfTheTrueSigns) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BenchmarkSets, RankedDataNotFirst,
-                         testing::Values(RankCase{"p2_g64", false, 10}, RankCase{"p2_g64", false, 12},
-                                         RankCase{"p2_g256", false, 10}, RankCase{"p2_g256", false, 12},
+                         testing::Values(RankCase{"p2_g256", false, 10}, RankCase{"p2_g256", false, 12},
                                          RankCase{"p2_g1024", false, 10}, RankCase{"p2_g1024", false, 12}),
                          case_name);
 

@@ -2,18 +2,20 @@
 // scoring that map.
 //
 // Design: whatever does not depend on the combination is made once per run (build_working_set): the
-// members, their Sigma-2 pairs, and each member's term of the E-map on the points of one symmetric
-// unit of the cell, already multiplied by |E| and by the root of the number of cell points the point
-// stands for (so sums of squares over the unit are sums over the cell). A combination then costs
-// the Sigma-2 cycles over the pair lists, one sum of the terms into rho, and, for each free member
-// of a refinement pass, one run over the points adding up min(rho - 2 s B, 0)^2: the flip would
-// change rho by -2 s B, so the trial writes nothing, and rho is updated in place only for a flip
-// that is kept. The points are padded to a multiple of eight and run through eight at a time in
-// vector registers (AVX2 where the processor has it); everything is float32. Combinations are
-// independent: two threads take every other one, each with its own scratch.
+// members, their Sigma-2 pairs, the weak reflections' terms, and each member's term of the E-map on
+// the points of one symmetric unit of the cell, already multiplied by |E| and by the root of the number
+// of cell points the point stands for (so sums of squares over the unit are sums over the cell). A
+// combination then costs the Sigma-2 cycles over the pair lists, one sum of the terms into rho, and,
+// for each free member of a refinement pass, one run over the points adding up min(rho - 2 s B, 0)^2
+// and one over the member's few weak terms: the flip would change rho by -2 s B and each P_g by
+// -2 s w s_other, so the trial writes nothing, and rho and P are updated in place only for a flip that
+// is kept. The points are padded to a multiple of eight and run through eight at a time in vector
+// registers (AVX2 where the processor has it); everything is float32. Combinations are independent:
+// two threads take every other one, each with its own scratch.
 #include "fourier/extend/extend.h"
 #include <algorithm>          // for std::sort, std::lower_bound, std::max, std::min, std::remove_if
-#include <cmath>              // for tanh, log, sqrt, cos
+#include <utility>            // for std::make_pair
+#include <cmath>              // for tanh, log, sqrt, cos, fabs
 #include <cstdlib>            // for abs
 #include <cstring>            // for memcpy
 #include <thread>             // for std::thread, the second thread of a run
@@ -121,71 +123,141 @@ void hold_origin(WorkingSet *ws) {
 // One number per lattice point (indices are at most 100000 in size).
 long long point_key(int h, int k) { return static_cast<long long>(h) * 4000003LL + k; }
 
-// Every pair (q, h - q) of points of the largest set for each free member h; the pairs of a member
-// sorted by their later partner, so that each smaller set takes a prefix.
-void collect_pairs(WorkingSet *ws) {
-  struct Point {
-    long long key;
-    int h, k, member, f;
-  };
-  std::vector<Point> lattice;
+// A point of the lattice of the largest set: a copy or mate of a member, with its sign factor.
+struct LatticePoint {
+  long long key;
+  int h, k, member, f;
+};
+
+// Every copy and mate of every member, sorted by key.
+std::vector<LatticePoint> member_lattice(const WorkingSet &ws) {
+  std::vector<LatticePoint> lattice;
   OrbitPoint orbit[MAX_ORBIT];
-  for (int i = 0; i < ws->size; ++i) {
-    const int count = orbit_points(ws->u[i], orbit);
+  for (int i = 0; i < ws.size; ++i) {
+    const int count = orbit_points(ws.u[i], orbit);
     for (int j = 0; j < count; ++j) lattice.push_back({point_key(orbit[j].h, orbit[j].k), orbit[j].h, orbit[j].k, i, orbit[j].f});
   }
-  std::sort(lattice.begin(), lattice.end(), [](const Point &a, const Point &b) { return a.key < b.key; });
-  struct Pair {
-    int a, b;
-    float w;
-  };
-  std::vector<Pair> pairs;
+  std::sort(lattice.begin(), lattice.end(), [](const LatticePoint &a, const LatticePoint &b) { return a.key < b.key; });
+  return lattice;
+}
+
+// Two members a <= b and the weight of their pair.
+struct MemberPair {
+  int a, b;
+  float w;
+};
+
+// The pairs of lattice points (q, (h, k) - q) as pairs of members, sorted by b and then a. Pairs of the
+// same two members (the two orders, other copies) share s_a s_b: one pair, the weights added; a sum of
+// zero (as the pairs of a systematic absence give) is no pair at all.
+void pairs_adding_up_to(const std::vector<LatticePoint> &lattice, const WorkingSet &ws, int h, int k,
+                        std::vector<MemberPair> *pairs) {
+  pairs->clear();
+  for (const LatticePoint &q : lattice) {
+    const long long want = point_key(h - q.h, k - q.k);
+    const auto r = std::lower_bound(lattice.begin(), lattice.end(), want,
+                                    [](const LatticePoint &p, long long key) { return p.key < key; });
+    if (r == lattice.end() || r->key != want) continue;
+    const int a = std::min(q.member, r->member), b = std::max(q.member, r->member);
+    pairs->push_back({a, b, static_cast<float>(q.f * r->f) * ws.e[a] * ws.e[b]});
+  }
+  std::sort(pairs->begin(), pairs->end(), [](const MemberPair &x, const MemberPair &y) { return x.b < y.b || (x.b == y.b && x.a < y.a); });
+  size_t kept = 0;
+  for (size_t j = 0; j < pairs->size(); ++j) {
+    MemberPair &p = (*pairs)[j];
+    if (kept > 0 && (*pairs)[kept - 1].a == p.a && (*pairs)[kept - 1].b == p.b) {
+      (*pairs)[kept - 1].w += p.w;
+    } else {
+      (*pairs)[kept++] = p;
+    }
+  }
+  pairs->resize(kept);
+  pairs->erase(std::remove_if(pairs->begin(), pairs->end(), [](const MemberPair &x) { return x.w == 0; }), pairs->end());
+}
+
+// The Sigma-2 pairs of each free member, those of each smaller set a prefix.
+void collect_pairs(WorkingSet *ws) {
+  const std::vector<LatticePoint> lattice = member_lattice(*ws);
+  std::vector<MemberPair> pairs;
   ws->pair_start.assign(ws->size + 1, 0);
   for (int level = 0; level < EXTEND_LEVELS; ++level) ws->pair_end[level].assign(ws->size, 0);
   ws->pair_a.clear();
   ws->pair_b.clear();
   ws->pair_w.clear();
   for (int i = 0; i < ws->size; ++i) {
-    ws->pair_start[i] = static_cast<int>(ws->pair_a.size());
-    pairs.clear();
-    if (ws->sign[i] == 0) {
-      const int h = index_h(ws->u[i]), k = index_k(ws->u[i]);
-      for (const Point &q : lattice) {
-        const long long want = point_key(h - q.h, k - q.k);
-        const auto r = std::lower_bound(lattice.begin(), lattice.end(), want,
-                                        [](const Point &p, long long key) { return p.key < key; });
-        if (r == lattice.end() || r->key != want) continue;
-        const int a = std::min(q.member, r->member), b = std::max(q.member, r->member);
-        pairs.push_back({a, b, static_cast<float>(q.f * r->f) * ws->e[a] * ws->e[b]});
-      }
-      // Pairs of the same two members (the two orders, other copies) share x_a x_b: one term, the
-      // weights added; a sum of zero (as the pairs of a systematic absence give) is no term at all.
-      std::sort(pairs.begin(), pairs.end(), [](const Pair &x, const Pair &y) { return x.b < y.b || (x.b == y.b && x.a < y.a); });
-      size_t kept = 0;
-      for (size_t j = 0; j < pairs.size(); ++j) {
-        if (kept > 0 && pairs[kept - 1].a == pairs[j].a && pairs[kept - 1].b == pairs[j].b) {
-          pairs[kept - 1].w += pairs[j].w;
-        } else {
-          pairs[kept++] = pairs[j];
-        }
-      }
-      pairs.resize(kept);
-      pairs.erase(std::remove_if(pairs.begin(), pairs.end(), [](const Pair &x) { return x.w == 0; }), pairs.end());
-    }
     const int first = static_cast<int>(ws->pair_a.size());
-    for (const Pair &p : pairs) {
+    ws->pair_start[i] = first;
+    pairs.clear();
+    if (ws->sign[i] == 0) pairs_adding_up_to(lattice, *ws, index_h(ws->u[i]), index_k(ws->u[i]), &pairs);
+    for (const MemberPair &p : pairs) {
       ws->pair_a.push_back(p.a);
       ws->pair_b.push_back(p.b);
       ws->pair_w.push_back(p.w);
     }
     for (int level = 0; level < EXTEND_LEVELS; ++level) {
       int end = first;
-      while (end < first + static_cast<int>(pairs.size()) && ws->pair_b[end] < ws->level_size[level])
-        ++end;
+      while (end < first + static_cast<int>(pairs.size()) && ws->pair_b[end] < ws->level_size[level]) ++end;
       ws->pair_end[level][i] = end;
     }
   }
   ws->pair_start[ws->size] = static_cast<int>(ws->pair_a.size());
+}
+
+// The weak reflections (not members, |E| below WEAK_E) that pairs of members add up to: their terms,
+// their spreads at each level, and each member's terms with another member.
+void collect_weak(WorkingSet *ws) {
+  const std::vector<LatticePoint> lattice = member_lattice(*ws);
+  std::vector<char> member(nof_refl_unique, 0);
+  for (int u : ws->u) member[u] = 1;
+  std::vector<MemberPair> pairs;
+  ws->weak = 0;
+  ws->term_g.clear();
+  ws->term_a.clear();
+  ws->term_b.clear();
+  ws->term_w.clear();
+  for (int u = 0; u < nof_refl_unique; ++u) {
+    if (member[u] || !(E_norm[u] < WEAK_E)) continue;
+    pairs_adding_up_to(lattice, *ws, index_h(u), index_k(u), &pairs);
+    if (pairs.empty()) continue;
+    for (const MemberPair &p : pairs) {
+      ws->term_g.push_back(ws->weak);
+      ws->term_a.push_back(p.a);
+      ws->term_b.push_back(p.b);
+      ws->term_w.push_back(p.w);
+    }
+    ++ws->weak;
+  }
+  const int terms = static_cast<int>(ws->term_g.size());
+  for (int level = 0; level < EXTEND_LEVELS; ++level) {
+    std::vector<double> squares(ws->weak, 0.0);
+    for (int t = 0; t < terms; ++t)
+      if (ws->term_b[t] < ws->level_size[level]) squares[ws->term_g[t]] += static_cast<double>(ws->term_w[t]) * ws->term_w[t];
+    ws->weak_scale[level].assign(ws->weak, 0.0f);
+    for (int g = 0; g < ws->weak; ++g)
+      if (squares[g] > 0) ws->weak_scale[level][g] = static_cast<float>(1 / std::sqrt(squares[g]));
+  }
+  // Each term with two members in both their lists; the terms are in order of g, and so the lists.
+  ws->inc_start.assign(ws->size + 1, 0);
+  for (int t = 0; t < terms; ++t)
+    if (ws->term_a[t] != ws->term_b[t]) {
+      ++ws->inc_start[ws->term_a[t] + 1];
+      ++ws->inc_start[ws->term_b[t] + 1];
+    }
+  for (int i = 0; i < ws->size; ++i) ws->inc_start[i + 1] += ws->inc_start[i];
+  ws->inc_g.assign(ws->inc_start[ws->size], 0);
+  ws->inc_other.assign(ws->inc_start[ws->size], 0);
+  ws->inc_w.assign(ws->inc_start[ws->size], 0.0f);
+  std::vector<int> next(ws->inc_start.begin(), ws->inc_start.end() - 1);
+  for (int t = 0; t < terms; ++t) {
+    const int a = ws->term_a[t], b = ws->term_b[t];
+    if (a == b) continue;
+    for (const auto &end : {std::make_pair(a, b), std::make_pair(b, a)}) {
+      const int j = next[end.first]++;
+      ws->inc_g[j] = ws->term_g[t];
+      ws->inc_other[j] = end.second;
+      ws->inc_w[j] = ws->term_w[t];
+    }
+  }
 }
 
 // The E-map grid (N x N, N even, enough points for the largest index), its points gathered into
@@ -278,12 +350,33 @@ __attribute__((target_clones("avx2", "default"))) void add_term(float *rho, cons
   }
 }
 
+// Cost of weak reflection g on level L with Sigma-2 sum p: how far |p| lies beyond WEAK_Z spreads.
+float weak_cost(const WorkingSet &ws, int level, int g, float p) {
+  return std::max(std::fabs(p) * ws.weak_scale[level][g] - WEAK_Z, 0.0f);
+}
+
+// The change of the weak reflections' cost on level L (m members) if member i turned its sign s_i
+// (a = 2 s_i): each term with another member o changes P_g by -a w s_o. The terms come in order of g.
+double weak_trial(const WorkingSet &ws, int level, int m, int i, float a, const ExtendScratch &scratch) {
+  double change = 0;
+  const int end = ws.inc_start[i + 1];
+  for (int j = ws.inc_start[i]; j < end;) {
+    const int g = ws.inc_g[j];
+    float d = 0;
+    for (; j < end && ws.inc_g[j] == g; ++j)
+      if (ws.inc_other[j] < m) d -= a * ws.inc_w[j] * scratch.s[ws.inc_other[j]];
+    if (d != 0) change += weak_cost(ws, level, g, scratch.weak_sum[g] + d) - weak_cost(ws, level, g, scratch.weak_sum[g]);
+  }
+  return change;
+}
+
 }  // namespace
 
 void build_working_set(const int *places, int nof_places, WorkingSet *ws) {
   choose_members(places, nof_places, ws);
   hold_origin(ws);
   collect_pairs(ws);
+  collect_weak(ws);
   make_basis(ws);
 }
 
@@ -320,13 +413,20 @@ void sigma2_cycles(const WorkingSet &ws, int level, int k, int cycles, ExtendScr
 int refine_on_emap(const WorkingSet &ws, int level, int k, ExtendScratch *scratch) {
   const int m = ws.level_size[level], points = ws.points;
   std::vector<signed char> &s = scratch->s;
-  std::vector<float> &rho = scratch->rho;
+  std::vector<float> &rho = scratch->rho, &weak_sum = scratch->weak_sum;
   rho.assign(points, 0.0f);
   for (int i = 0; i < m; ++i) {
     const float *b = &ws.basis[static_cast<size_t>(i) * points];
     add_term(rho.data(), b, s[i], points);
   }
   float negative = negative_after(rho.data(), rho.data(), 0.0f, points);
+  weak_sum.assign(ws.weak, 0.0f);
+  for (size_t t = 0; t < ws.term_g.size(); ++t)
+    if (ws.term_b[t] < m) weak_sum[ws.term_g[t]] += ws.term_w[t] * s[ws.term_a[t]] * s[ws.term_b[t]];
+  // The unit of the weak cost: a member's mean share of the sum of rho^2 (which no flip changes).
+  double all = 0;
+  for (int p = 0; p < points; ++p) all += static_cast<double>(rho[p]) * rho[p];
+  const double unit = WEAK_COST * all / m;
   int flips = 0;
   for (int pass = 0; pass < REFINE_PASSES; ++pass) {
     bool flipped = false;
@@ -335,7 +435,10 @@ int refine_on_emap(const WorkingSet &ws, int level, int k, ExtendScratch *scratc
       const float *b = &ws.basis[static_cast<size_t>(i) * points];
       const float a = 2.0f * s[i];
       const float after = negative_after(rho.data(), b, a, points);
-      if (!(after < negative)) continue;
+      const double weak = ws.weak > 0 ? unit * weak_trial(ws, level, m, i, a, *scratch) : 0.0;
+      if (!(after + weak < negative)) continue;
+      for (int j = ws.inc_start[i]; j < ws.inc_start[i + 1]; ++j)
+        if (ws.inc_other[j] < m) weak_sum[ws.inc_g[j]] -= a * ws.inc_w[j] * s[ws.inc_other[j]];
       add_term(rho.data(), b, -a, points);
       s[i] = static_cast<signed char>(-s[i]);
       negative = after;

@@ -7,8 +7,16 @@
 // The working sets, largest first: reflections with |E| at least this large join the chosen ones.
 constexpr float EXTEND_E_MIN[EXTEND_LEVELS] = {0.8f, 1.0f, 1.2f};
 constexpr int EXTEND_CYCLES = 6;      // parallel Sigma-2 cycles from x = 0
-constexpr float EXTEND_C = 0.5f;      // x = tanh(c |E| t)
+// x = tanh(c |E| t). So small that x stays in proportion to its evidence: a sign that the chosen
+// reflections imply directly outweighs one that rests on other extended signs.
+constexpr float EXTEND_C = 0.001f;
 constexpr int REFINE_PASSES = 3;      // greedy passes over the free signs at most
+// Weak reflections (not in the set, |E| below WEAK_E) check the refinement: the Sigma-2 sum P_g of a
+// weak reflection g over the set should be small; beyond WEAK_Z times its spread for random signs it
+// costs WEAK_COST times the mean share of one member in the sum of rho^2, per spread.
+constexpr float WEAK_E = 0.2f;
+constexpr float WEAK_Z = 2.0f;
+constexpr float WEAK_COST = 1.0f;
 constexpr int EXTEND_GRID = 48;       // E-map points along each cell edge at least
 constexpr int EXTEND_DETAIL = 4;      // and at least this many per unit of the largest index
 constexpr int EXTEND_MAX_SET = 160;   // members of the largest working set at most, strongest first
@@ -36,6 +44,18 @@ struct WorkingSet {
   std::vector<float> root_weight;   // point: root of the number of cell points it stands for
   std::vector<float> basis;         // member i, point p at [i * points + p]: root_weight |E| of the member's
                                     // term (all its copies and mates) of the E-map
+  // Weak reflections g and their Sigma-2 sums P_g = sum of w s_a s_b over the terms (g, a, b, w): pairs
+  // of members a <= b whose points (copies and mates) add up to g, w the sign factors times |E_a E_b|
+  // summed over such points. A term belongs to level L when both members do.
+  int weak = 0;                                  // weak reflections with at least one term
+  std::vector<int> term_g, term_a, term_b;       // term: weak reflection and its two members
+  std::vector<float> term_w;                     // term: its weight
+  std::vector<float> weak_scale[EXTEND_LEVELS];  // weak reflection: 1 / root of the sum of w^2 over the
+                                                 // terms of level L (its spread for random signs), 0 for none
+  // The terms of member i with another member, inc_start[i] .. inc_start[i + 1], sorted by g.
+  std::vector<int> inc_start;
+  std::vector<int> inc_g, inc_other;             // weak reflection, the other member
+  std::vector<float> inc_w;                      // the term's weight
 };
 
 // Builds the working sets for the chosen records permuted[0 .. nof_places - 1] of the table as it is:
@@ -50,6 +70,7 @@ struct ExtendScratch {
   std::vector<float> x, next;      // member: tanh estimate of its sign, and the next cycle's
   std::vector<signed char> s;      // member: sign after the extension and the refinement
   std::vector<float> rho;          // point: root_weight times the E-map
+  std::vector<float> weak_sum;     // weak reflection: P_g of the signs in s
 };
 
 // Sigma-2 extension of combination k on level L: cycles parallel cycles of x_h = tanh(c |E_h| t_h)
@@ -57,7 +78,9 @@ struct ExtendScratch {
 void sigma2_cycles(const WorkingSet &ws, int level, int k, int cycles, ExtendScratch *scratch);
 
 // The E-map of the signs in scratch->s on level L into scratch->rho, then greedy passes over the free
-// members that keep each flip lowering the negative share; returns the flips kept.
+// members that keep each flip lowering the negative share and the weak reflections' cost together:
+// sum of rho^2 where rho < 0, plus WEAK_COST (sum of rho^2) / (members) times the sum over the weak
+// reflections of max(|P_g| / spread_g - WEAK_Z, 0). Returns the flips kept.
 int refine_on_emap(const WorkingSet &ws, int level, int k, ExtendScratch *scratch);
 
 // Negative share (sum of rho^2 where rho < 0 over sum of rho^2) and entropy (sum p ln p, p the

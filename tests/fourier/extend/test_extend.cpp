@@ -1,7 +1,8 @@
 // Extending chosen signs by Sigma-2, the greedy refinement on the E-map, origin holding, and the E-map
 // of the symmetric unit against the whole cell.
 #include <gtest/gtest.h>
-#include <cmath>                    // for tanh, cos, log, M_PI
+#include <algorithm>                // for std::min, std::max
+#include <cmath>                    // for tanh, cos, log, fabs, sqrt, M_PI
 #include <map>                      // for std::map
 #include <set>                      // for std::set
 #include <string>                   // for std::string
@@ -39,9 +40,9 @@ int member(const WorkingSet &ws, int h, int k) {
 // One free reflection h of two chosen ones: one cycle from x = 0 gives x = tanh(c |E(h)| t), with
 // t = 2 s(1,1) s(1,2) f |E(1,1) E(1,2)| (the one pair, in both orders). In p2, h = (2,3) = (1,1) + (1,2), f = +1.
 // In pmg, h = (2,1) = (1,-1) + (1,2), and F(h,-k) = (-1)^h F(h,k) makes f = -1. With |E| 2, 1.5, 1 and
-// c = 1/2: x = tanh(+-3) = +-0.9950548.
+// c = 1/1000: t = 6 and x = tanh(+-0.006) = +-0.005999928.
 TEST(Sigma2Extension, OneCycleOnThreeReflections) {
-  const double x = 0.9950548;
+  const double x = 0.005999928;
   const struct {
     const char *group;
     int number, h, k;
@@ -59,7 +60,7 @@ TEST(Sigma2Extension, OneCycleOnThreeReflections) {
     for (int k = 0; k < 4; ++k) {
       sigma2_cycles(ws, 0, k, 1, &scratch);
       const double s1 = k & 1 ? -1 : 1, s2 = k & 2 ? -1 : 1;
-      EXPECT_NEAR(scratch.x[free], g.f * s1 * s2 * x, 1e-6) << g.group << " combination " << k;
+      EXPECT_NEAR(scratch.x[free], g.f * s1 * s2 * x, 2e-9) << g.group << " combination " << k;
       EXPECT_EQ(scratch.x[member(ws, 1, 1)], s1) << g.group << ": a chosen sign stays";
     }
     sigma2_cycles(ws, 0, 0, 0, &scratch);
@@ -101,6 +102,101 @@ TEST(Refinement, GreedyFlipOnATwoReflectionMap) {
     float share = 0, entropy = 0;
     emap_scores(ws, scratch, &share, &entropy);
     EXPECT_NEAR(share, negative(s1, c.s2_after), 1e-5);
+  }
+}
+
+// The weak reflections' cost against the negative share. p2, ten chosen reflections and one free, (-1,2),
+// and the weak (0,2) (|E| 0.1), which six pairs of members and (0,1) with itself add up to. Direct sums
+// over the cell give the negative part (sum of rho^2 where rho < 0), the sum of rho^2, and P(0,2) over its
+// spread z (the spread: the root of the sum of the squared weights of each pair of members) for either
+// sign of (-1,2). In both combinations (+) makes the map less negative. With (1,1) and (-1,1) (-), (0,2)
+// lies beyond WEAK_Z spreads with (+), and the cost of that, WEAK_COST (sum of rho^2) / (members) per
+// spread, makes (-) the better sign. With (1,1) alone (-), z stays within WEAK_Z for both signs, so the
+// negative share decides, though a cost of every spread (not only those beyond WEAK_Z) would not let it.
+TEST(Refinement, WeakReflectionAgainstTheNegativeShare) {
+  const std::vector<Row> rows = {{1, 0, 2.0f},  {0, 1, 2.0f},  {1, 1, 1.5f},  {-1, 1, 1.5f},
+                                 {2, 1, 1.2f},  {-2, 1, 1.2f}, {1, 2, 1.4f},  {2, 0, 1.6f},
+                                 {2, 2, 1.1f},  {-2, 2, 1.0f}, {-1, 2, 1.3f}, {0, 2, 0.1f}};
+  const int chosen = 10, free_row = 10, weak_row = 11;
+  table(2, rows);
+  std::vector<int> places;
+  for (int i = 0; i < chosen; ++i) places.push_back(i);
+  WorkingSet ws;
+  build_working_set(places.data(), chosen, &ws);
+  ASSERT_EQ(ws.level_size[0], 11);
+  const int free = member(ws, -1, 2);
+  ASSERT_EQ(free, free_row);
+  ASSERT_EQ(ws.weak, 1);
+
+  // Every point of the members (copies and mates) with its row and sign factor.
+  struct Point {
+    int h, k, row, f;
+  };
+  std::vector<Point> points;
+  for (int r = 0; r < nof_refl; ++r) {
+    const int u = r % nof_refl_unique, h = static_cast<int>(refl[r].h), k = static_cast<int>(refl[r].k);
+    if (u == weak_row) continue;
+    for (const Point &p : {Point{h, k, u, static_cast<int>(refl[r].sym_sign)}, Point{-h, -k, u, static_cast<int>(refl[r].sym_sign)}}) {
+      bool seen = false;
+      for (const Point &q : points) seen = seen || (q.h == p.h && q.k == p.k);
+      if (!seen) points.push_back(p);
+    }
+  }
+  // For signs of the rows: the negative part, the sum of rho^2, P(0,2) and z.
+  struct Sums {
+    double below, all, p, z;
+  };
+  const int n = ws.grid;
+  const auto sums = [&](const std::vector<int> &sign) {
+    Sums out{0, 0, 0, 0};
+    for (int y = 0; y < n; ++y)
+      for (int x = 0; x < n; ++x) {
+        double v = 0;
+        for (const Point &p : points) v += sign[p.row] * p.f * rows[p.row].e * std::cos(2 * M_PI * (p.h * x + p.k * y) / n);
+        out.all += v * v;
+        if (v < 0) out.below += v * v;
+      }
+    std::map<std::pair<int, int>, double> weight;  // pair of rows: summed weight
+    for (const Point &p : points)
+      for (const Point &q : points)
+        if (p.h + q.h == 0 && p.k + q.k == 2) {
+          const double w = p.f * q.f * rows[p.row].e * rows[q.row].e;
+          out.p += w * sign[p.row] * sign[q.row];
+          weight[{std::min(p.row, q.row), std::max(p.row, q.row)}] += w;
+        }
+    double squares = 0;
+    for (const auto &w : weight) squares += w.second * w.second;
+    EXPECT_EQ(weight.size(), 7u) << "six pairs and (0,1) with itself";
+    out.z = std::fabs(out.p) / std::sqrt(squares);
+    return out;
+  };
+  const struct {
+    int combination, best;  // bit i set: chosen row i (-); the sign of (-1,2) the refinement keeps
+  } cases[] = {{0b1100, -1}, {0b0100, 1}};
+  ExtendScratch scratch;
+  for (const auto &c : cases) {
+    std::vector<int> sign(rows.size());
+    for (int i = 0; i < chosen; ++i) sign[i] = (c.combination >> i) & 1 ? -1 : 1;
+    sign[free_row] = 1;
+    const Sums plus = sums(sign);
+    sign[free_row] = -1;
+    const Sums minus = sums(sign);
+    ASSERT_LT(plus.below, minus.below) << c.combination << ": the negative share alone prefers (+)";
+    const auto cost = [](const Sums &x, double z) { return x.below + WEAK_COST * x.all / 11 * z; };
+    const bool beyond = cost(minus, std::max(minus.z - WEAK_Z, 0.0)) < cost(plus, std::max(plus.z - WEAK_Z, 0.0));
+    ASSERT_EQ(beyond ? -1 : 1, c.best) << c.combination;
+    if (c.best == 1) {
+      ASSERT_LT(cost(minus, minus.z), cost(plus, plus.z)) << "a cost of every spread prefers (-)";
+    }
+
+    for (const int start : {1, -1}) {
+      scratch.s.assign(11, 0);
+      for (int i = 0; i < 11; ++i) scratch.s[i] = static_cast<signed char>(i == free ? start : start_sign(ws, i, c.combination));
+      EXPECT_EQ(refine_on_emap(ws, 0, c.combination, &scratch), start == c.best ? 0 : 1) << c.combination << " from " << start;
+      EXPECT_EQ(scratch.s[free], c.best) << c.combination << " from " << start;
+      for (int i = 0; i < chosen; ++i) EXPECT_EQ(scratch.s[i], start_sign(ws, i, c.combination)) << "a chosen sign stays";
+      EXPECT_NEAR(scratch.weak_sum[0], (c.best == 1 ? plus : minus).p, 1e-4) << "P(0,2) of the signs kept";
+    }
   }
 }
 
