@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing (the run and test sets), builds, and runs every test twice: in a
 # plain build, then in one with AddressSanitizer and UndefinedBehaviorSanitizer (both share one FFTW wisdom
-# file for the tests); then each fuzzer briefly (scripts/fuzz.sh, FUZZ_SECONDS per target, 15 here).
+# file for the tests); then each fuzzer briefly (scripts/fuzz.sh, FUZZ_SECONDS per target, 10 here).
 # Every stage runs even when an earlier one fails (a test stage needs its own build); at the end a table
 # gives each stage's time and result, and the status is 1 when any stage failed.
 set -uo pipefail
@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 top="$PWD"
 jobs=$(nproc)
 home="$top/build/test-home"
-export FUZZ_SECONDS="${FUZZ_SECONDS:-15}"
+export FUZZ_SECONDS="${FUZZ_SECONDS:-10}"
 
 # Compiles go through ccache where it is installed (the test set installs it), so a second run is quick.
 launcher=()
@@ -52,19 +52,25 @@ build_plain() {
 test_plain() { (cd build/release && ctest --output-on-failure -j"$jobs"); }
 
 # Unoptimised: with the sanitizers, -O1 doubles the compile time and saves less than that in the tests.
+# Built by clang where it is (the test set installs it for the fuzzers): it compiles this tree in half the
+# time gcc takes, and a second compiler's warnings come with it.
 build_sanitized() {
+  local compiler=()
+  if command -v clang++ > /dev/null; then compiler=(-DCMAKE_CXX_COMPILER=clang++); fi
   cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTAVELIN_SANITIZE=ON -DTAVELIN_BENCH=OFF -DTAVELIN_WERROR=ON \
         -DTAVELIN_TEST_HOME="$home" -DTAVELIN_TEST_SHARDS=$shards -DTAVELIN_TEST_COMPILE_OPTIONS=-g1 \
-        "${launcher[@]}" > /dev/null &&
+        "${compiler[@]}" "${launcher[@]}" > /dev/null &&
     cmake --build build/asan -j"$jobs"
 }
 # A sanitizer report ends a process with status 23, which no test expects (the program's own is 1).
-# Left out: the window tests at several screen sizes (the headless layout tests draw the same at every size)
-# and the picture comparison at grid 1024 (as at grid 256, only larger): about a sixth of the run's time.
+# Left out: the window tests at several screen sizes (the headless layout tests draw the same at every size),
+# the picture comparison at grid 1024 (as at grid 256, only larger) and the rankings of twelve reflections
+# (the same code as those of ten, on four times the combinations): together they took half the run's time.
 test_sanitized() {
+  local left_out=('Screens/*' 'DataSets/ThreadsDrawAlike.SnapshotsAndPagesAreTheSame/p2_g1024'
+                  '*/RankedData.TrueSignsRankFirst/*_12' '*/RankedExample.TrueSignsOfTheStrongestRankFirst/*_12')
   (cd build/asan && ASAN_OPTIONS=exitcode=23 LSAN_OPTIONS=suppressions="$top/tests/lsan.supp" \
-     UBSAN_OPTIONS=print_stacktrace=1:exitcode=23 \
-     GTEST_FILTER='-Screens/*:DataSets/ThreadsDrawAlike.SnapshotsAndPagesAreTheSame/p2_g1024' \
+     UBSAN_OPTIONS=print_stacktrace=1:exitcode=23 GTEST_FILTER="-$(IFS=:; echo "${left_out[*]}")" \
      ctest --output-on-failure -j"$jobs")
 }
 

@@ -3,7 +3,8 @@
 #include <cstdio>           // for fflush
 #include <unistd.h>         // for _exit
 #include "interact/keys_file.h"  // for keep_session
-#if defined(__SANITIZE_ADDRESS__)
+#include "core/sanitizers.h"    // for TAVELIN_ASAN
+#ifdef TAVELIN_ASAN
 #include <sanitizer/lsan_interface.h>  // for __lsan_do_leak_check
 #endif
 
@@ -15,7 +16,7 @@ void leave() {
   // take a good part of a second (freeing the heap page by page, while a child that plans in the
   // background shares the pages, copies each one), and leaving must be prompt. Sanitizer builds still
   // look for leaks first.
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef TAVELIN_ASAN
   __lsan_do_leak_check();
 #endif
   _exit(1);

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>        // for TEST, EXPECT_*, EXPECT_EXIT
 #include <unistd.h>             // for dup2
 #include "fourier/tensor.h"     // for f3tensor, free_f3tensor, nrerror
+#include "core/sanitizers.h"    // for TAVELIN_ASAN
 
 TEST(Tensor, ElementsLieRowAfterRowInOneBlock) {
   float ***t = f3tensor(1, 1, 1, 64, 1, 66);
@@ -44,7 +45,7 @@ TEST(TensorDeathTest, NrerrorWritesTheTextAsItIsAndEnds) {
 }
 
 TEST(TensorDeathTest, BlockTooLargeEndsTheProgram) {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef TAVELIN_ASAN
   GTEST_SKIP() << "the address sanitizer reports a huge allocation itself";
 #else
   // 2^40 floats: the pointer tables are allocated, the float block cannot be.

@@ -1,0 +1,10 @@
+// Whether this build runs under AddressSanitizer: gcc and clang say so differently.
+#pragma once
+
+#if defined(__SANITIZE_ADDRESS__)
+#define TAVELIN_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TAVELIN_ASAN 1
+#endif
+#endif
