@@ -16,6 +16,9 @@ launcher=()
 if command -v ccache > /dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR="$top"
+  # The tests' precompiled header is cached only with these (its time stamps and definitions are checked
+  # by the compiler itself).
+  export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
 fi
 
 results=()

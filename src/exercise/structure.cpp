@@ -130,6 +130,28 @@ std::string check_sites(const gemmi::SmallStructure &st, const std::string &wher
   return "";
 }
 
+// gemmi reads whole numbers (atom serials, sequence numbers, disorder groups) without an overflow check,
+// which is undefined beyond an int: a value of the block that begins with more than nine digits is named
+// here, before either reader sees it ("" when there is none). Coordinates and displacements never come near.
+std::string too_long_whole_number(const gemmi::cif::Block &block) {
+  const auto too_long = [](const std::string &value) {
+    size_t i = value.size() > 0 && (value[0] == '-' || value[0] == '+') ? 1 : 0;
+    const size_t first = i;
+    while (i < value.size() && value[i] >= '0' && value[i] <= '9') ++i;
+    return i - first > 9;
+  };
+  for (const gemmi::cif::Item &item : block.items) {
+    if (item.type == gemmi::cif::ItemType::Pair && too_long(item.pair[1]))
+      return "the value \"" + item.pair[1] + "\" of " + item.pair[0];
+    if (item.type != gemmi::cif::ItemType::Loop || item.loop.tags.empty()) continue;
+    const gemmi::cif::Loop &loop = item.loop;
+    for (size_t i = 0; i < loop.values.size(); ++i)
+      if (too_long(loop.values[i]))
+        return "the value \"" + loop.values[i] + "\" of " + loop.tags[i % loop.tags.size()];
+  }
+  return "";
+}
+
 }  // namespace
 
 std::string parse_structure(const char *data, size_t size, const std::string &name, Crystal *crystal) {
@@ -151,6 +173,8 @@ std::string parse_structure(const char *data, size_t size, const std::string &na
       return refusal(name + " holds no atom sites: no block has _atom_site_fract_x (a small-molecule CIF) or "
                             "_atom_site.Cartn_x (mmCIF)");
     where = name + ", block " + block->name;
+    const std::string number = too_long_whole_number(*block);
+    if (!number.empty()) return refusal(where + ": " + number + " is a whole number too large to read");
     problem = small ? small_block(*block, where, crystal)
                     : from_model(gemmi::make_structure_from_block(*block), where, crystal);
   } catch (const std::exception &e) {
