@@ -122,7 +122,7 @@ std::string read_mmcif(const std::string &name, ZoneData *data) {
     if (!(std::fabs(v) <= MAX_VALUE && s <= MAX_VALUE)) return refusal(reflection + "a value beyond 1e20");
     if (!kind->intensities && v < 0) return refusal(reflection + "an amplitude below zero");
     if (s < 0) ++data->negative_sigmas;
-    else if (index[0] == 0 || index[1] == 0 || index[2] == 0)
+    else
       data->observations.push_back(Observation{index[0], index[1], index[2], v, s});
   }
   return "";

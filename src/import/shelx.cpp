@@ -252,7 +252,7 @@ std::string read_reflections(const std::string &name, const std::string &content
     const double value = v[3] * ins.scale, sigma = v[4] * ins.scale;
     if (!(std::fabs(value) <= MAX_VALUE && sigma <= MAX_VALUE))
       return refusal(name + ", line " + std::to_string(i + 1) + ": a value beyond 1e20");
-    if (h == 0 || k == 0 || l == 0) data->observations.push_back(Observation{h, k, l, value, sigma});
+    data->observations.push_back(Observation{h, k, l, value, sigma});
   }
   return "";
 }

@@ -1,5 +1,7 @@
-// One zone of a 3-D data set written as the program's reflection file: the zone question, the merging
-// of equivalent observations, intensities made amplitudes. Shared by the MTZ, SHELX and mmCIF conversions.
+// One zone of a 3-D data set written as the program's reflection file: the zone question, every
+// observation put at its symmetry copies in the zone, the merging of equivalent observations,
+// intensities made amplitudes, and the reflection file's own checks made before anything is written.
+// Shared by every conversion of a data file.
 #pragma once
 #include <array>               // for std::array
 #include <gemmi/symmetry.hpp>  // for gemmi::GroupOps
@@ -25,7 +27,7 @@ struct ZoneData {
   gemmi::GroupOps ops;
   std::string group_name;                 // the space group as the messages name it
   bool intensities = false;               // values are I and sigma(I), else F and sigma(F)
-  std::vector<Observation> observations;  // those with at least one index 0: the three zones
+  std::vector<Observation> observations;  // every observation of the file, at whatever index it is kept
   int negative_sigmas = 0;                // observations left out for a negative sigma
 };
 
@@ -44,11 +46,13 @@ std::string convert_data_file(Reader read, const std::string &name, const std::s
 // the zone question on standard input, and ends the program with status 1 and the message on failure.
 void run_conversion(const char *kind, Reader read, const char *name, const char *target);
 
-// Answers the zone question from standard input: false when no number is there, or, with nothing read,
-// once leaving is asked for.
+// Answers the zone question from standard input: only a line that is 1, 2 or 3 (blanks around it
+// allowed) is an answer; any other line asks again. False at the end of the input, or, with nothing
+// read, once leaving is asked for.
 bool read_zone_from_stdin(int *zone);
 
-// Why the cell a, b, c, alpha, beta, gamma (Angstrom, degrees) is no crystal cell, or "" when it is one.
+// Why the cell a, b, c, alpha, beta, gamma (Angstrom, degrees) is no crystal cell, or "" when it is one;
+// lengths must lie within those of a reflection file (0.5 to 10000 A).
 std::string cell_problem(const double cell[6]);
 
 // Writes to standard output the space group with its cell (and a warning when the cell lacks the group's
@@ -74,9 +78,24 @@ bool write_zone_rows(const ZoneProjection &zone, const std::vector<ZoneRow> &row
                      std::string *why);
 
 // Writes to standard output the zones of the group, each centric or not, asks which one to take when
-// more than one is centric (read_zone gives the answer), and writes that zone's unique reflections with
-// res_high <= d <= res_low to target as a reflection file, replacing it only when it is complete. The
-// systematic absences are left out; equivalent observations are merged by their weighted mean;
-// intensities become amplitudes. Returns "" or the message that says why nothing was written.
+// more than one is centric (read_zone gives the answer), and writes that zone with write_zone. Returns ""
+// or the message that says why nothing was written.
 std::string write_zone_file(const ZoneData &data, const std::string &target, bool (*read_zone)(int *zone),
                             double res_low, double res_high);
+
+// Writes the zone's unique reflections with res_high <= d <= res_low to target as a reflection file,
+// replacing it only when it is complete. Every observation counts at each of its symmetry copies (by the
+// space group's operators and Friedel's law) that lies in the zone; the copies are reduced by the plane
+// group, and one observation counts once for each reflection it gives. The systematic absences are left
+// out; equivalent observations are merged by their weighted mean; intensities become amplitudes. What the
+// program's reader of reflection files would refuse (the cell, the amplitudes, the number of reflections,
+// an index past the grid) is refused here, and so is a zone that keeps nothing. Returns "" or why nothing
+// was written.
+std::string write_zone(const ZoneData &data, const ZoneProjection &zone, const std::string &target, double res_low,
+                       double res_high);
+
+// The amplitude of a centric reflection measured as intensity i with standard deviation sigma > 0, with
+// the mean intensity wilson > 0 of its resolution shell: the posterior mean of |F| and its standard
+// deviation (French and Wilson, 1978), going over smoothly into sqrt(i) and sigma / (2 sqrt(i)) for strong
+// intensities (i from 3 to 5 sigma).
+void amplitude_of_intensity(double i, double sigma, double wilson, double *f, double *sigma_f);

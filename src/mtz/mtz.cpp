@@ -9,8 +9,9 @@
 #include "core/fail.h"   // for fail
 #include "core/leave.h"  // for leave_if_asked
 #include "core/files.h"  // for open_regular, error_text
-#include "core/state.h"  // for nof_refl, RES_LOW, RES_HIGH
-#include "import/zone_file.h"  // for ZoneData, Observation, write_zone_file, read_zone_from_stdin, MAX_VALUE
+#include "core/state.h"  // for RES_LOW, RES_HIGH
+#include "import/zone.h"       // for Zone, ZoneProjection
+#include "import/zone_file.h"  // for ZoneData, Observation, write_zone_file, write_zone, cell_problem, refusal
 #include <gemmi/symmetry.hpp>  // for gemmi::find_spacegroup_by_number
 #include <gemmi/unitcell.hpp>  // for gemmi::UnitCell
 #include <cctype>        // for toupper
@@ -27,7 +28,7 @@
 #include <map>           // for std::map
 #include <poll.h>        // for poll
 #include <string>        // for std::string
-#include <sys/stat.h>    // for fstat, fchmod, umask
+#include <sys/stat.h>    // for fstat
 #include <sys/types.h>   // for off_t, pid_t
 #include <sys/wait.h>    // for waitpid
 #include <unistd.h>      // for access, close, fork, pipe, read, write, dup2, _exit
@@ -71,84 +72,109 @@ void say(const char *message) {
 }
 
 // --- The zone table ---
+// The space groups of the original conversion, with their zones in the settings and with the texts it
+// always had. Their data go through the same conversion as every other group's.
 
 enum Scale { WHOLE, HALF, HEXAGONAL };  // a, a * 0.5, sqrt(3) * a * 0.5
-enum Index { H = 0, K = 1, L = 2, NONE = -1 };
 enum CellValue { A = 0, B = 1, C = 2, BETA = 4, RIGHT = -1 };  // RIGHT: the angle is 90 degrees
 
-struct Zone {
+struct TableZone {
+  Zone zone;
   CellValue cell_a; Scale scale_a;  // a' of the projected cell
   CellValue cell_b; Scale scale_b;  // b'
   CellValue angle;                  // gamma'
-  const char *symmetry;             // the plane-group line
-  Index zero;                       // the index that is 0 in the zone
-  Index out_h, out_k;               // the indices written as h' and k'
-  Index halved;                     // the index taken at half its value, or NONE
+  int plane_group;
+  int edge[2][2];                   // h' and k' from the zone's two indices in order, in halves
+  int origin[2];                    // in the plane of those indices, in 1/48
 };
 
 struct SpaceGroupZones {
   int numbers[2];            // the space groups sharing these zones
   const char *descriptions;  // printed when the group is found
   int nof_zones;             // 1, or 3 when the user chooses
-  Zone zones[3];
+  TableZone zones[3];
 };
 
-const Zone P222_ZONES[3] = {
-    {A, WHOLE, B, WHOLE, RIGHT, "SYMMETRY 6\n", L, H, K, NONE},
-    {B, WHOLE, C, WHOLE, RIGHT, "SYMMETRY 6\n", H, K, L, NONE},
-    {A, WHOLE, C, WHOLE, RIGHT, "SYMMETRY 6\n", K, H, L, NONE}};
-
+#define SAME {{2, 0}, {0, 2}}
 const SpaceGroupZones ZONE_TABLE[] = {
     {{3, 4},
      "Centric zone h0l. Projection along [010], symmetry p2, with a'=a, b'=c and origin at 0,y,0\n",
      1,
-     {{A, WHOLE, C, WHOLE, BETA, "SYMMETRY 2\n", K, H, L, NONE}}},
+     {{Zone::H0L, A, WHOLE, C, WHOLE, BETA, 2, SAME, {0, 0}}}},
     {{5, 5},
      "Centric zone h0l. Projection along [010], symmetry p2, with a'=a/2, b'=c and origin at 0,y,0\n",
      1,
-     {{A, HALF, C, WHOLE, BETA, "SYMMETRY 2\n", K, H, L, H}}},
+     {{Zone::H0L, A, HALF, C, WHOLE, BETA, 2, {{1, 0}, {0, 2}}, {0, 0}}}},
     {{16, 16},
      "Centric zone 1 (hk0). Projection along [001], symmetry pmm, with a'=a, b'=b and origin at 0,0,z\n"
      "Centric zone 2 (0kl). Projection along [100], symmetry pmm, with a'=b, b'=c and origin at x,0,0\n"
      "Centric zone 3 (h0l). Projection along [010], symmetry pmm, with a'=a, b'=c and origin at 0,y,0\n",
      3,
-     {P222_ZONES[0], P222_ZONES[1], P222_ZONES[2]}},
+     {{Zone::HK0, A, WHOLE, B, WHOLE, RIGHT, 6, SAME, {0, 0}},
+      {Zone::ZERO_KL, B, WHOLE, C, WHOLE, RIGHT, 6, SAME, {0, 0}},
+      {Zone::H0L, A, WHOLE, C, WHOLE, RIGHT, 6, SAME, {0, 0}}}},
     {{20, 20},
      "Centric zone 1 (hk0). Projection along [001], symmetry cmm, with a'=a, b'=b   and origin at 0,0,z\n"
      "Centric zone 2 (0kl). Projection along [100], symmetry pmg, with a'=c, b'=b/2 and origin at x,0,0\n"
      "Centric zone 3 (h0l). Projection along [010], symmetry pmg, with a'=c, b'=a/2 and origin at 0,y,1/4\n",
      3,
-     {{A, WHOLE, B, WHOLE, RIGHT, "SYMMETRY 9\n", L, H, K, NONE},
-      {C, WHOLE, B, HALF, RIGHT, "SYMMETRY 7\n", H, L, K, K},
-      {C, WHOLE, A, HALF, RIGHT, "SYMMETRY 7\n", K, L, H, H}}},
+     {{Zone::HK0, A, WHOLE, B, WHOLE, RIGHT, 9, SAME, {0, 0}},
+      {Zone::ZERO_KL, C, WHOLE, B, HALF, RIGHT, 7, {{0, 2}, {1, 0}}, {0, 0}},
+      {Zone::H0L, C, WHOLE, A, HALF, RIGHT, 7, {{0, 2}, {1, 0}}, {0, 12}}}},
     {{19, 19},
      "Centric zone 1 (hk0). Projection along [001], symmetry pgg, with a'=a, b'=b and origin at 1/4,0,z\n"
      "Centric zone 2 (0kl). Projection along [100], symmetry pgg, with a'=b, b'=c and origin at x,1/4,0\n"
      "Centric zone 3 (h0l). Projection along [010], symmetry pgg, with a'=a, b'=c and origin at 0,y,1/4\n",
      3,
-     {{A, WHOLE, B, WHOLE, RIGHT, "SYMMETRY 8\n", L, H, K, NONE},
-      {B, WHOLE, C, WHOLE, RIGHT, "SYMMETRY 8\n", H, K, L, NONE},
-      {A, WHOLE, C, WHOLE, RIGHT, "SYMMETRY 8\n", K, H, L, NONE}}},
+     {{Zone::HK0, A, WHOLE, B, WHOLE, RIGHT, 8, SAME, {12, 0}},
+      {Zone::ZERO_KL, B, WHOLE, C, WHOLE, RIGHT, 8, SAME, {12, 0}},
+      {Zone::H0L, A, WHOLE, C, WHOLE, RIGHT, 8, SAME, {0, 12}}}},
     {{18, 18},
      "Centric zone 1 (hk0). Projection along [001], symmetry pgg, with a'=a, b'=b and origin at 0,0,z\n"
      "Centric zone 2 (0kl). Projection along [100], symmetry pmg, with a'=b, b'=c and origin at x,1/4,0\n"
      "Centric zone 3 (h0l). Projection along [010], symmetry pmg, with a'=a, b'=c and origin at 1/4,y,0\n",
      3,
-     {{A, WHOLE, B, WHOLE, RIGHT, "SYMMETRY 8\n", L, H, K, NONE},
-      {B, WHOLE, C, WHOLE, RIGHT, "SYMMETRY 7\n", H, K, L, NONE},
-      {A, WHOLE, C, WHOLE, RIGHT, "SYMMETRY 7\n", K, H, L, NONE}}},
+     {{Zone::HK0, A, WHOLE, B, WHOLE, RIGHT, 8, SAME, {0, 0}},
+      {Zone::ZERO_KL, B, WHOLE, C, WHOLE, RIGHT, 7, SAME, {12, 0}},
+      {Zone::H0L, A, WHOLE, C, WHOLE, RIGHT, 7, SAME, {12, 0}}}},
+    // The projection along b of the hexagonal cell: a' is a's part across b, 0.5*(2a+b), and the 2-fold
+    // axis -x,-x+y,-z+2/3 crosses the plane at 0,y,1/3.
     {{154, 154},
-     "Centric zone h0l. Projection along [010], symmetry p2, with a'=0.5*(a+2b), b'=c and origin at x,0,1/6\n"
+     "Centric zone h0l. Projection along [010], symmetry p2, with a'=0.5*(2a+b), b'=c and origin at 0,y,1/3\n"
      "NOTE : The other two centric zones [(0kl) & (h-hl)] are identical with the [010].\n",
      1,
-     {{A, HEXAGONAL, C, WHOLE, RIGHT, "SYMMETRY 2\n", K, H, L, NONE}}},
+     {{Zone::H0L, A, HEXAGONAL, C, WHOLE, RIGHT, 2, SAME, {0, 16}}}},
 };
+#undef SAME
 
 double projected_length(const float cell[6], CellValue which, Scale scale) {
   const double v = cell[which];
   if (scale == HALF) return v * 0.5;
   if (scale == HEXAGONAL) return std::sqrt(3.0) * v * 0.5;
   return v;
+}
+
+// The zone of a table row in the terms of every other conversion. A monoclinic cell given with beta below
+// 90 is the obtuse cell with a reversed: beta becomes 180 - beta and h' changes sign (with k, which is 0 in
+// the zone, so the hand is kept).
+ZoneProjection table_projection(const TableZone &t, const float cell[6]) {
+  ZoneProjection p;
+  p.zone = t.zone;
+  p.zero = t.zone == Zone::HK0 ? 2 : t.zone == Zone::ZERO_KL ? 0 : 1;
+  p.first = p.zero == 0 ? 1 : 0;
+  p.second = p.zero == 2 ? 1 : 2;
+  p.centric = true;
+  p.plane_group = t.plane_group;
+  p.a = projected_length(cell, t.cell_a, t.scale_a);
+  p.b = projected_length(cell, t.cell_b, t.scale_b);
+  p.gamma = t.angle == RIGHT ? 90.0 : static_cast<double>(cell[t.angle]);
+  const int sign = p.gamma < 90.0 ? -1 : 1;
+  if (sign < 0) p.gamma = 180.0 - p.gamma;
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 2; ++j) p.edge[i][j] = (i == 0 ? sign : 1) * t.edge[i][j] * gemmi::Op::DEN / 2;
+    p.origin[i] = t.origin[i];
+  }
+  return p;
 }
 
 // Nearest integer, halves away from zero; false for a value that is no index at all
@@ -266,8 +292,10 @@ struct Column {
 struct Layout {
   int ncol = 0;          // columns of each reflection record
   long nref = 0;         // reflection records
-  int f_column = -1;     // the amplitude column, 0-based
+  int f_column = -1;     // the amplitude (or intensity) column, 0-based
   int sigma_column = -1; // its standard deviation
+  bool intensities = false;  // the file has no amplitudes: the columns are I and sigma(I)
+  std::string labels;    // the two columns' labels, for the message
 };
 
 // One dataset's records, which must come as PROJECT, CRYSTAL, DATASET, DCELL and an optional DWAVEL,
@@ -449,23 +477,28 @@ std::string HeaderCheck::later_headers(long nbat) {
   }
 }
 
-// The amplitude column is the first of type F that is followed by one of type Q, its standard deviation.
+// The amplitude column is the first of type F that is followed by one of type Q, its standard deviation;
+// without one, the first intensity column (type J) followed by its Q.
 std::string choose_columns(const std::string &name, const std::vector<Column> &columns, Layout *layout) {
   if (columns.size() < 5)
     return "\n\n\n" + name + " has " + std::to_string(columns.size()) +
            " columns; H, K, L, F and sigma(F) need at least five. Abort.\n";
-  for (size_t i = 3; i + 1 < columns.size(); ++i)
-    if (columns[i].type == "F" && columns[i + 1].type == "Q") {
-      layout->f_column = static_cast<int>(i);
-      layout->sigma_column = static_cast<int>(i + 1);
-      return "";
-    }
+  for (const char *type : {"F", "J"})
+    for (size_t i = 3; i + 1 < columns.size(); ++i)
+      if (columns[i].type == type && columns[i + 1].type == "Q") {
+        layout->f_column = static_cast<int>(i);
+        layout->sigma_column = static_cast<int>(i + 1);
+        layout->intensities = type[0] == 'J';
+        layout->labels = columns[i].label + " and " + columns[i + 1].label;
+        return "";
+      }
   std::string list;
   for (size_t i = 0; i < columns.size() && i < NAMED_COLUMNS; ++i)
     list += " " + columns[i].label + " (" + columns[i].type + ")";
   if (columns.size() > NAMED_COLUMNS) list += " ...";
-  return "\n\n\n" + name + " has no amplitude column (type F) followed by its sigma (type Q); its columns are" + list +
-         ". Abort.\n";
+  return "\n\n\n" + name +
+         " has no amplitude column (type F) nor intensity column (type J) followed by its sigma (type Q); its "
+         "columns are" + list + ". Abort.\n";
 }
 
 std::string HeaderCheck::run(Layout *layout) {
@@ -704,54 +737,6 @@ class LibraryChild {
   bool silent_ = false;
 };
 
-// The converted file under a temporary name beside its target; removed unless committed.
-class PendingFile {
- public:
-  explicit PendingFile(const std::string &target) : target_(target), temporary_(target + ".XXXXXX") {}
-  ~PendingFile() {
-    if (file_) std::fclose(file_);
-    if (created_) std::remove(temporary_.c_str());
-  }
-  FILE *create() {
-    const int fd = mkstemp(&temporary_[0]);
-    if (fd < 0) return nullptr;
-    created_ = true;
-    const mode_t mask = umask(0);
-    umask(mask);
-    fchmod(fd, 0666 & ~mask);  // as a file created with fopen would be
-    file_ = fdopen(fd, "w");
-    if (!file_) close(fd);
-    return file_;
-  }
-  // false with the reason in why. A failed write leaves its data in the buffer, so the flush here
-  // fails again and names it.
-  bool commit(std::string *why) {
-    errno = 0;
-    bool done = std::fflush(file_) == 0 && !std::ferror(file_) && fsync(fileno(file_)) == 0;
-    int error = errno;
-    if (std::fclose(file_) != 0 && done) {
-      done = false;
-      error = errno;
-    }
-    file_ = nullptr;
-    if (done && std::rename(temporary_.c_str(), target_.c_str()) != 0) {
-      done = false;
-      error = errno;
-    }
-    if (!done) {
-      *why = error_text(error);
-      return false;
-    }
-    created_ = false;
-    return true;
-  }
-
- private:
-  std::string target_, temporary_;
-  FILE *file_ = nullptr;
-  bool created_ = false;
-};
-
 bool sound_cell(const float cell[6]) {
   for (int i = 0; i < 3; ++i)
     if (!(std::isfinite(cell[i]) && cell[i] > 0)) return false;
@@ -794,29 +779,17 @@ std::string receive_records(LibraryChild &library, const Layout &layout, const s
   return "";
 }
 
-// A space group outside the zone table: gemmi's symmetry of the group decides the zones, and the
-// zone's reflections are merged and written as from the other kinds of data file.
-std::string convert_any_group(const std::string &name, const std::string &target, bool (*read_zone)(int *zone),
-                              const Opened &opened, LibraryChild &library, const Layout &layout) {
-  const gemmi::SpaceGroup *sg = gemmi::find_spacegroup_by_number(opened.spacegroup);
-  if (!sg)
-    return "\n\n\n\n\nUnsupported space group.\nSorry, but you'll have to prepare a Tavelin-friendly ASCII file.\n\n\n";
-  ZoneData data;
-  data.cell = gemmi::UnitCell(opened.cell[0], opened.cell[1], opened.cell[2], opened.cell[3], opened.cell[4],
-                              opened.cell[5]);
-  data.ops = sg->operations();
-  data.group_name = sg->xhm();
-  const std::string problem = receive_records(library, layout, name, [&](const Record &r) {
+// Every record as an observation of data, but for those whose value or sigma is missing.
+std::string receive_observations(LibraryChild &library, const Layout &layout, const std::string &name,
+                                 ZoneData *data) {
+  return receive_records(library, layout, name, [&](const Record &r) {
     int index[3];
     if (r.f_missing || r.sigma_missing || !to_index(r.index[0], &index[0]) || !to_index(r.index[1], &index[1]) ||
         !to_index(r.index[2], &index[2]) || !(std::fabs(r.f) <= MAX_VALUE && r.sigma <= MAX_VALUE))
       return;
-    if (r.sigma < 0.0f) ++data.negative_sigmas;
-    else if (index[0] == 0 || index[1] == 0 || index[2] == 0)
-      data.observations.push_back(Observation{index[0], index[1], index[2], r.f, r.sigma});
+    if (r.sigma < 0.0f) ++data->negative_sigmas;
+    else data->observations.push_back(Observation{index[0], index[1], index[2], r.f, r.sigma});
   });
-  if (!problem.empty()) return problem;
-  return write_zone_file(data, target, read_zone, RES_LOW, RES_HIGH);
 }
 
 }  // namespace
@@ -842,6 +815,9 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
   if (!library.receive(&opened, sizeof opened)) return library.failure();
   if (opened.ifail == -1) return "\n\nMTZ error (lropen()). Abort.\n\n";
   if (!sound_cell(opened.cell)) return damaged(name, "its cell is zero or impossible");
+  const double cell[6] = {opened.cell[0], opened.cell[1], opened.cell[2], opened.cell[3], opened.cell[4], opened.cell[5]};
+  const std::string bad_cell = cell_problem(cell);
+  if (!bad_cell.empty()) return refusal(name + ": the cell is impossible: " + bad_cell);
   if (opened.spacegroup == 0) return "\n\nNo space group information in .mtz ? Abort.\n";
   const std::string symmetry_path = symmetry_library_path(clibd);
   problem = check_symmetry_library(symmetry_path, opened.spacegroup);
@@ -850,55 +826,41 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
   if (!library.receive(&symmetry, sizeof symmetry) || symmetry.nsym < 1 || symmetry.nsym > MAX_SYMOPS)
     return "\n\n\nThe CCP4 symmetry file " + symmetry_path + " is damaged or cut short. Abort.\n";
 
-  PendingFile pending(target);
-  FILE *out = pending.create();
-  if (!out) return "\n\n\nCan not create the file \"" + target + "\": " + error_text(errno) + ". Abort.\n";
+  // gemmi's symmetry of the group decides which observations are copies of which.
+  const gemmi::SpaceGroup *sg = gemmi::find_spacegroup_by_number(opened.spacegroup);
+  if (!sg)
+    return "\n\n\n\n\nUnsupported space group.\nSorry, but you'll have to prepare a Tavelin-friendly ASCII file.\n\n\n";
+  ZoneData data;
+  data.cell = gemmi::UnitCell(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
+  data.ops = sg->operations();
+  data.group_name = sg->xhm();
+  data.intensities = layout.intensities;
+  if (layout.intensities) say(("No amplitude column: the intensities " + layout.labels + " are used.\n").c_str());
 
   const SpaceGroupZones *group = nullptr;
   for (const SpaceGroupZones &g : ZONE_TABLE)
     if (g.numbers[0] == opened.spacegroup || g.numbers[1] == opened.spacegroup) group = &g;
-  if (!group) return convert_any_group(name, target, read_zone, opened, library, layout);
+  if (!group) {
+    problem = receive_observations(library, layout, name, &data);
+    return problem.empty() ? write_zone_file(data, target, read_zone, RES_LOW, RES_HIGH) : problem;
+  }
+
+  // A group of the table: its own texts and zones.
   say(group->descriptions);
   int choice = 1;
   if (group->nof_zones == 3) {
     say("Select a zone (1-3) : ");
     if (!read_zone(&choice) || choice < 1 || choice > 3) return "\n\nUnrecognised zone selection. Abort.\n\n";
   }
-  const Zone &zone = group->zones[choice - 1];
-
-  // A monoclinic cell given with beta below 90 is the obtuse cell with a reversed: beta becomes
-  // 180 - beta and h changes sign (with k, which is 0 in the zone, so the hand is kept).
-  double angle = zone.angle == RIGHT ? 90.0 : static_cast<double>(opened.cell[zone.angle]);
-  const bool reverse_h = zone.angle == BETA && angle < 90.0;
-  if (reverse_h) {
+  const ZoneProjection zone = table_projection(group->zones[choice - 1], opened.cell);
+  if (zone.edge[0][0] < 0 || zone.edge[0][1] < 0) {
     char note[200];
     std::snprintf(note, sizeof note, "The cell angle beta = %.3f is below 90: taking the equivalent cell with beta = "
-                  "%.3f and h reversed.\n", angle, 180.0 - angle);
+                  "%.3f and h reversed.\n", 180.0 - zone.gamma, zone.gamma);
     say(note);
-    angle = 180.0 - angle;
   }
-  std::fprintf(out, "CELL %f %f %f\n", projected_length(opened.cell, zone.cell_a, zone.scale_a),
-               projected_length(opened.cell, zone.cell_b, zone.scale_b), angle);
-  std::fputs(zone.symmetry, out);
-
-  nof_refl = 0;
-  problem = receive_records(library, layout, name, [&](const Record &r) {
-    int index[3];
-    bool indexed = true;
-    for (int i = 0; i < 3; ++i) {
-      const double raw = r.index[i];
-      indexed = indexed && to_index(i == zone.halved ? raw * 0.5 : raw, &index[i]);
-    }
-    const double d = std::sqrt(1.0 / static_cast<double>(r.resolution));
-    if (indexed && index[zone.zero] == 0 && !r.f_missing && !r.sigma_missing && RES_HIGH <= d && d <= RES_LOW)
-      std::fprintf(out, " % 3d % 3d % 12.3f % 10.3f\n", reverse_h ? -index[zone.out_h] : index[zone.out_h],
-                   index[zone.out_k], static_cast<double>(r.f), static_cast<double>(r.sigma));
-    ++nof_refl;
-  });
-  if (!problem.empty()) return problem;
-  std::string why;
-  if (!pending.commit(&why)) return "\n\n\nCan not create the file \"" + target + "\": " + why + ". Abort.\n";
-  return "";
+  problem = receive_observations(library, layout, name, &data);
+  return problem.empty() ? write_zone(data, zone, target, RES_LOW, RES_HIGH) : problem;
 }
 
 void do_mtz(const char *name) {

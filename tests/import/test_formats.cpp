@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>          // for std::max
 #include <array>              // for std::array
-#include <cstdio>             // for snprintf, sscanf
 #include <cstdlib>            // for system
 #include <map>                // for std::map
 #include <sstream>            // for std::istringstream
@@ -24,29 +23,40 @@ bool zone_three(int *zone) {
 // The reflection file of the h0l zone from the tool's "h l F sigma" lines: P21/c projects along b onto
 // p2 with a' = a = 7, b' = c/2 = 5.5 and gamma' = beta = 105 (the c glide halves c, so k' = l/2); of a
 // reflection and its Friedel mate the one with the greater h (then k) is written, in order.
-std::string expected_file(const std::string &h0l) {
-  std::map<std::array<int, 2>, std::string> lines;
+struct Row {
+  double f, sigma;
+};
+std::map<std::array<int, 2>, Row> expected_rows(const std::string &h0l) {
+  std::map<std::array<int, 2>, Row> rows;
   std::istringstream in(h0l);
   int h, l;
   double f, sigma;
-  while (in >> h >> l >> f >> sigma) {
-    const std::array<int, 2> index = std::max(std::array<int, 2>{h, l / 2}, std::array<int, 2>{-h, -l / 2});
-    char line[80];
-    std::snprintf(line, sizeof line, " % 3d % 3d % 12.3f % 10.3f\n", index[0], index[1], f, sigma);
-    lines[index] = line;
-  }
-  std::string text = "CELL 7.000000 5.500000 105.000000\nSYMMETRY 2\n";
-  for (const auto &entry : lines) text += entry.second;
-  return text;
+  while (in >> h >> l >> f >> sigma)
+    rows[std::max(std::array<int, 2>{h, l / 2}, std::array<int, 2>{-h, -l / 2})] = Row{f, sigma};
+  return rows;
+}
+
+const char *const HEADER = "CELL 7.000000 5.500000 105.000000\nSYMMETRY 2\n";
+
+std::map<std::array<int, 2>, Row> written_rows(const std::string &file) {
+  std::map<std::array<int, 2>, Row> rows;
+  std::istringstream in(file.substr(std::string(HEADER).size()));
+  int h, k;
+  double f, sigma;
+  while (in >> h >> k >> f >> sigma) rows[{h, k}] = Row{f, sigma};
+  return rows;
 }
 
 }  // namespace
 
+// Amplitudes come through exactly. From intensities I = F^2, sigma(I) = 2 F sigma(F) (the tool's), a
+// reflection measured at 5 sigma(I) or more gets F again to the last digit; a weaker one gets the
+// posterior amplitude, within one sigma(F) of F here.
 TEST(DataFormats, MtzShelxAndMmcifOfOneStructureGiveOneReflectionFile) {
   const std::string dir = make_temp_dir("formats");
   ASSERT_EQ(std::system((std::string(TAVELIN_ZONE_FIXTURE) + " " + dir).c_str()), 0);
-  const std::string expected = expected_file(read_file(dir + "/crystal.h0l"));
-  ASSERT_GT(expected.size(), 500u);
+  const std::map<std::array<int, 2>, Row> expected = expected_rows(read_file(dir + "/crystal.h0l"));
+  ASSERT_GT(expected.size(), 30u);
 
   init_state();
   ::testing::internal::CaptureStdout();
@@ -58,6 +68,25 @@ TEST(DataFormats, MtzShelxAndMmcifOfOneStructureGiveOneReflectionFile) {
   };
   const std::string out = ::testing::internal::GetCapturedStdout();
   for (const std::string &message : messages) EXPECT_EQ(message, "") << out;
-  for (const char *file : {"from_mtz.in", "from_hkl.in", "from_cif.in", "from_intensities.in"})
-    EXPECT_EQ(read_file(dir + "/" + file), expected) << file;
+  int weak = 0;
+  for (const char *file : {"from_mtz.in", "from_hkl.in", "from_cif.in", "from_intensities.in"}) {
+    SCOPED_TRACE(file);
+    const std::string text = read_file(dir + "/" + file);
+    EXPECT_EQ(text.rfind(HEADER, 0), 0u);
+    const std::map<std::array<int, 2>, Row> written = written_rows(text);
+    ASSERT_EQ(written.size(), expected.size());
+    const bool intensities = file[5] == 'h' || file[5] == 'i';
+    for (const auto &[index, want] : expected) {
+      const auto got = written.find(index);
+      ASSERT_NE(got, written.end()) << index[0] << " " << index[1];
+      if (!intensities || want.f / (2.0 * want.sigma) >= 5.0) {
+        EXPECT_NEAR(got->second.f, want.f, 0.0005) << index[0] << " " << index[1];
+        EXPECT_NEAR(got->second.sigma, want.sigma, 0.0005) << index[0] << " " << index[1];
+      } else {
+        ++weak;
+        EXPECT_NEAR(got->second.f, want.f, want.sigma) << index[0] << " " << index[1];
+      }
+    }
+  }
+  EXPECT_GT(weak, 0) << "the fixture has weak intensities";
 }

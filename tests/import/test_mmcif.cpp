@@ -75,7 +75,7 @@ INSTANTIATE_TEST_SUITE_P(
                     ", block sf gives no cell (_cell.length_a ... _cell.angle_gamma)"},
         RefusedCase{"flat_cell", "data_sf\n_cell.length_a 0\n" + CELL.substr(CELL.find("_cell.length_b")) + SYMMETRY +
                                      AMPLITUDES + "1 0 2 10 1\n",
-                    ", block sf: the cell is impossible: a cell length is not between 0 and 100000 A"},
+                    ", block sf: the cell is impossible: a cell length is not between 0.5 and 10000 A"},
         RefusedCase{"unknown_group", "data_sf\n" + CELL + "_symmetry.space_group_name_H-M 'Q 9'\n" + AMPLITUDES +
                                          "1 0 2 10 1\n",
                     ", block sf names no space group that is known (_symmetry.space_group_name_H-M or "
