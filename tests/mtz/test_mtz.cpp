@@ -113,35 +113,39 @@ TEST_P(ZoneConversion, WritesTheProjectedCellAndTheZoneReflections) {
 INSTANTIATE_TEST_SUITE_P(
     Zones, ZoneConversion,
     ::testing::Values(
-        // k = 0 only; a missing F and a missing sigma are skipped.
+        // k = 0 only; a missing F and a missing sigma are skipped. Each reflection is written once, as the
+        // one of itself and its Friedel mate with the greater h (then k): -3 -4 as 3 4.
         ZoneCase{"P21", 4, "40 50 60 90 105 90",
                  "1 0 2 10 1\n2 1 3 20 2\n-3 0 -4 30.5 3.25\n4 0 1 nan 1\n5 0 1 7 nan\n", "",
                  "Centric zone h0l. Projection along [010], symmetry p2, with a'=a, b'=c and origin at 0,y,0\n",
                  "CELL 40.000000 60.000000 105.000000\nSYMMETRY 2\n"
-                 "   1   2       10.000      1.000\n  -3  -4       30.500      3.250\n"},
+                 "   1   2       10.000      1.000\n   3   4       30.500      3.250\n"},
         // beta below 90: the obtuse cell with a reversed, so h changes sign (the obtuse setting of
         // the same lattice has beta' = 180 - beta and h' = -h).
         ZoneCase{"P21_acute_beta", 4, "40 50 60 90 80 90", "1 0 2 10 1\n-3 0 4 30 3\n", "",
                  "The cell angle beta = 80.000 is below 90: taking the equivalent cell with beta = 100.000 and h "
                  "reversed.\n",
                  "CELL 40.000000 60.000000 100.000000\nSYMMETRY 2\n"
-                 "  -1   2       10.000      1.000\n   3   4       30.000      3.000\n"},
+                 "   1  -2       10.000      1.000\n   3   4       30.000      3.000\n"},
         ZoneCase{"C2_acute_beta", 5, "60 50 40 90 75 90", "4 0 6 10 1\n", "",
                  "The cell angle beta = 75.000 is below 90: taking the equivalent cell with beta = 105.000 and h "
                  "reversed.\n",
-                 "CELL 30.000000 40.000000 105.000000\nSYMMETRY 2\n  -2   6       10.000      1.000\n"},
+                 "CELL 30.000000 40.000000 105.000000\nSYMMETRY 2\n   2  -6       10.000      1.000\n"},
         ZoneCase{"P2", 3, "40 50 60 90 95 90", "0 0 7 12 1\n", "",
                  "Centric zone h0l. Projection along [010], symmetry p2, with a'=a, b'=c and origin at 0,y,0\n",
                  "CELL 40.000000 60.000000 95.000000\nSYMMETRY 2\n   0   7       12.000      1.000\n"},
-        // h/2 rounded half away from zero: 4 -> 2, -6 -> -3, 3 -> 2, -3 -> -2.
+        // h' = h/2: 4 -> 2, -6 -> -3 (written as its mate 3 -1); an odd h is absent in C2 (h + k odd) and
+        // left out, where it was once rounded onto another reflection (3 0 2 written as 2 2).
         ZoneCase{"C2", 5, "60 50 40 90 100 90", "4 0 6 10 1\n-6 0 1 11 1\n3 0 2 12 1\n-3 0 2 13 1\n2 2 0 14 1\n", "",
                  "Centric zone h0l. Projection along [010], symmetry p2, with a'=a/2, b'=c and origin at 0,y,0\n",
                  "CELL 30.000000 40.000000 100.000000\nSYMMETRY 2\n"
-                 "   2   6       10.000      1.000\n  -3   1       11.000      1.000\n"
-                 "   2   2       12.000      1.000\n  -2   2       13.000      1.000\n"},
+                 "   2   6       10.000      1.000\n   3  -1       11.000      1.000\n"},
+        // Along b the 2-fold axis -x,-x+y,-z+2/3 crosses the plane at 0,y,1/3, and a' is a's part across b,
+        // 0.5*(2a+b) (once given as 0.5*(a+2b) and x,0,1/6, the axes and origin of the projection along a).
+        // 1 1 1 has no copy with k = 0.
         ZoneCase{"P3221", 154, "50 50 70 90 90 120", "2 0 3 10 1\n1 1 1 9 1\n", "",
-                 "Centric zone h0l. Projection along [010], symmetry p2, with a'=0.5*(a+2b), b'=c and origin at "
-                 "x,0,1/6\nNOTE : The other two centric zones [(0kl) & (h-hl)] are identical with the [010].\n",
+                 "Centric zone h0l. Projection along [010], symmetry p2, with a'=0.5*(2a+b), b'=c and origin at "
+                 "0,y,1/3\nNOTE : The other two centric zones [(0kl) & (h-hl)] are identical with the [010].\n",
                  "CELL 43.301270 70.000000 90.000000\nSYMMETRY 2\n   2   3       10.000      1.000\n"},
         ZoneCase{"C2221zone1", 20, "40 60 80 90 90 90", "2 4 0 10 1\n0 4 6 11 1\n", "1\n",
                  "Centric zone 1 (hk0). Projection along [001], symmetry cmm, with a'=a, b'=b   and origin at 0,0,z\n",
@@ -150,7 +154,7 @@ INSTANTIATE_TEST_SUITE_P(
         ZoneCase{"C2221zone2", 20, "40 60 80 90 90 90", "0 4 6 10 1\n1 4 6 11 1\n0 -2 3 12 1\n", "2\n",
                  "Centric zone 2 (0kl). Projection along [100], symmetry pmg, with a'=c, b'=b/2 and origin at x,0,0\n",
                  "CELL 80.000000 30.000000 90.000000\nSYMMETRY 7\n"
-                 "   6   2       10.000      1.000\n   3  -1       12.000      1.000\n"},
+                 "   3   1       12.000      1.000\n   6   2       10.000      1.000\n"},
         ZoneCase{"C2221zone3", 20, "40 60 80 90 90 90", "4 0 5 10 1\n", "3\n",
                  "Centric zone 3 (h0l). Projection along [010], symmetry pmg, with a'=c, b'=a/2 and origin at 0,y,1/4\n",
                  "CELL 80.000000 20.000000 90.000000\nSYMMETRY 7\n   5   2       10.000      1.000\n"},
@@ -192,6 +196,24 @@ TEST(MtzConversion, ColumnsAreChosenByTheirTypes) {
   EXPECT_EQ(c.ascii, "CELL 40.000000 60.000000 105.000000\nSYMMETRY 2\n   1   2       10.000      1.000\n");
 }
 
+// Without an amplitude column the first intensity column followed by its sigma is taken, and said so:
+// 400 +- 20 gives F = 20 and sigma(F) = 20 / (2 * 20) = 0.5; 9 +- 3 (3 sigma) the posterior amplitude,
+// a little below sqrt(9) = 3.
+TEST(MtzConversion, IntensitiesAreTakenWithoutAnAmplitudeColumn) {
+  const std::string dir = make_temp_dir("mtz");
+  make_fixture(dir + "/crystal.mtz", 4, "40 50 60 90 105 90", "1 0 2 400 20 0\n2 0 3 9 3 1\n",
+               "I:J,SIGI:Q,FreeR_flag:I");
+  const Conversion c = convert(dir, "crystal.mtz");
+  ASSERT_EQ(c.status, 0) << c.out;
+  EXPECT_NE(c.out.find("No amplitude column: the intensities I and SIGI are used.\n"), std::string::npos) << c.out;
+  EXPECT_EQ(c.ascii.substr(0, c.ascii.rfind("   2   3")),
+            "CELL 40.000000 60.000000 105.000000\nSYMMETRY 2\n   1   2       20.000      0.500\n");
+  double f = 0;
+  ASSERT_EQ(std::sscanf(c.ascii.c_str() + c.ascii.rfind("   2   3") + 8, "%lf", &f), 1) << c.ascii;
+  EXPECT_GT(f, 2.0);
+  EXPECT_LT(f, 3.0);
+}
+
 // --- Resolution limits ---
 
 struct LimitCase {
@@ -199,6 +221,7 @@ struct LimitCase {
   const char *a;     // cell a of a P21 file holding only the reflection 10 0 0, so d = a / 10
   float low, high;
   bool taken;
+  const char *d = "";  // the spacing as a refusal gives it
 };
 void PrintTo(const LimitCase &c, std::ostream *os) { *os << c.label; }
 
@@ -209,23 +232,37 @@ TEST_P(ResolutionLimits, TakeReflectionsWithHighAtMostDAtMostLow) {
   const std::string dir = make_temp_dir("mtz");
   make_fixture(dir + "/crystal.mtz", 4, std::string(l.a) + " 50 60 90 90 90", "10 0 0 10 1\n");
   const Conversion c = convert(dir, "crystal.mtz", "", l.low, l.high);
-  ASSERT_EQ(c.status, 0) << c.out;
-  EXPECT_EQ(c.ascii.find("  10   0") != std::string::npos, l.taken) << "a = " << l.a << "\n" << c.ascii;
+  if (l.taken) {
+    ASSERT_EQ(c.status, 0) << c.out;
+    EXPECT_NE(c.ascii.find("  10   0"), std::string::npos) << "a = " << l.a << "\n" << c.ascii;
+  } else {
+    // Nothing left: refused with the zone's range beside the limits (d = a / 10), nothing written.
+    EXPECT_EQ(c.status, 1) << c.out;
+    const std::string d = l.d;
+    EXPECT_NE(c.out.find("No reflection of zone h0l lies within the resolution limits asked (low 3.00 A, high 2.00 A): "
+                         "its reflections have d from " + d + " to " + d + " A. Abort.\n"),
+              std::string::npos)
+        << c.out;
+    EXPECT_FALSE(c.written);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Limits, ResolutionLimits,
                          ::testing::Values(LimitCase{"d2_00", "20", 3.0f, 2.0f, true},
-                                           LimitCase{"d1_99", "19.9", 3.0f, 2.0f, false},
+                                           LimitCase{"d1_99", "19.9", 3.0f, 2.0f, false, "1.99"},
                                            LimitCase{"d3_00", "30", 3.0f, 2.0f, true},
-                                           LimitCase{"d3_01", "30.1", 3.0f, 2.0f, false},
+                                           LimitCase{"d3_01", "30.1", 3.0f, 2.0f, false, "3.01"},
                                            LimitCase{"d3_01_no_limits", "30.1", 1.0e10f, 0.0f, true}),
                          [](const ::testing::TestParamInfo<LimitCase> &info) { return std::string(info.param.label); });
 
 // --- The zone question ---
 
 // A refused conversion leaves an earlier "from_mtz.in" as it was and creates none.
+// Only a line that is 1, 2 or 3 is an answer: numbers past 32 bits, trailing text and a second number
+// once passed as zones.
 TEST(MtzZoneQuestion, AnythingButOneTwoOrThreeAbortsAndKeepsTheEarlierFile) {
-  for (const char *answer : {"4\n", "0\n", "x\n", "", "-1\n"}) {
+  for (const char *answer : {"4\n", "0\n", "x\n", "", "-1\n", "4294967297\n", "4294967299\n", "-4294967295\n",
+                             "2abc\n", "2.5\n", "3 3\n", "\n"}) {
     const std::string dir = make_temp_dir("mtz");
     make_fixture(dir + "/crystal.mtz", 19, "40 60 80 90 90 90", "2 4 0 10 1\n");
     write_file(dir + "/from_mtz.in", "earlier\n");
@@ -238,6 +275,21 @@ TEST(MtzZoneQuestion, AnythingButOneTwoOrThreeAbortsAndKeepsTheEarlierFile) {
     for (const auto &entry : fs::directory_iterator(dir)) files += entry.path().filename() != "answer.txt";
     EXPECT_EQ(files, 3) << "crystal.mtz, from_mtz.in and stdout.txt only";
   }
+}
+
+// A line that is not an answer asks again; blanks around an answer do not matter.
+TEST(MtzZoneQuestion, ALineThatIsNoAnswerAsksAgain) {
+  for (const char *answer : {"x\n2\n", "  2 \t\r\n", "2abc\n3 3\n\n2\n"}) {
+    const std::string dir = make_temp_dir("mtz");
+    make_fixture(dir + "/crystal.mtz", 19, "40 60 80 90 90 90", "0 2 4 10 1\n2 0 4 11 1\n");
+    const Conversion c = convert(dir, "crystal.mtz", answer);
+    ASSERT_EQ(c.status, 0) << c.out;
+    EXPECT_EQ(c.ascii, "CELL 60.000000 80.000000 90.000000\nSYMMETRY 8\n   2   4       10.000      1.000\n") << answer;
+  }
+  const std::string dir = make_temp_dir("mtz");
+  make_fixture(dir + "/crystal.mtz", 19, "40 60 80 90 90 90", "0 2 4 10 1\n");
+  const Conversion c = convert(dir, "crystal.mtz", "x\n2\n");
+  EXPECT_NE(c.out.find("Select a zone (1-3) : Answer 1, 2 or 3.\nSelect a zone (1-3) : "), std::string::npos) << c.out;
 }
 
 // Groups beyond the table take their zones from their symmetry: P1 has no centric zone; in P43212
@@ -315,8 +367,8 @@ static void make_refused(const std::string &label, const std::string &dir) {
     ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
     return;
   }
-  if (label == "intensities") {
-    make_fixture(path, 4, "40 50 60 90 105 90", "1 0 2 0 10 1\n", "FreeR_flag:I,I:J,SIGI:Q");
+  if (label == "no_value_column") {
+    make_fixture(path, 4, "40 50 60 90 105 90", "1 0 2 0 10 1\n", "FreeR_flag:I,X:R,SIGX:Q");
     return;
   }
   if (label == "half_index") {
@@ -395,9 +447,9 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"four_columns", "crystal.mtz has 4 columns; H, K, L, F and sigma(F) need at least five. Abort.\n"},
         RefusedCase{"spacegroup_0", "\n\nNo space group information in .mtz ? Abort.\n"},
         RefusedCase{"fifo", "\n\n\ncrystal.mtz is not an MTZ file. Abort.\n"},
-        RefusedCase{"intensities",
-                    "\n\n\ncrystal.mtz has no amplitude column (type F) followed by its sigma (type Q); its columns are "
-                    "H (H) K (H) L (H) FreeR_flag (I) I (J) SIGI (Q). Abort.\n"},
+        RefusedCase{"no_value_column",
+                    "\n\n\ncrystal.mtz has no amplitude column (type F) nor intensity column (type J) followed by its "
+                    "sigma (type Q); its columns are H (H) K (H) L (H) FreeR_flag (I) X (R) SIGX (Q). Abort.\n"},
         RefusedCase{"half_index",
                     "\n\n\ncrystal.mtz holds the reflection 0.5 0 2, whose indices are not all whole numbers. Abort.\n"},
         // Each of these crashed inside the library, or was read with made-up values.
