@@ -7,6 +7,8 @@
 #include <string>      // for std::string
 #include <sys/stat.h>  // for stat
 #include <unistd.h>    // for unlink
+#include "conversion.h"  // for program_takes
+#include "core/state.h"   // for init_state
 #include "mtz/mtz.h"   // for convert_mtz
 #include "mtz/mtz_refusals.h"  // for MTZ_REFUSALS
 
@@ -22,6 +24,7 @@ bool answer_first_zone(int *zone) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  init_state();  // the resolution limits
   setenv("CLIBD", TAVELIN_CCP4_DATA, 0);
   setenv("SYMINFO", TAVELIN_CCP4_DATA "/syminfo.lib", 0);
   // A private directory under the working one for the input and the converted file.
@@ -47,5 +50,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
   bool documented = message.empty();
   for (const char *refusal : MTZ_REFUSALS) documented = documented || message.find(refusal) != std::string::npos;
   if (!documented) std::abort();
+  if (written && !program_takes(target)) std::abort();
   return 0;
 }
