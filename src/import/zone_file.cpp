@@ -4,7 +4,7 @@
 #include <array>            // for std::array
 #include <cerrno>           // for errno, EINTR
 #include <cmath>            // for sqrt, cos, exp, isfinite, floor
-#include <cstdio>           // for fputs, fflush, snprintf, fprintf
+#include <cstdio>           // for fputs, fflush, snprintf, fprintf, FILE
 #include <cstdlib>          // for abs, strtof
 #include <map>              // for std::map
 #include <poll.h>           // for poll, pollfd
@@ -13,7 +13,7 @@
 #include "core/fail.h"      // for fail
 #include "core/files.h"     // for write_file_atomically
 #include "core/leave.h"     // for leave_asked, leave_if_asked
-#include "core/planegroups.h"     // for fill_group_table, systematically_absent
+#include "core/planegroups.h"     // for fill_group_table
 #include "core/reflection_file.h" // for MIN_CELL_LENGTH, MAX_CELL_LENGTH, MIN_GAMMA, MAX_AMPLITUDE
 #include "core/state.h"     // for RES_LOW, RES_HIGH, MAX_REFL, group
 #include "import/zone.h"    // for project_zones, ZoneProjection, unique_index, zone_name, plane_group_setting
@@ -32,7 +32,7 @@ constexpr int MAX_SHELLS = 10;
 // (the grid refuses more: fourier/grid.cpp), so the largest index it holds is 170.
 constexpr double START_DETAIL = 6.0;
 constexpr double LARGEST_GRID = 1024.0;
-// A data set's largest spacing read as no low limit at all, and the default limits.
+// A low resolution limit at least this large is none (the default is 1e10).
 constexpr double NO_LOW_LIMIT = 1.0e9;
 
 void say(const std::string &text) {

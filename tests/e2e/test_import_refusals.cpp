@@ -75,12 +75,12 @@ INSTANTIATE_TEST_SUITE_P(
                       {{"data.cif", std::string(P21C_CIF) + "1 0 2 10 1\n1000 0 0 10 1\n"}},
                       {"data.cif"}, "3\n", "from_cif.in",
                       "\n\n\nThe reflection 1000 0 0 (1000 0 in zone h0l, d = 0.007 A) has an index beyond 170"},
-        // d(1 0 2) = 2.567 A (a = 7, c = 11, beta = 105).
+        // 1/d(1 0 2)^2 = (1/49 + 4/121 - 4 cos(105)/77) / sin(105)^2, d = 3.734 A.
         RefusedImport{"limits_past_the_data",
                       {{"data.cif", std::string(P21C_CIF) + "1 0 2 10 1\n"}},
                       {"100", "50", "data.cif"}, "3\n", "from_cif.in",
                       "\n\n\nNo reflection of zone h0l lies within the resolution limits asked (low 100.00 A, high "
-                      "50.00 A): its reflections have d from 2.57 to 2.57 A. Abort.\n"},
+                      "50.00 A): its reflections have d from 3.73 to 3.73 A. Abort.\n"},
         RefusedImport{"zone_past_32_bits",
                       {{"data.cif", std::string(P21C_CIF) + "1 0 2 10 1\n"}},
                       {"data.cif"}, "4294967297\n", "from_cif.in",

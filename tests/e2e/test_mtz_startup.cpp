@@ -25,6 +25,7 @@ void make_p21(const std::string &path, const char *rows = LIMIT_ROWS, const char
 const char *const PREPARED =
     "\n\nA Tavelin-friendly ASCII file with the name \"from_mtz.in\" has been prepared.\n"
     "This will be used for all subsequent calculations ...\n\n\n\n";
+// The reflections are written in the order of their indices.
 const char *const HEADER = "CELL 40.000000 60.000000 90.000000\nSYMMETRY 2\n";
 const char *const D8 = "   5   0       10.000      1.000\n";
 const char *const D4 = "  10   0       20.000      2.000\n";
@@ -56,10 +57,10 @@ TEST_P(MtzArguments, SetTheLimitsOfTheConversion) {
 
 INSTANTIATE_TEST_SUITE_P(
     Forms, MtzArguments,
-    ::testing::Values(FormCase{"no_limits", {"crystal.mtz"}, std::string(HEADER) + D8 + D4 + D1 + D3},
-                      FormCase{"high", {"2", "crystal.mtz"}, std::string(HEADER) + D8 + D4 + D3},
-                      FormCase{"low_high", {"6", "2", "crystal.Mtz"}, std::string(HEADER) + D4 + D3},
-                      FormCase{"high_low", {"2", "6", "crystal.Mtz"}, std::string(HEADER) + D4 + D3}),
+    ::testing::Values(FormCase{"no_limits", {"crystal.mtz"}, std::string(HEADER) + D3 + D8 + D4 + D1},
+                      FormCase{"high", {"2", "crystal.mtz"}, std::string(HEADER) + D3 + D8 + D4},
+                      FormCase{"low_high", {"6", "2", "crystal.Mtz"}, std::string(HEADER) + D3 + D4},
+                      FormCase{"high_low", {"2", "6", "crystal.Mtz"}, std::string(HEADER) + D3 + D4}),
     [](const ::testing::TestParamInfo<FormCase> &info) { return std::string(info.param.label); });
 
 TEST(MtzStartup, FourArgumentsGiveTheUsageWithoutAConversion) {
@@ -130,9 +131,13 @@ INSTANTIATE_TEST_SUITE_P(
                 "\n\n\ncrystal.mtz is damaged or cut short: its cell is zero or impossible. Abort.\n", true},
         BadCase{"base_project_renamed", {"crystal.mtz"}, LIMIT_ROWS, "5", "PROJECT       0 project",
                 "\n\n\ncrystal.mtz is damaged or cut short: its base dataset is misnamed. Abort.\n", true},
-        BadCase{"no_amplitudes", {"crystal.mtz"}, "1 0 2 0 10 1\n", "FreeR_flag:I,IMEAN:J,SIGIMEAN:Q", "",
-                "\n\n\ncrystal.mtz has no amplitude column (type F) followed by its sigma (type Q); its columns are "
-                "H (H) K (H) L (H) FreeR_flag (I) IMEAN (J) SIGIMEAN (Q). Abort.\n",
+        BadCase{"no_amplitudes", {"crystal.mtz"}, "1 0 2 0 10 1\n", "FreeR_flag:I,IMEAN:R,SIGIMEAN:Q", "",
+                "\n\n\ncrystal.mtz has no amplitude column (type F) nor intensity column (type J) followed by its "
+                "sigma (type Q); its columns are H (H) K (H) L (H) FreeR_flag (I) IMEAN (R) SIGIMEAN (Q). Abort.\n",
+                true},
+        // 100 50 keeps nothing of a zone whose spacings lie between 1.33 and 8 A.
+        BadCase{"limits_keep_nothing", {"100", "50", "crystal.mtz"}, LIMIT_ROWS, "5", "",
+                "\n\n\nNo reflection of zone h0l lies within the resolution limits asked (low 100.00 A, high 50.00 A)",
                 true},
         BadCase{"half_index", {"crystal.mtz"}, "1 0 2 10 1\n0.5 0 2 10 1\n", "5", "",
                 "\n\n\ncrystal.mtz holds the reflection 0.5 0 2, whose indices are not all whole numbers. Abort.\n",
