@@ -432,7 +432,10 @@ std::string write_zone(const ZoneData &data, const ZoneProjection &zone, const s
   double d_low = 0, d_high = 0;  // the spacings of the zone's reflections, whatever the limits
   std::map<std::array<int, 2>, ZoneReflection> reflections;
   std::vector<std::array<int, 2>> given;  // the reflections one observation has counted for
-  for (const Observation &o : data.observations) {
+  for (size_t n = 0; n < data.observations.size(); ++n) {
+    // Millions of observations take a second or more: a request to leave is heard meanwhile.
+    if (n % 65536 == 0 && leave_asked()) return refusal("Left at the user's request");
+    const Observation &o = data.observations[n];
     if (o.h == 0 && o.k == 0 && o.l == 0) continue;
     const int hkl[3] = {o.h, o.k, o.l};
     bool seen = false, present = false;  // a copy in the zone; one that is not absent
