@@ -1,6 +1,7 @@
 // MTZ import: zone conversion, resolution limits, the zone question and every refused file.
 #include <gtest/gtest.h>
 #include "core/state.h"    // for init_state, RES_LOW, RES_HIGH
+#include "import/mmcif.h"  // for convert_mmcif
 #include "mtz/mtz.h"       // for do_mtz, convert_mtz
 #include "support/run.h"   // for make_temp_dir, read_file, write_file
 #include <chrono>          // for steady_clock
@@ -10,6 +11,7 @@
 #include <fcntl.h>         // for open
 #include <filesystem>      // for resize_file, create_directories, exists
 #include <ostream>         // for std::ostream, in PrintTo
+#include <sstream>         // for std::istringstream
 #include <string>          // for std::string
 #include <sys/stat.h>      // for mkfifo
 #include <sys/wait.h>      // for waitpid
@@ -168,6 +170,66 @@ INSTANTIATE_TEST_SUITE_P(
                  "Centric zone 2 (0kl). Projection along [100], symmetry pmm, with a'=b, b'=c and origin at x,0,0\n",
                  "CELL 40.000000 60.000000 90.000000\nSYMMETRY 6\n   2   4       10.000      1.000\n"}),
     [](const ::testing::TestParamInfo<ZoneCase> &info) { return std::string(info.param.label); });
+
+// The groups of the old table keep their texts, but their zones are those every other group gets from its
+// operators: the same data as MTZ and as mmCIF (converted from the group's symmetry alone) give the same
+// file, and the origin each zone line names is the one the operators give.
+int table_zone = 1;
+bool answer_table_zone(int *zone) {
+  *zone = table_zone;
+  return true;
+}
+
+TEST(MtzConversion, TheTableGroupsZonesAreThoseOfTheirOperators) {
+  const struct {
+    int number;
+    const char *name, *cell;
+    int zones;
+  } groups[] = {{3, "P 1 2 1", "40 50 60 90 105 90", 1},     {4, "P 1 21 1", "40 50 60 90 105 90", 1},
+                {5, "C 1 2 1", "60 50 40 90 100 90", 1},     {16, "P 2 2 2", "40 60 80 90 90 90", 3},
+                {18, "P 21 21 2", "40 60 80 90 90 90", 3},   {19, "P 21 21 21", "40 60 80 90 90 90", 3},
+                {20, "C 2 2 21", "40 60 80 90 90 90", 3},    {154, "P 32 2 1", "50 50 70 90 90 120", 1}};
+  // Reflections of every zone and of none, some absent in some of the groups.
+  const std::string rows = "2 0 4 10 1\n3 0 2 11 1\n4 2 0 12 1\n1 3 0 13 1\n0 2 6 14 1\n0 3 1 15 1\n"
+                           "1 2 3 16 1\n6 0 0 17 1\n0 4 0 18 1\n0 0 4 19 1\n2 -2 4 20 1\n";
+  for (const auto &g : groups)
+    for (int zone = 1; zone <= g.zones; ++zone) {
+      SCOPED_TRACE(std::string(g.name) + " zone " + std::to_string(zone));
+      const std::string dir = make_temp_dir("mtz");
+      make_fixture(dir + "/crystal.mtz", g.number, g.cell, rows);
+      std::istringstream cell(g.cell);
+      double c[6];
+      for (double &v : c) cell >> v;
+      std::string cif = "data_x\n_cell.length_a " + std::to_string(c[0]) + "\n_cell.length_b " + std::to_string(c[1]) +
+                        "\n_cell.length_c " + std::to_string(c[2]) + "\n_cell.angle_alpha " + std::to_string(c[3]) +
+                        "\n_cell.angle_beta " + std::to_string(c[4]) + "\n_cell.angle_gamma " + std::to_string(c[5]) +
+                        "\n_symmetry.space_group_name_H-M '" + g.name +
+                        "'\nloop_\n_refln.index_h\n_refln.index_k\n_refln.index_l\n_refln.F_meas_au\n"
+                        "_refln.F_meas_sigma_au\n" + rows;
+      write_file(dir + "/crystal.cif", cif);
+      // A group with one zone in the table has it as h0l, the third of the operators'.
+      table_zone = g.zones == 1 ? 3 : zone;
+      init_state();
+      ::testing::internal::CaptureStdout();
+      const std::string from_table = convert_mtz(dir + "/crystal.mtz", dir + "/table.in", answer_table_zone, 20);
+      const std::string from_operators = convert_mmcif(dir + "/crystal.cif", dir + "/operators.in", answer_table_zone);
+      const std::string out = ::testing::internal::GetCapturedStdout();
+      ASSERT_EQ(from_table, "") << out;
+      ASSERT_EQ(from_operators, "") << out;
+      EXPECT_EQ(read_file(dir + "/table.in"), read_file(dir + "/operators.in"));
+      // The origin of the zone's line in the table's text and in the operators' list.
+      const std::string name = table_zone == 1 ? "(hk0)" : table_zone == 2 ? "(0kl)" : "(h0l)";
+      std::vector<std::string> origins;
+      for (size_t at = out.find("origin at "); at != std::string::npos; at = out.find("origin at ", at + 1)) {
+        const size_t line = out.rfind('\n', at) + 1;
+        const std::string text = out.substr(line, out.find('\n', at) - line);
+        if (text.find(name) != std::string::npos || (g.zones == 1 && text.rfind("Centric zone h0l", 0) == 0))
+          origins.push_back(text.substr(text.find("origin at ")));
+      }
+      ASSERT_EQ(origins.size(), 2u) << out;
+      EXPECT_EQ(origins[0], origins[1]);
+    }
+}
 
 TEST(MtzConversion, ColumnsFourAndFiveAreTakenWhateverTheFileHoldsBeyondThem) {
   const std::string dir = make_temp_dir("mtz");
