@@ -80,16 +80,15 @@ std::string zone_list(const std::array<ZoneProjection, 3> &zones) {
 // range where the exponent is above -18 (the rest adds less than 1e-7 of the whole).
 void centric_posterior(double mu, double *mean, double *sd) {
   constexpr double REACH = 6.0;  // sqrt(2 * 18)
-  double lo2, hi2, least;        // t^2 at both ends; the least of (t^2 - mu)^2 over the range
+  // The exponent less its least value over t >= 0: (t^2 - mu)^2 for mu >= 0, else t^2 (t^2 - 2 mu).
+  double lo2, hi2;  // t^2 at both ends
   if (mu >= 0) {
     lo2 = std::max(mu - REACH, 0.0);
     hi2 = mu + REACH;
-    least = 0;
   } else {
-    // t^2 (t^2 - 2 mu) / 2 = 18 at the upper end, written without cancellation.
+    // t^2 (t^2 - 2 mu) = 36 at the upper end, written without cancellation.
     lo2 = 0;
     hi2 = REACH * REACH / (-mu + std::sqrt(mu * mu + REACH * REACH));
-    least = mu * mu;
   }
   const double lo = std::sqrt(lo2), hi = std::sqrt(hi2);
   constexpr int STEPS = 400;  // even
@@ -97,7 +96,8 @@ void centric_posterior(double mu, double *mean, double *sd) {
   double s0 = 0, s1 = 0, s2 = 0;
   for (int j = 0; j <= STEPS; ++j) {
     const double t = lo + j * step, w = (j == 0 || j == STEPS) ? 1.0 : (j % 2 != 0 ? 4.0 : 2.0);
-    const double e = w * std::exp(-0.5 * ((t * t - mu) * (t * t - mu) - least));
+    const double t2 = t * t;
+    const double e = w * std::exp(-0.5 * (mu >= 0 ? (t2 - mu) * (t2 - mu) : t2 * (t2 - 2.0 * mu)));
     s0 += e;
     s1 += e * t;
     s2 += e * t * t;
