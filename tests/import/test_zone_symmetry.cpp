@@ -9,6 +9,7 @@
 #include <gemmi/symmetry.hpp>  // for gemmi::find_spacegroup_by_name, gemmi::ReciprocalAsu, gemmi::GroupOps
 #include <gemmi/unitcell.hpp>  // for gemmi::UnitCell
 #include <map>                 // for std::map
+#include <ostream>             // for std::ostream, in PrintTo
 #include <set>                 // for std::set
 #include <sstream>             // for std::istringstream
 #include <string>              // for std::string
@@ -43,6 +44,9 @@ const ZoneCase CASES[] = {
     {"P 41 21 2", {10, 10, 14, 90, 90, 90}, 1.4, 1, 12, {1, 0, 0}, {0, 1, 0}, 1, 10, 10, 90},
     {"P 41 21 2", {10, 10, 14, 90, 90, 90}, 1.4, 2, 8, {0, 1, 0}, {0, 0, 1}, 1, 10, 14, 90},
     {"P 41 21 2", {10, 10, 14, 90, 90, 90}, 1.4, 3, 8, {1, 0, 0}, {0, 0, 1}, 1, 10, 14, 90},
+    // The n glide across c: hk0 with h + k even, a centred square cell, so a' = a / sqrt(2) on the diagonals.
+    {"P 4/n", {10, 10, 14, 90, 90, 90}, 1.4, 1, 10, {1, -1, 0}, {1, 1, 0}, 2, 7.071068, 7.071068, 90},
+    {"P 4/n", {10, 10, 14, 90, 90, 90}, 1.4, 3, 7, {1, 0, 0}, {0, 0, 1}, 1, 10, 14, 90},
     // The a glide across c halves a and b in projection; the I centring makes 0kl and h0l cmm.
     {"I 41/a", {10, 10, 14, 90, 90, 90}, 1.4, 1, 10, {1, 0, 0}, {0, 1, 0}, 2, 5, 5, 90},
     {"I 41/a", {10, 10, 14, 90, 90, 90}, 1.4, 2, 9, {0, 1, 0}, {0, 0, 1}, 1, 10, 14, 90},
@@ -52,6 +56,11 @@ const ZoneCase CASES[] = {
     {"P 63/m", {9, 9, 12, 90, 90, 120}, 1.4, 1, 16, {1, 0, 0}, {0, 1, 0}, 1, 9, 9, 120},
     {"P 63/m", {9, 9, 12, 90, 90, 120}, 1.4, 2, 7, {0, 0, 1}, {0, 1, 0}, 1, 12, 7.794229, 90},
     {"P 63/m", {9, 9, 12, 90, 90, 120}, 1.4, 3, 7, {0, 0, 1}, {1, 0, 0}, 1, 12, 7.794229, 90},
+    {"P -3", {9, 9, 12, 90, 90, 120}, 1.4, 3, 2, {1, 0, 0}, {0, 0, 1}, 1, 7.794229, 12, 90},
+    {"P 61 2 2", {9, 9, 12, 90, 90, 120}, 1.4, 1, 17, {1, 0, 0}, {0, 1, 0}, 1, 9, 9, 120},
+    {"P 61 2 2", {9, 9, 12, 90, 90, 120}, 1.4, 2, 7, {0, 0, 1}, {0, 1, 0}, 1, 12, 7.794229, 90},
+    // One of the groups with texts of their own in the MTZ conversion.
+    {"P 32 2 1", {9, 9, 12, 90, 90, 120}, 1.4, 3, 2, {1, 0, 0}, {0, 0, 1}, 1, 7.794229, 12, 90},
     // The rhombohedral centring (2/3, 1/3, 1/3) projects onto a finer lattice: a' = a / sqrt(3) along c.
     // Along a: a'* = b* - c*, b'* = b* + 2c*, so cos(180 - gamma') = (b*^2 - 2c*^2) / (|a'*| |b'*|).
     {"R -3", {9, 9, 12, 90, 90, 120}, 1.2, 1, 16, {1, -1, 0}, {1, 2, 0}, 3, 5.196152, 5.196152, 120},
@@ -190,6 +199,8 @@ void write_files(const std::string &dir, const ZoneCase &c, const std::vector<Un
   write_file(dir + "/data.cif", head + cif);
 }
 
+void PrintTo(const ZoneCase &c, std::ostream *os) { *os << c.group << " zone " << c.zone; }
+
 int answer = 0;
 bool give_answer(int *zone) {
   *zone = answer;
@@ -198,54 +209,63 @@ bool give_answer(int *zone) {
 
 }  // namespace
 
-TEST(ZoneSymmetry, AZoneOfMergedDataHoldsEveryReflectionOfItsPlane) {
+class ZoneSymmetry : public ::testing::TestWithParam<ZoneCase> {};
+
+TEST_P(ZoneSymmetry, AZoneOfMergedDataHoldsEveryReflectionOfItsPlane) {
   init_state();  // no resolution limits
-  for (const ZoneCase &c : CASES) {
-    for (const bool tnt : {false, true}) {
-      SCOPED_TRACE(std::string(c.group) + " zone " + std::to_string(c.zone) + (tnt ? " TNT" : " CCP4"));
-      const std::vector<Unique> data = unique_reflections(c, tnt);
-      const std::map<Index2, double> zone = zone_by_hand(c, data);
-      ASSERT_GT(zone.size(), 20u);
-      const std::string dir = make_temp_dir("zone-symmetry");
-      write_files(dir, c, data);
-      answer = c.zone;
-      ::testing::internal::CaptureStdout();
-      const std::string messages[3] = {convert_mtz(dir + "/data.mtz", dir + "/from_mtz.in", give_answer, 20),
-                                       convert_shelx(dir + "/data.hkl", dir + "/from_hkl.in", give_answer),
-                                       convert_mmcif(dir + "/data.cif", dir + "/from_cif.in", give_answer)};
-      const std::string out = ::testing::internal::GetCapturedStdout();
-      const char *const targets[3] = {"from_mtz.in", "from_hkl.in", "from_cif.in"};
-      for (int r = 0; r < 3; ++r) {
-        SCOPED_TRACE(targets[r]);
-        ASSERT_EQ(messages[r], "") << out;
-        std::istringstream in(read_file(dir + "/" + targets[r]));
-        std::string word;
-        double a, b, gamma;
-        int plane_group;
-        in >> word >> a >> b >> gamma >> word >> plane_group;
-        EXPECT_NEAR(a, c.a, 1e-5);
-        EXPECT_NEAR(b, c.b, 1e-5);
-        EXPECT_NEAR(gamma, c.gamma, 1e-5);
-        ASSERT_EQ(plane_group, c.plane_group);
-        // Each written reflection stands for its equivalents in the plane group; together they are the
-        // zone, each of its reflections once, with its |F|.
-        const std::vector<std::array<int, 4>> operators = index_operators(plane_group);
-        std::set<Index2> covered;
-        int h, k;
-        double f, sigma;
-        while (in >> h >> k >> f >> sigma) {
-          EXPECT_DOUBLE_EQ(sigma, 0.5) << h << " " << k;
-          std::set<Index2> equivalents;
-          for (const std::array<int, 4> &m : operators) equivalents.insert({m[0] * h + m[1] * k, m[2] * h + m[3] * k});
-          for (const Index2 &e : equivalents) {
-            const auto expected = zone.find(e);
-            ASSERT_NE(expected, zone.end()) << e[0] << " " << e[1] << " (written as " << h << " " << k << ")";
-            EXPECT_NEAR(f, expected->second, 1e-9) << e[0] << " " << e[1];
-            EXPECT_TRUE(covered.insert(e).second) << e[0] << " " << e[1] << " written twice";
-          }
+  const ZoneCase &c = GetParam();
+  for (const bool tnt : {false, true}) {
+    SCOPED_TRACE(std::string(c.group) + " zone " + std::to_string(c.zone) + (tnt ? " TNT" : " CCP4"));
+    const std::vector<Unique> data = unique_reflections(c, tnt);
+    const std::map<Index2, double> zone = zone_by_hand(c, data);
+    ASSERT_GT(zone.size(), 20u);
+    const std::string dir = make_temp_dir("zone-symmetry");
+    write_files(dir, c, data);
+    answer = c.zone;
+    ::testing::internal::CaptureStdout();
+    const std::string messages[3] = {convert_mtz(dir + "/data.mtz", dir + "/from_mtz.in", give_answer, 20),
+                                     convert_shelx(dir + "/data.hkl", dir + "/from_hkl.in", give_answer),
+                                     convert_mmcif(dir + "/data.cif", dir + "/from_cif.in", give_answer)};
+    const std::string out = ::testing::internal::GetCapturedStdout();
+    const char *const targets[3] = {"from_mtz.in", "from_hkl.in", "from_cif.in"};
+    for (int r = 0; r < 3; ++r) {
+      SCOPED_TRACE(targets[r]);
+      ASSERT_EQ(messages[r], "") << out;
+      std::istringstream in(read_file(dir + "/" + targets[r]));
+      std::string word;
+      double a, b, gamma;
+      int plane_group;
+      in >> word >> a >> b >> gamma >> word >> plane_group;
+      EXPECT_NEAR(a, c.a, 1e-5);
+      EXPECT_NEAR(b, c.b, 1e-5);
+      EXPECT_NEAR(gamma, c.gamma, 1e-5);
+      ASSERT_EQ(plane_group, c.plane_group);
+      // Each written reflection stands for its equivalents in the plane group; together they are the
+      // zone, each of its reflections once, with its |F|.
+      const std::vector<std::array<int, 4>> operators = index_operators(plane_group);
+      std::set<Index2> covered;
+      int h, k;
+      double f, sigma;
+      while (in >> h >> k >> f >> sigma) {
+        EXPECT_DOUBLE_EQ(sigma, 0.5) << h << " " << k;
+        std::set<Index2> equivalents;
+        for (const std::array<int, 4> &m : operators) equivalents.insert({m[0] * h + m[1] * k, m[2] * h + m[3] * k});
+        for (const Index2 &e : equivalents) {
+          const auto expected = zone.find(e);
+          ASSERT_NE(expected, zone.end()) << e[0] << " " << e[1] << " (written as " << h << " " << k << ")";
+          EXPECT_NEAR(f, expected->second, 1e-9) << e[0] << " " << e[1];
+          EXPECT_TRUE(covered.insert(e).second) << e[0] << " " << e[1] << " written twice";
         }
-        EXPECT_EQ(covered.size(), zone.size());
       }
+      EXPECT_EQ(covered.size(), zone.size());
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Groups, ZoneSymmetry, ::testing::ValuesIn(CASES),
+                         [](const ::testing::TestParamInfo<ZoneCase> &info) {
+                           std::string name;
+                           for (const char *p = info.param.group; *p; ++p)
+                             if (*p != ' ') name += *p == '-' ? std::string("bar") : *p == '/' ? "_" : std::string(1, *p);
+                           return name + "_zone" + std::to_string(info.param.zone);
+                         });
