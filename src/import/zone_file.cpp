@@ -198,9 +198,9 @@ std::string zone_file_problem(const ZoneProjection &zone, const std::vector<Zone
 
   for (const ZoneReflection &r : rows)
     if (!std::isfinite(r.f) || !std::isfinite(r.sigma) || r.sigma < 0)
-      return refusal("The reflection " + where(r, zone) + " has no finite |F| and sigma");
+      return refusal("The reflection " + where(r, zone) + " has no finite amplitude and sigma");
     else if (r.f > MAX_AMPLITUDE)
-      return refusal("The reflection " + where(r, zone) + " has |F| = " + format("%.3g", r.f) +
+      return refusal("The reflection " + where(r, zone) + " has the amplitude " + format("%.3g", r.f) +
                      ", above the 1e16 a reflection file may hold");
 
   // The table holds every reflection with its copies by the plane group's operators and F(000).
@@ -245,7 +245,7 @@ std::string zone_file_problem(const ZoneProjection &zone, const std::vector<Zone
   }
   const float mean = sum / static_cast<float>(rows.size());
   if (static_cast<double>(mean) <= 0.01 || static_cast<double>(largest) <= 0.01)
-    return refusal("The amplitudes of zone " + name + " are all but zero (mean |F| " + format("%.3f", mean) +
+    return refusal("The amplitudes of zone " + name + " are all but zero (mean " + format("%.3f", mean) +
                    ", largest " + format("%.3f", largest) + "), below the 0.01 a reflection file needs");
   return "";
 }

@@ -30,8 +30,8 @@ constexpr const char *MTZ_REFUSALS[] = {
     "No reflection of zone ",
     "The projected cell of zone ",
     ", above the 1e16 a reflection file may hold. Abort.",
-    " has no finite |F| and sigma. Abort.",
+    " has no finite amplitude and sigma. Abort.",
     " unique reflections within the limits, more than the ",
     " has an index beyond 170, the largest the map's grid of 1024 points holds",
-    " are all but zero (mean |F| ",
+    " are all but zero (mean ",
 };

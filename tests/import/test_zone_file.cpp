@@ -184,7 +184,7 @@ TEST(ZoneFile, WhatTheReaderWouldRefuseIsRefusedFirst) {
       {"index_past_the_grid_as_l_over_2", "P 1 21/c 1", P21C_CELL, {{1, 0, 342, 10, 1}},
        "The reflection 1 0 342 (1 171 in zone h0l"},
       {"amplitude_past_1e16", "P 1 21/c 1", P21C_CELL, {{1, 0, 2, 10, 1}, {2, 0, 2, 2e16, 1}},
-       "The reflection 2 0 2 (2 1 in zone h0l, d = 2.567 A) has |F| = 2e+16, above the 1e16 a reflection file may "
+       "The reflection 2 0 2 (2 1 in zone h0l, d = 2.567 A) has the amplitude 2e+16, above the 1e16 a reflection file may "
        "hold. Abort.\n"},
       {"more_than_the_table", "P 1 21/c 1", P21C_CELL, many,
        "Zone h0l has 2040 unique reflections within the limits, more than the 1999 a file of plane group p2 may "
@@ -196,7 +196,7 @@ TEST(ZoneFile, WhatTheReaderWouldRefuseIsRefusedFirst) {
       {"thin_cell", "P 1 21/c 1", {0.1, 0.1, 0.1, 90, 105, 90}, {{1, 0, 2, 10, 1}},
        "The cell of the data is impossible: a cell length is not between 0.5 and 10000 A. Abort.\n"},
       {"amplitudes_all_but_zero", "P 1 21/c 1", P21C_CELL, {{1, 0, 2, 0.004, 1}, {2, 0, 2, 0.0, 1}},
-       "The amplitudes of zone h0l are all but zero (mean |F| 0.002, largest 0.004), below the 0.01 a reflection "
+       "The amplitudes of zone h0l are all but zero (mean 0.002, largest 0.004), below the 0.01 a reflection "
        "file needs. Abort.\n"},
       {"none_in_the_zone", "P 1 21/c 1", P21C_CELL, {{1, 1, 1, 10, 1}},
        "None of the 1 observations of the data lies in zone h0l or has a symmetry copy there. Abort.\n"},
