@@ -322,11 +322,13 @@ TEST(StartupRun, HelpKeyShowsBothPagesAcrossSpace) {
   EXPECT_EQ(r.status, 1);
   const auto prompt = std::find(r.lines.begin(), r.lines.end(), "Press the <SPACE> key for the next help page ");
   ASSERT_NE(prompt, r.lines.end()) << r.out;
-  ASSERT_GE(r.lines.end() - prompt, 18);
+  ASSERT_GE(r.lines.end() - prompt, 27);
   EXPECT_EQ(*(prompt - 22), "*************************************************");
   EXPECT_EQ(*(prompt - 21), "* Press  <ESC>  to exit the program             *");
+  EXPECT_EQ(*(prompt + 1), "ESC or any key closes this page");
   EXPECT_EQ(*(prompt + 3), "* Use keys F1-F12 to store and restore phase    *");
-  EXPECT_EQ(*(prompt + 17), " ");
+  EXPECT_EQ(*(prompt + 16), "*** More keys ***********************************");
+  EXPECT_EQ(*(prompt + 26), "ESC or any key closes this page");
   // The SPACE that turned the page did not reach the permutation switch.
   EXPECT_EQ(std::find(r.lines.begin(), r.lines.end(), "* You have entered the permutation mode :       *"),
             r.lines.end());
