@@ -7,6 +7,7 @@
 #include <fcntl.h>             // for open, O_WRONLY, O_CLOEXEC
 #include <string>              // for std::string
 #include <unistd.h>            // for dup, dup2, close
+#include <vector>              // for std::vector
 #include "core/state.h"        // for WIDTH, HEIGHT, transWidth, Xtrans, Ytrans, text_scale, SCALE_PS, text, ...
 #include "display/header.h"     // for header_rows
 #include "display/gl/gl.h"     // for the window and drawing calls
@@ -119,16 +120,18 @@ void draw_message_rows() {
   }
 }
 
+// The last pixel column the message area's erase reaches: a full row of 50 characters of 9 pixels from
+// x 10 ends at x 459, past transWidth on a 1280 screen, and the erase reaches it, short of the map panel.
+long message_area_right() {
+  const long row_end = (10 + 9 * (TEXT_COLS - 1)) * text_scale - 1;
+  return std::min(std::max(static_cast<long>(transWidth), row_end), static_cast<long>(transWidth + 10) - 1);
+}
+
 // Erases the message area and draws its rows again.
 void redraw_message_area() {
   if (too_small) return;
-  const int s = text_scale;
   color(COLOUR_BACKGROUND);
-  // A full row of 50 characters of 9 pixels from x 10 ends at x 459, past transWidth on a 1280 screen:
-  // the erase reaches it, short of the map panel.
-  const long row_end = (10 + 9 * (TEXT_COLS - 1)) * s - 1;
-  const long right = std::min(std::max(static_cast<long>(transWidth), row_end), static_cast<long>(transWidth + 10) - 1);
-  sboxfi(0, message_area_bottom(message_rows), right, HEIGHT - 22 * s);
+  sboxfi(0, message_area_bottom(message_rows), message_area_right(), HEIGHT - 22 * text_scale);
   color(COLOUR_TEXT);
   draw_message_rows();
 }
@@ -205,11 +208,44 @@ void show_lines(const char *const (&lines)[N]) {
   for (const char *l : lines) showline(l);
 }
 
-// The rows the message area held before a help page covered them.
-char kept_rows[TEXT_ROWS][TEXT_COLS];
-void keep_rows() { std::memcpy(kept_rows, text, sizeof text); }
+// What a help page covers while it is open: the rows the message area held, and on a low screen, where
+// the area shows fewer rows than a page has, the top of the lattice panel, which the area takes over for
+// all its rows (its pixels are kept to be put back).
+struct Covered {
+  char rows[TEXT_ROWS][TEXT_COLS];
+  int shown = 0;           // message_rows before the page
+  int width = 0, height = 0;  // the layout the kept pixels belong to
+  int bottom = 0, top = 0;    // the band taken from the lattice panel: y bottom .. top - 1
+  long right = 0;             //   and x 0 .. right
+  std::vector<unsigned char> pixels;
+} covered;
+
+void keep_rows() {
+  std::memcpy(covered.rows, text, sizeof text);
+  covered.shown = message_rows;
+  covered.pixels.clear();
+  if (too_small || message_rows >= TEXT_ROWS) return;
+  covered.width = WIDTH;
+  covered.height = HEIGHT;
+  covered.bottom = message_area_bottom(TEXT_ROWS);
+  covered.top = message_area_bottom(message_rows);
+  covered.right = message_area_right();
+  for (int y = covered.bottom; y < covered.top; ++y)
+    for (int x = 0; x <= covered.right; ++x) covered.pixels.push_back(static_cast<unsigned char>(gl_pixel(x, y)));
+  message_rows = TEXT_ROWS;
+}
+
 void put_back_rows() {
-  std::memcpy(text, kept_rows, sizeof text);
+  std::memcpy(text, covered.rows, sizeof text);
+  // A new layout while the page was open has drawn everything anew with its own rows.
+  const bool same_layout = covered.width == WIDTH && covered.height == HEIGHT && message_rows == TEXT_ROWS;
+  if (!covered.pixels.empty() && same_layout) {
+    message_rows = covered.shown;
+    const int width = static_cast<int>(covered.right) + 1;
+    for (int y = covered.bottom; y < covered.top; ++y)
+      gl_pixels(0, y, covered.pixels.data() + static_cast<size_t>(y - covered.bottom) * width, width);
+  }
+  covered.pixels.clear();
   redraw_message_area();
 }
 

@@ -4,7 +4,7 @@
 #include <iterator>          // for std::begin, std::end
 #include <string>            // for std::string
 #include <vector>            // for std::vector
-#include "core/state.h"      // for text, COLLECTING_PERM
+#include "core/state.h"      // for text, COLLECTING_PERM, message_rows
 #include "display/gl/gl.h"   // for gl_script_text
 #include "display/screen.h"  // for showhelp
 #include "support/fresh_state.h"  // for fresh_headless_state
@@ -134,4 +134,42 @@ TEST(Help, PermutationPageNeedsNoSpace) {
   EXPECT_EQ(lines[16], "* NEW : Use keys F1-F12 to store `promising'    *");
   EXPECT_EQ(lines[19], "*************************************************");
   expect_page_lines(lines, 0, 21);
+}
+
+// On a low screen (15 message rows at 800 x 600) a page takes all 25 rows, over the top of the lattice
+// panel, and what it covered there is back when it closes.
+TEST(Help, OnALowScreenAPageShowsWholeAndGivesThePanelBack) {
+  testing::internal::CaptureStdout();
+  fresh_headless_state(800, 600);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(message_rows, 15);
+  // Something of the lattice panel's in the band below the area's 15 rows (rows 15 to 24: y 600 - 265 and
+  // below, down to 600 - 415).
+  color(COLOUR_PLUS);
+  sboxfi(20, 200, 440, 330);
+  std::vector<int> before;
+  for (int y = 150; y < 600; ++y)
+    for (int x = 0; x < 470; ++x) before.push_back(gl_pixel(x, y));
+  const std::string dir = make_temp_dir("help_low");
+  gl_script_text("wait 3\nsnapshot " + dir + "/open.png\nkey ESCKEY\n");
+  testing::internal::CaptureStdout();
+  showhelp();
+  testing::internal::GetCapturedStdout();
+
+  // Open: page 1's 24 lines in rows 1 to 24, its top border in row 1 (y 600 - 55), its end in row 24.
+  const Snapshot open = read_snapshot(dir + "/open.png");
+  ASSERT_EQ(open.height, 600);
+  auto row_ink = [&](int i) {
+    const int y = 600 - 40 - 15 * i;
+    return open.count(COLOUR_TEXT, 10, y - 3, 460, y + 11);
+  };
+  EXPECT_GT(row_ink(1), 100);
+  EXPECT_GT(row_ink(24), 100);
+  EXPECT_EQ(open.count(COLOUR_PLUS, 0, 600 - 415, 470, 600), 0);  // the panel's top is under the page
+  // Closed: every pixel as before, and the area back to its 15 rows.
+  std::vector<int> after;
+  for (int y = 150; y < 600; ++y)
+    for (int x = 0; x < 470; ++x) after.push_back(gl_pixel(x, y));
+  EXPECT_EQ(after, before);
+  EXPECT_EQ(message_rows, 15);
 }
