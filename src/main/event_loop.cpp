@@ -108,12 +108,12 @@ static void pan_down() { pan(&XFourier, -PAN_STEP); }
 static void pan_up() { pan(&XFourier, PAN_STEP); }
 
 static void write_window() { write_window_png(); }
-// A key the program does not use says where the keys are listed, the first time only.
+// A key of no use here says where the keys are listed, the first time only.
 static void unused_key() {
   static bool told = false;
   if (told) return;
   told = true;
-  showline("That key is not used: H (or ?) for help.");
+  showline("That key does nothing here: H (or ?) for help.");
 }
 static void space_key() {
   gl_wait_until([] { return !getbutton(SPACEKEY); });
@@ -145,7 +145,7 @@ static const struct {
     {UKEY, undo, false},             {YKEY, redo, false},               {LKEY, phase_set_key, false},
     {IKEY, identify_key, false},     {TKEY, toggle_hints, false},
     {AKEY, toggle_peaks, false},     {DKEY, toggle_shading, false},     {WKEY, write_window, false},
-    {KKEY, check_key, false},        {QUESTIONKEY, showhelp, false},    {OTHERKEY, unused_key, false},
+    {KKEY, check_key, false},        {QUESTIONKEY, showhelp, false},
 };
 
 // Where a window position lies.
@@ -220,6 +220,8 @@ static Target act(const GlPress &p) {
     k.action();
     return k.repeats ? Target{k.action, true} : Target{};
   }
+  // Shift alone is half of Shift+Fn; every other key here (those of a run's prompts too) has no use.
+  if (p.device != LEFTSHIFTKEY && p.device != RIGHTSHIFTKEY) unused_key();
   return {};
 }
 
@@ -266,9 +268,10 @@ void event_loop() {
       continue;
     }
     repeat = {};
-    gl_wait_input(-1);
-    // A measured plan learnt in the background takes over between presses; its line then says done.
+    // A measured plan learnt in the background takes over between presses; its line then says done
+    // (before the wait, so that what the wait shows says so).
     if (!plan_being_learnt()) show_learning_done();
+    gl_wait_input(-1);
     identify_idle();
     screen_figure_idle();
     if (HINTS) follow_hints();

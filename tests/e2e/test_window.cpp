@@ -707,12 +707,17 @@ TEST(Window, EscClosesAHelpPageAndNothingMore) {
       << "the message area did not come back after page 2";
   EXPECT_EQ(occurrences(run.program.text, "Finished collecting reflections"), 0) << run.program.text;
 
-  // Keys of no use: the first says where the keys are, the next says nothing.
+  // Shift alone (half of Shift+Fn) says nothing; of the keys of no use here (G only acts in a run) the
+  // first says where the keys are, the next ones nothing.
+  ASSERT_TRUE(run.x.hold("keydown Shift_L", "keyup Shift_L", 100ms));
+  run.program.wait_for("\x01never", 500ms);
+  EXPECT_EQ(occurrences(run.program.text, "That key does nothing here"), 0) << run.program.text;
   ASSERT_TRUE(run.x.hold("keydown x", "keyup x", 100ms));
   ASSERT_TRUE(run.x.hold("keydown 5", "keyup 5", 100ms));
-  ASSERT_TRUE(run.program.wait_for("That key is not used: H (or ?) for help.", 30s)) << run.program.text;
+  ASSERT_TRUE(run.x.hold("keydown g", "keyup g", 100ms));
+  ASSERT_TRUE(run.program.wait_for("That key does nothing here: H (or ?) for help.", 30s)) << run.program.text;
   run.program.wait_for("\x01never", 500ms);
-  EXPECT_EQ(occurrences(run.program.text, "That key is not used"), 1) << run.program.text;
+  EXPECT_EQ(occurrences(run.program.text, "That key does nothing here"), 1) << run.program.text;
   run.end_with_esc();
 }
 
