@@ -655,11 +655,10 @@ TEST(Window, APressOnTheHelpPageClosesItAndActs) {
   run.end_with_esc();
 }
 
-// The message area's pixels (the left column above the lattice panel) in two screenshots that differ.
-int message_area_changes(const Screen &a, const Screen &b) {
+// Pixels of the left column (message area, lattice panel, control bar) that differ in two screenshots.
+int left_column_changes(const Screen &a, const Screen &b) {
   int changed = 0;
-  const int bottom = static_cast<int>(lattice_top) + 10;
-  for (int y = bottom; y < a.height - 22; ++y)
+  for (int y = 0; y < a.height; ++y)
     for (int x = 0; x < 460; ++x) {
       const size_t i = (static_cast<size_t>(a.height - 1 - y) * a.width + x) * 3;
       changed += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
@@ -667,30 +666,34 @@ int message_area_changes(const Screen &a, const Screen &b) {
   return changed;
 }
 
-// The help by hand: H and ? open it, SPACE turns to page 2, ESC closes a page and nothing more (the
-// program runs on, the message area is as before), ESC again leaves. A key the program does not use
-// points to the help, once.
-TEST(Window, EscClosesAHelpPageAndNothingMore) {
-  ScreenLayout p2(source_path("examples/p2.in"), 1280, 1024);  // for lattice_top
+// The help by hand, at the least window (where a page takes rows from the lattice panel) and a wide one:
+// H and ? open it, SPACE turns to page 2, ESC closes a page and nothing more (the program runs on, the
+// left column is as before), ESC again leaves. A key the program does not use points to the help, once.
+class WindowHelp : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(WindowHelp, EscClosesAHelpPageAndNothingMore) {
+  const int w = GetParam().first, h = GetParam().second;
   WindowRun run;
-  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  if (!run.x.start(w, h)) GTEST_SKIP() << run.x.failure;
   ASSERT_TRUE(run.start(source_path("examples/p2.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  ASSERT_TRUE(run.x.xdotool(run.x.move_to(w - 20, h / 2)));  // off the circles: nothing is identified
   run.program.wait_for("\x01never", 500ms);
-  const Screen before = run.x.screenshot(run.dir, run.dir + "/before.png");
+  const std::string size = std::to_string(w) + "x" + std::to_string(h);
+  const Screen before = run.x.screenshot(run.dir, run.dir + "/before_" + size + ".png");
   ASSERT_FALSE(before.empty());
   const std::string closing = "ESC or any key closes this page";
 
   // H, then ESC held as a hand holds it: page 1 shows, then goes, and the program runs on.
   ASSERT_TRUE(run.x.hold("keydown h", "keyup h", 100ms));
   ASSERT_TRUE(run.program.wait_for(closing, 30s)) << run.program.text;
-  EXPECT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const Screen &s) { return message_area_changes(before, s) > 1000; }))
+  EXPECT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const Screen &s) { return left_column_changes(before, s) > 1000; }))
       << "page 1 never showed";
-  run.x.screenshot(run.dir, run.dir + "/page1.png");
+  run.x.screenshot(run.dir, run.dir + "/page1_" + size + ".png");
   ASSERT_TRUE(run.x.hold("keydown Escape", "keyup Escape", 120ms));
   EXPECT_FALSE(run.program.wait_exit(1500ms)) << "ESC on the help page ended the program";
-  EXPECT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const Screen &s) { return message_area_changes(before, s) == 0; }))
-      << "the message area did not come back";
+  EXPECT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const Screen &s) { return left_column_changes(before, s) == 0; }))
+      << "the left column did not come back";
 
   // ? opens it as H does; SPACE turns to page 2; ESC closes page 2 too.
   ASSERT_TRUE(run.x.hold("keydown question", "keyup question", 90ms));
@@ -699,12 +702,12 @@ TEST(Window, EscClosesAHelpPageAndNothingMore) {
   ASSERT_TRUE(run.x.hold("keydown space", "keyup space", 150ms));
   ASSERT_TRUE(run.program.wait_for("* Use keys F1-F12 to store and restore phase    *", 30s)) << run.program.text;
   run.program.wait_for("\x01never", 300ms);
-  run.x.screenshot(run.dir, run.dir + "/page2.png");
-  std::printf("screenshots: %s/{before,page1,page2}.png\n", run.dir.c_str());
+  run.x.screenshot(run.dir, run.dir + "/page2_" + size + ".png");
+  std::printf("screenshots: %s/{before,page1,page2}_%s.png\n", run.dir.c_str(), size.c_str());
   ASSERT_TRUE(run.x.hold("keydown Escape", "keyup Escape", 80ms));
   EXPECT_FALSE(run.program.wait_exit(1500ms)) << "ESC on page 2 ended the program";
-  EXPECT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const Screen &s) { return message_area_changes(before, s) == 0; }))
-      << "the message area did not come back after page 2";
+  EXPECT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const Screen &s) { return left_column_changes(before, s) == 0; }))
+      << "the left column did not come back after page 2";
   EXPECT_EQ(occurrences(run.program.text, "Finished collecting reflections"), 0) << run.program.text;
 
   // Shift alone (half of Shift+Fn) says nothing; of the keys of no use here (G only acts in a run) the
@@ -720,6 +723,12 @@ TEST(Window, EscClosesAHelpPageAndNothingMore) {
   EXPECT_EQ(occurrences(run.program.text, "That key does nothing here"), 1) << run.program.text;
   run.end_with_esc();
 }
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowHelp,
+                         ::testing::Values(std::make_pair(800, 600), std::make_pair(1920, 1080)),
+                         [](const auto &info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 // A click that gives a circle the sign it has says so and changes nothing; an F-key restore empties the
 // read-out row (it no longer shows the reflection clicked before the restore).
