@@ -6,9 +6,10 @@ set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 cd "$top"
 bash scripts/install-deps.sh run
-# The program alone: the tests and benchmarks need the packages of the test set.
+# Every program of the project (tavelin, tavelin-exercise and the tools the README runs), without the
+# tests and benchmarks, which need the packages of the test set.
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_TESTS=OFF -DTAVELIN_BENCH=OFF > /dev/null
-cmake --build build/release -j"$(nproc)" --target tavelin
+cmake --build build/release -j"$(nproc)"
 
 if [ $# -gt 0 ]; then
   args=("$@")

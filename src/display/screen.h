@@ -12,5 +12,11 @@ void open_window();
 // the map are the caller's to draw).
 void lay_out(int width, int height);
 
-// Shows the help page set that fits the current mode.
+// Shows the help page set that fits the current mode over the message area, until the next press:
+// SPACE turns page 1 to page 2, ESC closes a page and does nothing else, any other press closes it and
+// is left for the caller to act on. The rows the pages covered come back.
 void showhelp();
+
+// Marks the line of FFTW's learning done, once the measured plan is in place (nothing when no such
+// line is shown).
+void show_learning_done();

@@ -65,6 +65,17 @@ void lattice_press(int action, int x, int y) {
   const char *state = action == LEFTMOUSE ? "(+)" : action == RIGHTMOUSE ? "(-)" : "(?)";
   std::snprintf(what, sizeof what, "% 4d % 4d made %s", static_cast<int>(refl[i].h), static_cast<int>(refl[i].k),
                 state);
+  // A click that would give the sign the circle already has changes nothing, and says so.
+  if (i < nof_refl) {
+    const bool signed_now = refl[i].phased == 1.0f;
+    const bool same = action == LEFTMOUSE    ? signed_now && refl[i].F > 0
+                      : action == RIGHTMOUSE ? signed_now && refl[i].F < 0
+                                             : !signed_now;
+    if (same) {
+      show_click(i, action == LEFTMOUSE ? "is (+) already" : action == RIGHTMOUSE ? "is (-) already" : "is (?) already");
+      return;
+    }
+  }
   if (i == nof_refl) {
     step_f000(action);
     std::snprintf(what, sizeof what, "F(000) set to %+.2f", refl[nof_refl].F);

@@ -2,7 +2,7 @@
 #include "interact/stored.h"
 #include <cstdio>                // for snprintf
 #include <cstring>               // for memcpy
-#include "core/state.h"          // for refl, F_slots, MAX_REFL, line
+#include "core/state.h"          // for refl, F_slots, MAX_REFL, line, last_clicked
 #include "display/gl/gl.h"       // for getbutton, gl_wait_until, F1KEY
 #include "display/lattice.h"     // for draw_circles
 #include "display/screen.h"      // for showline
@@ -35,6 +35,7 @@ void function_key(int n) {
   Reflection *slot = F_slots[n - 1];
   if (slot_filled(n)) {
     std::memcpy(refl, slot, sizeof(Reflection) * MAX_REFL);
+    last_clicked = -1;  // the read-out's reflection is no longer the one whose sign the user set last
     std::snprintf(line, sizeof line, "Restoring combination from F%d key.", n);
     showline(line);
     draw_circles();

@@ -6,7 +6,7 @@
 #include "core/state.h"          // for Zoom, XFourier, YFourier, transWidth, lattice_bottom, header_bottom, ...
 #include "display/gl/gl.h"       // for getbutton, gl_next_press, gl_wait_input, gl_clock, device codes
 #include "display/lattice.h"     // for grow_circles, shrink_circles, draw_circles, draw_axes
-#include "display/screen.h"      // for showline, showhelp, lay_out
+#include "display/screen.h"      // for showline, showhelp, show_learning_done, lay_out
 #include "fourier/grid.h"        // for change_grid, plan_being_learnt
 #include "interact/check.h"      // for check_key, check_press
 #include "interact/hints.h"      // for toggle_hints, follow_hints
@@ -30,6 +30,7 @@ constexpr long REPEAT_DELAY_MS = 400;     // a held stepping target first repeat
 constexpr long REPEAT_INTERVAL_MS = 100;  // and then at most this often
 
 static void clear_signs() {
+  last_clicked = -1;  // the read-out's reflection is no longer the one whose sign the user set last
   for (int i = 0; i < nof_refl; ++i) {
     refl[i].phased = 0.0f;
     refl[i].F = std::fabs(refl[i].F);
@@ -107,6 +108,13 @@ static void pan_down() { pan(&XFourier, -PAN_STEP); }
 static void pan_up() { pan(&XFourier, PAN_STEP); }
 
 static void write_window() { write_window_png(); }
+// A key of no use here says where the keys are listed, the first time only.
+static void unused_key() {
+  static bool told = false;
+  if (told) return;
+  told = true;
+  showline("That key does nothing here: H (or ?) for help.");
+}
 static void space_key() {
   gl_wait_until([] { return !getbutton(SPACEKEY); });
   toggle_permutation();
@@ -137,7 +145,7 @@ static const struct {
     {UKEY, undo, false},             {YKEY, redo, false},               {LKEY, phase_set_key, false},
     {IKEY, identify_key, false},     {TKEY, toggle_hints, false},
     {AKEY, toggle_peaks, false},     {DKEY, toggle_shading, false},     {WKEY, write_window, false},
-    {KKEY, check_key, false},
+    {KKEY, check_key, false},        {QUESTIONKEY, showhelp, false},
 };
 
 // Where a window position lies.
@@ -212,6 +220,8 @@ static Target act(const GlPress &p) {
     k.action();
     return k.repeats ? Target{k.action, true} : Target{};
   }
+  // Shift alone is half of Shift+Fn; every other key here (those of a run's prompts too) has no use.
+  if (p.device != LEFTSHIFTKEY && p.device != RIGHTSHIFTKEY) unused_key();
   return {};
 }
 
@@ -258,8 +268,10 @@ void event_loop() {
       continue;
     }
     repeat = {};
+    // A measured plan learnt in the background takes over between presses; its line then says done
+    // (before the wait, so that what the wait shows says so).
+    if (!plan_being_learnt()) show_learning_done();
     gl_wait_input(-1);
-    plan_being_learnt();  // a measured plan learnt in the background takes over between presses
     identify_idle();
     screen_figure_idle();
     if (HINTS) follow_hints();

@@ -24,13 +24,46 @@
 #include "import/shelx.h"        // for do_shelx
 #include "mtz/mtz.h"             // for do_mtz
 
+// --help: the usage lines, then every form of the command line and the environment that runs it.
+static void print_help(const char *program) {
+  print_usage(program);
+  std::printf(
+      "\n"
+      "Tavelin's Machine: give signs to the |F| of a centrosymmetric projection by hand; the map follows.\n"
+      "\n"
+      "Arguments after the program's name:\n"
+      "  (none)                    reads tavelin.in in the working directory\n"
+      "  data.in                   a reflection file: CELL a b gamma, SYMM group, then h k |F| sigma lines\n"
+      "  P data.in                 Patterson maps contoured at fixed levels (a word beginning with P or p)\n"
+      "  2 data.in                 Patterson maps contoured every 2%% of the origin peak (default 4%%)\n"
+      "  data.in phased.out_N      starts from the signs of a phase list (also after P or 2)\n"
+      "  [low] [high] crystal.mtz  one centric zone of an MTZ file (needs CLIBD, e.g. /usr/share/ccp4)\n"
+      "  [low] [high] data.hkl     SHELX reflections, with data.ins or data.res beside them; also .fcf\n"
+      "  [low] [high] data.cif     mmCIF structure factors\n"
+      "                            low, high: resolution limits in Angstrom; one number is the high limit\n"
+      "  --answers FILE            the true signs that key K checks against (default data.signs beside\n"
+      "                            data.in); anywhere among the arguments\n"
+      "  --help, -h                this text\n"
+      "  --version                 the version\n"
+      "\n"
+      "Environment:\n"
+      "  TAVELIN_HEADLESS=1        no window: draws into an off-screen framebuffer, needs no display\n"
+      "  TAVELIN_SCRIPT=FILE       a script of presses, keys and snapshots stands in for the user\n"
+      "  TAVELIN_SCREEN=WxH        the headless screen size (default 1280x1024)\n"
+      "  DISPLAY, WAYLAND_DISPLAY  the display the window opens on\n"
+      "  HOME                      FFTW's wisdom is kept in $HOME/.FFTW_wisdom\n"
+      "  CLIBD                     the CCP4 library data, for MTZ files\n"
+      "\n"
+      "In the window, H (or ?) shows the keys; README.md tells the rest.\n");
+}
+
 void startup(int argc, char **argv) {
   signal(SIGXFSZ, SIG_IGN);  // a write past the file-size limit fails (EFBIG) and is reported, not fatal
   init_state();
   const char *program = argc > 0 ? argv[0] : "tavelin";
   const Arguments args = parse_arguments(argc, argv);
   if (args.help || args.version) {
-    args.help ? print_usage(program) : print_version();
+    args.help ? print_help(program) : print_version();
     fail(nullptr, 0);
   }
   if (args.usage) {

@@ -1,6 +1,9 @@
 // Reciprocal-lattice panel: circle places, sizes and colours, the axes, growing and shrinking.
 #include <gtest/gtest.h>  // for TEST, EXPECT_*
+#include <algorithm>      // for std::max
+#include <cmath>          // for std::hypot
 #include <string>         // for std::string
+#include <utility>        // for std::pair
 #include <vector>         // for std::vector
 #include "core/state.h"       // for refl, nof_refl, nof_refl_unique, group, scale_Fs, ...
 #include "display/gl/gl.h"    // for gl_record, GlCall, GlOp, COLOUR_*
@@ -116,6 +119,37 @@ TEST(Lattice, AxesWithTheirLetters) {
       EXPECT_FLOAT_EQ(calls[i].y, want[i].y) << i;
     }
   }
+}
+
+// A strong reflection on an axis's last point (forsterite's 4 0 hid the "h" wholly): the letter moves to
+// the nearest place where no circle, no axis and not the other letter is, close to the axis's end.
+TEST(Lattice, AxisLettersStandWhereNoCircleIs) {
+  // The h axis ends at (350, 300) and the k axis at (200, 500); circles of radius 15 on both ends, and
+  // a ring of smaller ones around the h end.
+  panel({{0.15f, 0, 1, 350, 300, 15}, {0, 0.2f, 1, 200, 500, 15}, {0.15f, 0.03f, 0.5f, 350, 330, 7},
+         {0.18f, 0, 0.5f, 380, 300, 7}, {0.15f, -0.03f, 0.5f, 350, 270, 7}});
+  const float a[8] = {-0.1f, 0, 0.15f, 0, 0, -0.05f, 0, 0.2f};
+  for (int i = 0; i < 8; i++) axes[i] = a[i];
+  const std::vector<GlCall> calls = record(draw_axes);
+  std::vector<std::pair<float, float>> letters;  // base-line starts of "h", then "k"
+  for (size_t i = 0; i + 1 < calls.size(); i++)
+    if (calls[i].op == GlOp::Cmov && calls[i + 1].op == GlOp::Text) letters.emplace_back(calls[i].x, calls[i].y);
+  ASSERT_EQ(letters.size(), 2u);
+  const float ends[2][2] = {{350, 300}, {200, 500}};
+  for (int l = 0; l < 2; l++) {
+    const float x = letters[l].first, y = letters[l].second;
+    SCOPED_TRACE(l ? "k" : "h");
+    // The letter's ink, 9 x 12 pixels above its base line, is more than a pixel from every disc.
+    for (int r = 0; r < nof_refl; r++) {
+      const float cx = refl[r].x_star * 1000 + 200, cy = refl[r].y_star * 1000 + 300;
+      const float dx = std::max({x - cx, 0.0f, cx - (x + 9)}), dy = std::max({y - cy, 0.0f, cy - (y + 12)});
+      EXPECT_GT(std::hypot(dx, dy), static_cast<float>(static_cast<int>(refl[r].rel_F * 15)) + 1) << "record " << r;
+    }
+    EXPECT_LT(std::hypot(x - ends[l][0], y - ends[l][1]), 60.0f);
+  }
+  // The axes themselves do not move.
+  EXPECT_FLOAT_EQ(calls[2].x, 350);
+  EXPECT_FLOAT_EQ(calls[2].y, 300);
 }
 
 TEST(Lattice, SymmetrySetTakesTheRadiusOfOneRecordAndColoursBySign) {

@@ -1,5 +1,6 @@
-// The window's fixed texts, the message area (truncation, scrolling, redraw) and the fatal path.
+// The window's fixed texts, the message area (wrapping, scrolling, redraw, the learning line) and the fatal path.
 #include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
+#include <algorithm>         // for std::count
 #include <string>            // for std::string
 #include <vector>            // for std::vector
 #include "core/state.h"      // for text, HEIGHT, transWidth
@@ -90,23 +91,79 @@ TEST(Screen, ShowlineErasesAndRedrawsEveryRow) {
   EXPECT_EQ(drawn.back(), std::make_pair(1024.0f - 40 - 15 * 24, std::string("one more line")));
 }
 
-TEST(Screen, AreaShowsFiftyCharactersStandardOutputAll) {
-  open_screen();
-  const std::string sixty = "123456789 123456789 123456789 123456789 123456789 123456789 ";
-  const std::string forty_nine = sixty.substr(0, 49);
-  testing::internal::CaptureStdout();
-  showline(sixty.c_str());
-  showline(forty_nine.c_str());
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), sixty + "\n" + forty_nine + "\n");
-  EXPECT_EQ(std::string(text[23]), sixty.substr(0, 50));
-  EXPECT_EQ(std::string(text[24]), forty_nine);
+// A message longer than a row goes on in the rows below it, broken between words where it can be and
+// indented by two; standard output receives it whole, on one line.
+TEST(Screen, LongMessagesWrapOntoTheNextRows) {
+  const std::string forty_nine = "123456789 123456789 123456789 123456789 123456789";
+  const struct {
+    std::string message;
+    std::vector<std::string> rows;
+  } cases[] = {
+      // The row holds exactly 50 characters: the break falls on the blank after them.
+      {"Stored combinations F1 F2 F3 F4 F5 F6 F7 F8 F9 F10 F11 F12 read from p2.in.keys.",
+       {"Stored combinations F1 F2 F3 F4 F5 F6 F7 F8 F9 F10", "  F11 F12 read from p2.in.keys."}},
+      {forty_nine, {forty_nine}},
+      {std::string(50, 'w'), {std::string(50, 'w')}},
+      // A word longer than a row is cut where the row ends.
+      {std::string(60, 'x'), {std::string(50, 'x'), "  " + std::string(10, 'x')}},
+      // The last blank within the row breaks it; the blanks at the break are dropped.
+      {forty_nine + "  " + "abc defgh", {forty_nine, "  abc defgh"}},
+      {"one two three four five six seven eight nine ten eleven twelve thirteen fourteen fifteen sixteen",
+       {"one two three four five six seven eight nine ten", "  eleven twelve thirteen fourteen fifteen sixteen"}},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.message);
+    open_screen();
+    testing::internal::CaptureStdout();
+    showline(c.message.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message + "\n");
+    const int first = TEXT_ROWS - static_cast<int>(c.rows.size());
+    EXPECT_STREQ(text[first - 1], welcome[5]);  // the row before the message: the welcome box's end
+    for (size_t r = 0; r < c.rows.size(); ++r) EXPECT_EQ(std::string(text[first + static_cast<int>(r)]), c.rows[r]);
+  }
 
-  // A message far longer than any buffer is cut in the area and passed whole to standard output.
+  // A message far longer than any buffer takes eight rows in the area and goes whole to standard output.
+  open_screen();
   const std::string huge(100000, 'x');
   testing::internal::CaptureStdout();
   showline(huge.c_str());
   EXPECT_EQ(testing::internal::GetCapturedStdout(), huge + "\n");
-  EXPECT_EQ(std::string(text[24]), huge.substr(0, 50));
+  EXPECT_EQ(std::string(text[TEXT_ROWS - 9]), welcome[5]);
+  EXPECT_EQ(std::string(text[TEXT_ROWS - 8]), std::string(50, 'x'));
+  EXPECT_EQ(std::string(text[TEXT_ROWS - 1]), "  " + std::string(48, 'x'));
+}
+
+// FFTW's learning line stands once in the area, however often the grid changes, and says done when the
+// plan is in place; standard output keeps every line.
+TEST(Screen, OneLearningLineThenDone) {
+  const std::string learning = "FFTW is learning how to do FFTs ...";
+  open_screen();
+  testing::internal::CaptureStdout();
+  showline("Grid for FFT will be 64 64 along h and k.");
+  showline(learning.c_str());
+  show_learning_done();
+  EXPECT_EQ(std::string(text[24]), learning + " done.");
+  showline("Grid for FFT will be 80 80 along h and k.");
+  showline(learning.c_str());
+  showline("Patterson shown.");
+  showline("Grid for FFT will be 96 96 along h and k.");
+  showline(learning.c_str());
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 7);
+  int learning_rows = 0;
+  for (int i = 0; i < TEXT_ROWS; ++i) learning_rows += std::string(text[i]).rfind("FFTW is learning", 0) == 0;
+  EXPECT_EQ(learning_rows, 1);
+  // The rows in order, the dropped lines closed up: the welcome box's end, then the grid lines.
+  EXPECT_STREQ(text[19], welcome[5]);
+  EXPECT_STREQ(text[20], "Grid for FFT will be 64 64 along h and k.");
+  EXPECT_STREQ(text[21], "Grid for FFT will be 80 80 along h and k.");
+  EXPECT_STREQ(text[22], "Patterson shown.");
+  EXPECT_STREQ(text[23], "Grid for FFT will be 96 96 along h and k.");
+  EXPECT_STREQ(text[24], learning.c_str());
+  show_learning_done();
+  EXPECT_EQ(std::string(text[24]), learning + " done.");
+  show_learning_done();  // once done it stays as it is
+  EXPECT_EQ(std::string(text[24]), learning + " done.");
 }
 
 // Each row is erased whole when the area scrolls: a full row drawn and then pushed out leaves no pixel.

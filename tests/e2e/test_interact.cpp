@@ -286,16 +286,15 @@ TEST(InteractRun, ContourCountGridAndPs) {
 TEST(InteractRun, HelpPagesTurnWithSpace) {
   RunResult r = run_scripted("p2_g64.in", "key HKEY\nwait 3\nkey SPACEKEY\n");
   Lines got = after_startup(r);
-  ASSERT_EQ(got.size(), 24u + 16u + 9u) << r.out;
+  ASSERT_EQ(got.size(), 24u + 25u) << r.out;
   EXPECT_EQ(got[1], "* Press  <ESC>  to exit the program             *");
   EXPECT_EQ(got[22], "Press the <SPACE> key for the next help page ");
-  EXPECT_EQ(got[23], "Any other key or click closes the help and acts");
+  EXPECT_EQ(got[23], "ESC or any key closes this page");
   EXPECT_EQ(got[24], "*************************************************");
   EXPECT_EQ(got[25], "* Use keys F1-F12 to store and restore phase    *");
-  EXPECT_EQ(got[39], " ");
-  EXPECT_EQ(got[40], "*** More keys ***********************************");
-  EXPECT_EQ(got[46], "* T       sign hints on / off                   *");
-  EXPECT_EQ(got[47], "* A, D, W peaks / shading on, off / window_N.png*");
+  EXPECT_EQ(got[38], "*** More keys ***********************************");
+  EXPECT_EQ(got[44], "* T            sign hints on / off              *");
+  EXPECT_EQ(got[48], "ESC or any key closes this page");
   // The SPACE that turned the page did not open the permutation choice.
   EXPECT_EQ(count_lines(r.lines, "* You have entered the permutation mode :       *"), 0);
 }
@@ -310,8 +309,8 @@ TEST(InteractRun, AnyOtherPressOnTheFirstHelpPageClosesItAndActs) {
   } cases[] = {
       {p2.click("LEFTMOUSE", r21), {P2_21_PLUS}},
       {MAP_UP, {"Patterson shown. Contours every 4% of origin peak."}},
-      // ESC leaves the program at once: the rest of the script (a click) never acts.
-      {"key ESCKEY\n" + p2.click("LEFTMOUSE", r21), {}},
+      // ESC closes the page and does nothing else: the click after it acts.
+      {"key ESCKEY\n" + p2.click("LEFTMOUSE", r21), {P2_21_PLUS}},
   };
   for (const auto &c : cases) {
     SCOPED_TRACE(c.press);
@@ -319,7 +318,7 @@ TEST(InteractRun, AnyOtherPressOnTheFirstHelpPageClosesItAndActs) {
     EXPECT_EQ(r.status, 1);
     Lines got = after_startup(r);
     ASSERT_EQ(got.size(), 24u + c.after.size()) << r.out;
-    EXPECT_EQ(got[23], "Any other key or click closes the help and acts");
+    EXPECT_EQ(got[23], "ESC or any key closes this page");
     EXPECT_EQ(Lines(got.begin() + 24, got.end()), c.after);
   }
 }

@@ -93,14 +93,16 @@ TEST(PermuteRun, ChoosingRefusesCopiesAndTheThirteenthAndListsTheChosen) {
   Lines got = without_figures(after_startup(r));
 
   // Open and close at once.
-  ASSERT_GE(got.size(), 23u);
+  ASSERT_GE(got.size(), 24u);
   EXPECT_EQ(got[1], PERM_HELP_TOP);
-  EXPECT_EQ(Lines(got.begin() + 20, got.begin() + 22),
+  // The page's 21 lines, closed by the SPACE that ends the choosing.
+  EXPECT_EQ(got[20], "ESC or any key closes this page");
+  EXPECT_EQ(Lines(got.begin() + 21, got.begin() + 23),
             (Lines{"Finished collecting reflections : ", "Permuting one (or none) reflections ?"}));
   // The second opening shows the page again; then the choices.
-  int second = find_line(got, PERM_HELP_TOP, 22);
-  ASSERT_EQ(second, 23);
-  Lines rest(got.begin() + second + 19, got.end());
+  int second = find_line(got, PERM_HELP_TOP, 23);
+  ASSERT_EQ(second, 24);
+  Lines rest(got.begin() + second + 20, got.end());
   // The map is drawn again only where a sign was taken away: the Patterson line once for (3, 1).
   Lines expected = {P4G_31_MINUS, P4G_13_CHOSEN, PATTERSON, "   3    1 is a copy of  -1    3, chosen already.",
                     "  -3   -1 is a copy of  -1    3, chosen already.", "  -1    3 is chosen already."};

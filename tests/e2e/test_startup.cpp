@@ -87,6 +87,7 @@ TEST(StartupCommandLine, HelpVersionNoDisplayAndAFirstWordThatNamesAFile) {
   for (const char *name : {"p2.in", "2", "Pdata"}) write_file(dir + "/" + name, p2);
   write_file(dir + "/phased.out_1", "0 1 12.22 0.34 0\n");
   const std::string read = "Phase set phased.out_1 read: 1 signs.";
+  const std::string usage_line = usage_text().substr(0, usage_text().find('\n'));
   const std::string no_display =
       "No display: neither DISPLAY nor WAYLAND_DISPLAY is set. To run without one, set TAVELIN_HEADLESS=1 "
       "(and TAVELIN_SCRIPT=FILE for the input).\n";
@@ -98,9 +99,9 @@ TEST(StartupCommandLine, HelpVersionNoDisplayAndAFirstWordThatNamesAFile) {
     std::string line;  // a line the output holds
     std::string not_line;  // a line it must not hold
   } cases[] = {
-      {{"--help"}, true, 0, usage_text(), "", ""},
-      {{"-h"}, true, 0, usage_text(), "", ""},
-      {{"p2.in", "--help"}, true, 0, usage_text(), "", ""},
+      {{"--help"}, true, 0, "", usage_line, ""},
+      {{"-h"}, true, 0, "", usage_line, ""},
+      {{"p2.in", "--help"}, true, 0, "", usage_line, ""},
       // The version of the project (CMakeLists.txt).
       {{"--version"}, true, 0, std::string("Tavelin's Machine ") + TAVELIN_PROJECT_VERSION + "\n", "", ""},
       {{"p2.in"}, false, 1, no_display, "", ""},
@@ -138,6 +139,44 @@ TEST(StartupCommandLine, HelpVersionNoDisplayAndAFirstWordThatNamesAFile) {
       EXPECT_EQ(std::find(r.lines.begin(), r.lines.end(), c.not_line), r.lines.end()) << r.out;
     }
   }
+}
+
+// --help begins with the usage lines and then names every form of the command line and the environment
+// settings that run the program without a display.
+TEST(StartupCommandLine, HelpNamesEveryForm) {
+  RunOptions o;
+  o.args = {"--help"};
+  o.no_script = true;
+  o.timeout_seconds = 20;
+  const RunResult r = run_tavelin(o);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out.rfind(usage_text(), 0), 0u) << r.out;
+  for (const char *form : {"(none)", "tavelin.in", "P data.in", "2 data.in", "data.in phased.out_N", "crystal.mtz",
+                           "data.hkl", ".fcf", "data.cif", "[low] [high]", "--answers FILE", "--help, -h",
+                           "--version", "TAVELIN_HEADLESS=1", "TAVELIN_SCRIPT=FILE"})
+    EXPECT_NE(r.out.find(form), std::string::npos) << form << " not in:\n" << r.out;
+  EXPECT_EQ(r.err, "");
+}
+
+// A display that is named but cannot be opened: the old refusal, a line naming the display and how to run
+// without one, and nothing from the libraries below on standard error.
+TEST(StartupCommandLine, ADisplayThatCannotBeOpenedIsNamed) {
+  RunOptions o;
+  o.dir = make_temp_dir("display");
+  write_file(o.dir + "/p2.in", read_file(source_path("examples/p2.in")));
+  o.args = {"p2.in"};
+  o.headless = false;
+  o.no_script = true;
+  // No X server listens on display 97 here; XDG_RUNTIME_DIR unset is what made Wayland's library speak.
+  o.env = {{"DISPLAY", ":97"}, {"WAYLAND_DISPLAY", ""}, {"SDL_VIDEODRIVER", ""}, {"XDG_RUNTIME_DIR", ""}};
+  o.timeout_seconds = 30;
+  const RunResult r = run_tavelin(o);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.out,
+            "No more windows available ? Aborting.\n"
+            "The display (DISPLAY=:97) cannot be opened. To run without one, set TAVELIN_HEADLESS=1 (and "
+            "TAVELIN_SCRIPT=FILE for the input).\n");
+  EXPECT_EQ(r.err, "");
 }
 
 TEST(StartupFiles, BadFilesEndWithTheirMessage) {
@@ -283,11 +322,13 @@ TEST(StartupRun, HelpKeyShowsBothPagesAcrossSpace) {
   EXPECT_EQ(r.status, 1);
   const auto prompt = std::find(r.lines.begin(), r.lines.end(), "Press the <SPACE> key for the next help page ");
   ASSERT_NE(prompt, r.lines.end()) << r.out;
-  ASSERT_GE(r.lines.end() - prompt, 18);
+  ASSERT_GE(r.lines.end() - prompt, 27);
   EXPECT_EQ(*(prompt - 22), "*************************************************");
   EXPECT_EQ(*(prompt - 21), "* Press  <ESC>  to exit the program             *");
+  EXPECT_EQ(*(prompt + 1), "ESC or any key closes this page");
   EXPECT_EQ(*(prompt + 3), "* Use keys F1-F12 to store and restore phase    *");
-  EXPECT_EQ(*(prompt + 17), " ");
+  EXPECT_EQ(*(prompt + 16), "*** More keys ***********************************");
+  EXPECT_EQ(*(prompt + 26), "ESC or any key closes this page");
   // The SPACE that turned the page did not reach the permutation switch.
   EXPECT_EQ(std::find(r.lines.begin(), r.lines.end(), "* You have entered the permutation mode :       *"),
             r.lines.end());

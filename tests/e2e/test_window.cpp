@@ -17,7 +17,8 @@
 #include <unistd.h>                  // for fork, execve, pipe
 #include <vector>                    // for std::vector
 #include <cstdio>                    // for std::printf
-#include "core/state.h"              // for nof_refl, lattice_bottom, lattice_top, scale_Fs_original
+#include "core/state.h"              // for nof_refl, lattice_bottom, lattice_top, scale_Fs_original, text_scale
+#include "display/lattice.h"         // for draw_axes
 #include "display/gl/gl.h"           // for COLOUR_BACKGROUND, COLOUR_TEXT, COLOUR_PLUS, COLOUR_PEAK, SHADES
 #include "display/gl/gl_internal.h"  // for palette
 #include "support/run.h"             // for run_tavelin, make_temp_dir, make_test_home, data_path, source_path, read_snapshot
@@ -645,7 +646,7 @@ TEST(Window, APressOnTheHelpPageClosesItAndActs) {
   ASSERT_TRUE(run.start(source_path("examples/p2.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   ASSERT_TRUE(run.x.xdotool("key h"));
-  ASSERT_TRUE(run.program.wait_for("Any other key or click closes the help and acts", 30s)) << run.program.text;
+  ASSERT_TRUE(run.program.wait_for("ESC or any key closes this page", 30s)) << run.program.text;
   const std::pair<int, int> c = p2.pixel(target);
   ASSERT_TRUE(run.x.xdotool(run.x.move_to(c.first, c.second)));
   ASSERT_TRUE(run.x.hold("mousedown 1", "mouseup 1"));
@@ -653,6 +654,188 @@ TEST(Window, APressOnTheHelpPageClosesItAndActs) {
   EXPECT_EQ(occurrences(run.program.text, "* Use keys F1-F12 to store and restore phase    *"), 0);
   run.end_with_esc();
 }
+
+// Pixels of the left column (message area, lattice panel, control bar) that differ in two screenshots.
+int left_column_changes(const Screen &a, const Screen &b) {
+  int changed = 0;
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < 460; ++x) {
+      const size_t i = (static_cast<size_t>(a.height - 1 - y) * a.width + x) * 3;
+      changed += a.rgb[i] != b.rgb[i] || a.rgb[i + 1] != b.rgb[i + 1] || a.rgb[i + 2] != b.rgb[i + 2];
+    }
+  return changed;
+}
+
+// The help by hand, at the least window (where a page takes rows from the lattice panel) and a wide one:
+// H and ? open it, SPACE turns to page 2, ESC closes a page and nothing more (the program runs on, the
+// left column is as before), ESC again leaves. A key the program does not use points to the help, once.
+class WindowHelp : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(WindowHelp, EscClosesAHelpPageAndNothingMore) {
+  const int w = GetParam().first, h = GetParam().second;
+  WindowRun run;
+  if (!run.x.start(w, h)) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(source_path("examples/p2.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  ASSERT_TRUE(run.x.xdotool(run.x.move_to(w - 20, h / 2)));  // off the circles: nothing is identified
+  run.program.wait_for("\x01never", 500ms);
+  const std::string size = std::to_string(w) + "x" + std::to_string(h);
+  const Screen before = run.x.screenshot(run.dir, run.dir + "/before_" + size + ".png");
+  ASSERT_FALSE(before.empty());
+  const std::string closing = "ESC or any key closes this page";
+
+  // H, then ESC held as a hand holds it: page 1 shows, then goes, and the program runs on.
+  ASSERT_TRUE(run.x.hold("keydown h", "keyup h", 100ms));
+  ASSERT_TRUE(run.program.wait_for(closing, 30s)) << run.program.text;
+  EXPECT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const Screen &s) { return left_column_changes(before, s) > 1000; }))
+      << "page 1 never showed";
+  run.x.screenshot(run.dir, run.dir + "/page1_" + size + ".png");
+  ASSERT_TRUE(run.x.hold("keydown Escape", "keyup Escape", 120ms));
+  EXPECT_FALSE(run.program.wait_exit(1500ms)) << "ESC on the help page ended the program";
+  EXPECT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const Screen &s) { return left_column_changes(before, s) == 0; }))
+      << "the left column did not come back";
+
+  // ? opens it as H does; SPACE turns to page 2; ESC closes page 2 too.
+  ASSERT_TRUE(run.x.hold("keydown question", "keyup question", 90ms));
+  for (int i = 0; i < 50 && occurrences(run.program.text, closing) < 2; ++i) run.program.wait_for("\x01never", 200ms);
+  ASSERT_EQ(occurrences(run.program.text, closing), 2) << run.program.text;
+  ASSERT_TRUE(run.x.hold("keydown space", "keyup space", 150ms));
+  ASSERT_TRUE(run.program.wait_for("* Use keys F1-F12 to store and restore phase    *", 30s)) << run.program.text;
+  run.program.wait_for("\x01never", 300ms);
+  run.x.screenshot(run.dir, run.dir + "/page2_" + size + ".png");
+  std::printf("screenshots: %s/{before,page1,page2}_%s.png\n", run.dir.c_str(), size.c_str());
+  ASSERT_TRUE(run.x.hold("keydown Escape", "keyup Escape", 80ms));
+  EXPECT_FALSE(run.program.wait_exit(1500ms)) << "ESC on page 2 ended the program";
+  EXPECT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const Screen &s) { return left_column_changes(before, s) == 0; }))
+      << "the left column did not come back after page 2";
+  EXPECT_EQ(occurrences(run.program.text, "Finished collecting reflections"), 0) << run.program.text;
+
+  // Shift alone (half of Shift+Fn) says nothing; of the keys of no use here (G only acts in a run) the
+  // first says where the keys are, the next ones nothing.
+  ASSERT_TRUE(run.x.hold("keydown Shift_L", "keyup Shift_L", 100ms));
+  run.program.wait_for("\x01never", 500ms);
+  EXPECT_EQ(occurrences(run.program.text, "That key does nothing here"), 0) << run.program.text;
+  ASSERT_TRUE(run.x.hold("keydown x", "keyup x", 100ms));
+  ASSERT_TRUE(run.x.hold("keydown 5", "keyup 5", 100ms));
+  ASSERT_TRUE(run.x.hold("keydown g", "keyup g", 100ms));
+  ASSERT_TRUE(run.program.wait_for("That key does nothing here: H (or ?) for help.", 30s)) << run.program.text;
+  run.program.wait_for("\x01never", 500ms);
+  EXPECT_EQ(occurrences(run.program.text, "That key does nothing here"), 1) << run.program.text;
+  run.end_with_esc();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowHelp,
+                         ::testing::Values(std::make_pair(800, 600), std::make_pair(1920, 1080)),
+                         [](const auto &info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
+
+// A click that gives a circle the sign it has says so and changes nothing; an F-key restore empties the
+// read-out row (it no longer shows the reflection clicked before the restore).
+TEST(Window, SameSignClickSaysSoAndARestoreEmptiesTheReadOut) {
+  const Layout reference(source_path("examples/p2.in"));
+  ScreenLayout p2(source_path("examples/p2.in"), 1280, 1024);
+  const int target = clickable(p2, 1).at(0);
+  const std::pair<int, int> at = p2.pixel(target);
+  WindowRun run;
+  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(source_path("examples/p2.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  // The read-out row of the header band: row 2, its base line 47 below the top, from x 477 (as WindowHeader).
+  auto readout_ink = [](const Screen &screen) {
+    int ink = 0;
+    for (int y = 1024 - 47 - 3; y < 1024 - 47 + 12; ++y)
+      for (int x = 477; x < 477 + 40 * 9; ++x) ink += screen.shows(x, y, COLOUR_LABEL);
+    return ink;
+  };
+  ASSERT_TRUE(run.x.xdotool(run.x.move_to(at.first, at.second)));
+  ASSERT_TRUE(run.x.hold("mousedown 1", "mouseup 1", 120ms));
+  ASSERT_TRUE(run.program.wait_for(reference.click_message(target, "(+)"), 30s)) << run.program.text;
+  EXPECT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const Screen &s) { return readout_ink(s) > 100; }));
+  ASSERT_TRUE(run.x.hold("keydown F1", "keyup F1", 120ms));
+  ASSERT_TRUE(run.program.wait_for("Combination stored in F1 key.", 30s)) << run.program.text;
+
+  const int maps = occurrences(run.program.text, "Fourier");
+  ASSERT_TRUE(run.x.hold("mousedown 1", "mouseup 1", 120ms));
+  const std::string again = reference.click_message(target, "(+)");
+  const std::string already = again.substr(0, again.find("made (+).")) + "is (+) already.";
+  ASSERT_TRUE(run.program.wait_for(already, 30s)) << run.program.text;
+  EXPECT_EQ(occurrences(run.program.text, "made (+)"), 1) << run.program.text;
+  EXPECT_EQ(occurrences(run.program.text, "Fourier"), maps) << "a map was computed again:\n" << run.program.text;
+
+  ASSERT_TRUE(run.x.hold("mousedown 3", "mouseup 3", 120ms));
+  ASSERT_TRUE(run.program.wait_for(reference.click_message(target, "(-)"), 30s)) << run.program.text;
+  ASSERT_TRUE(run.x.hold("keydown F1", "keyup F1", 120ms));
+  ASSERT_TRUE(run.program.wait_for("Restoring combination from F1 key.", 30s)) << run.program.text;
+  EXPECT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const Screen &s) { return readout_ink(s) == 0; }))
+      << "the read-out row still shows the reflection clicked before the restore";
+  run.end_with_esc();
+}
+
+// At the least window and a wide one: the axis letters of forsterite (a strong 4 0 on the h axis's last
+// point) show whole with no circle under them (screenshots kept as PNGs in the build tree's temporary
+// area, which also show the 65-character message of the keys file on two rows).
+class WindowText : public ::testing::TestWithParam<std::pair<int, int>> {};
+
+TEST_P(WindowText, AxisLettersShowWhole) {
+  const int w = GetParam().first, h = GetParam().second;
+  const std::string input = source_path("examples/forsterite_hk0.in");
+  // A keys file with all twelve keys filled, made by a headless run: its message at the start is 65
+  // characters long.
+  RunOptions store;
+  store.dir = make_temp_dir("window_text");
+  std::filesystem::copy_file(input, store.dir + "/forsterite_hk0.in");
+  store.args = {"forsterite_hk0.in"};
+  for (int n = 1; n <= 12; ++n) store.script += "key F" + std::to_string(n) + "KEY\n";
+  ASSERT_EQ(run_tavelin(store).status, 1);
+  ASSERT_TRUE(std::filesystem::exists(store.dir + "/forsterite_hk0.in.keys"));
+
+  // Where the program puts the letters at this size, and the circles they must keep clear of.
+  ScreenLayout layout(input, w, h);
+  std::vector<GlCall> calls;
+  gl_record(&calls);
+  draw_axes();
+  gl_record(nullptr);
+  std::vector<std::pair<int, int>> letters;
+  for (size_t i = 0; i + 1 < calls.size(); ++i)
+    if (calls[i].op == GlOp::Cmov && calls[i + 1].op == GlOp::Text)
+      letters.emplace_back(static_cast<int>(calls[i].x), static_cast<int>(calls[i].y));
+  ASSERT_EQ(letters.size(), 2u);
+  const int s = text_scale;
+
+  WindowRun run;
+  run.dir = store.dir;
+  if (!run.x.start(w, h)) GTEST_SKIP() << run.x.failure;
+  run.home = make_test_home();
+  ASSERT_TRUE(run.program.start({TAVELIN_BINARY, "forsterite_hk0.in"},
+                                environment({"DISPLAY=" + run.x.display, "HOME=" + run.home}), run.dir));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  ASSERT_TRUE(run.program.wait_for("F11 F12 read from forsterite_hk0.in.keys.", 5s)) << run.program.text;
+  const std::string png = run.dir + "/text_" + std::to_string(w) + "x" + std::to_string(h) + ".png";
+  Screen screen;
+  ASSERT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const Screen &shot) {
+    screen = shot;
+    for (const auto &l : letters) {
+      int ink = 0, circle = 0;
+      for (int y = l.second; y < l.second + 12 * s; ++y)
+        for (int x = l.first; x < l.first + 9 * s; ++x) {
+          ink += shot.shows(x, y, COLOUR_AXES);
+          circle += shot.shows(x, y, COLOUR_TEXT);
+        }
+      if (ink < 10 * s * s || circle > 0) return false;
+    }
+    return true;
+  })) << "a letter is hidden or a circle lies under it";
+  run.x.screenshot(run.dir, png);
+  std::printf("screenshot: %s\n", png.c_str());
+  run.end_with_esc();
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, WindowText,
+                         ::testing::Values(std::make_pair(800, 600), std::make_pair(1920, 1080)),
+                         [](const auto &info) {
+                           return std::to_string(info.param.first) + "x" + std::to_string(info.param.second);
+                         });
 
 // The map panel's header band in a window: after a click, the status line, the figures and the |E| of the
 // reflection clicked each on a row of their own, whole on the screen, and nothing of the map among them

@@ -46,6 +46,8 @@ constexpr int AKEY = 11;
 constexpr int WKEY = 16;
 constexpr int DKEY = 18;
 constexpr int KKEY = 35;
+constexpr int QUESTIONKEY = 202;  // '?', whichever keys make it
+constexpr int OTHERKEY = 203;     // any key the program does not use (neither a modifier nor a lock)
 
 // Colour indices.
 constexpr int COLOUR_BACKGROUND = 96;

@@ -55,7 +55,7 @@ const struct {
     {"UKEY", UKEY},                 {"YKEY", YKEY},                 {"LKEY", LKEY},
     {"IKEY", IKEY},                 {"TKEY", TKEY},                 {"OKEY", OKEY},
     {"AKEY", AKEY},                 {"DKEY", DKEY},                 {"WKEY", WKEY},
-    {"KKEY", KKEY},
+    {"KKEY", KKEY},                 {"QUESTIONKEY", QUESTIONKEY},   {"OTHERKEY", OTHERKEY},
 };
 
 struct LineError {

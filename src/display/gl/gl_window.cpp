@@ -45,6 +45,16 @@ int key_device(SDL_Scancode scancode) {
   return 0;
 }
 
+// A key not in the table: '?' (Shift and the key of '/' where '?' has no key of its own), none for the
+// modifiers and locks, else a key the program does not use.
+int unused_key_device(const SDL_Keysym &key) {
+  if (key.sym == SDLK_QUESTION || (key.sym == SDLK_SLASH && (key.mod & KMOD_SHIFT))) return QUESTIONKEY;
+  if ((key.scancode >= SDL_SCANCODE_LCTRL && key.scancode <= SDL_SCANCODE_RGUI) || key.scancode == SDL_SCANCODE_CAPSLOCK ||
+      key.scancode == SDL_SCANCODE_NUMLOCKCLEAR || key.scancode == SDL_SCANCODE_SCROLLLOCK || key.scancode == SDL_SCANCODE_MODE)
+    return 0;
+  return OTHERKEY;
+}
+
 constexpr int MAX_NOTCHES = 8;  // wheel notches taken from one event
 
 // Presses and releases are taken from the events in their order, so that a press released before the
@@ -92,10 +102,17 @@ void handle(const SDL_Event &e, Devices *devices, int height) {
     }
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
-      const int device = key_device(e.key.keysym.scancode);
+      int device = key_device(e.key.keysym.scancode);
+      if (!device) device = unused_key_device(e.key.keysym);
       if (!device) break;
       if (e.type == SDL_KEYUP) {
-        release(*devices, device);
+        // Shift may have gone up first: the key of '?' was pressed as one or the other.
+        if (device == QUESTIONKEY || device == OTHERKEY) {
+          release(*devices, QUESTIONKEY);
+          release(*devices, OTHERKEY);
+        } else {
+          release(*devices, device);
+        }
         break;
       }
       // With Alt, Ctrl or Super held a key is another key, none of the program's: Alt+F4 closes the
