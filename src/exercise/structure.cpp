@@ -95,7 +95,7 @@ std::string from_model(const gemmi::Structure &st, const std::string &where, Cry
         if (small.sites.size() > MAX_CELL_ATOMS) return "";  // parse_structure refuses so many
         Site site;
         site.label = residue.name + residue.seqid.str() + "/" + atom.name;
-        site.type_symbol = atom.element.name();
+        site.type_symbol = atom.element == gemmi::El::X ? "" : atom.element.name();
         site.element = atom.element;
         site.fract = small.cell.fractionalize(atom.pos);
         site.occ = atom.occ;
@@ -111,8 +111,11 @@ std::string from_model(const gemmi::Structure &st, const std::string &where, Cry
 // "" when every site can scatter, else the refusal that names the first that cannot.
 std::string check_sites(const gemmi::SmallStructure &st, const std::string &where) {
   if (st.sites.empty()) return refusal(where + " holds no atom sites");
+  bool scatters = false;
   for (const Site &s : st.sites) {
     const std::string site = where + ", atom site " + s.label + ": ";
+    if (s.type_symbol.empty())
+      return refusal(site + "its element is not given (the type symbol is ? or .)");
     if (s.element == gemmi::El::X || !gemmi::IT92<double>::has(s.element.elem))
       return refusal(site + "no element with scattering factors is known by \"" + s.type_symbol + "\"");
     if (!std::isfinite(s.fract.x) || !std::isfinite(s.fract.y) || !std::isfinite(s.fract.z))
@@ -126,7 +129,9 @@ std::string check_sites(const gemmi::SmallStructure &st, const std::string &wher
     // Leading minors: the ellipsoid of a vibration has three positive axes.
     if (u.nonzero() && !(u.u11 > 0 && u.u11 * u.u22 - u.u12 * u.u12 > 0 && u.determinant() > 0))
       return refusal(site + "the displacements U_ij make no ellipsoid (they are not positive definite)");
+    scatters = scatters || s.occ > 0.0;
   }
+  if (!scatters) return refusal(where + ": every atom site has the occupancy 0, so the structure scatters nothing");
   return "";
 }
 
