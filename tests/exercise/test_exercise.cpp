@@ -1,7 +1,7 @@
 // tavelin-exercise on a small P21/c structure of our own (tests/data/p21c_exercise.cif): the |F| and signs
 // of its h0l zone against a direct sum over its atoms written out here, the same structure as an mmCIF
 // file, the noise, the refusals, the signs of every zone against the program's sign rules, observed
-// amplitudes with the signs the structure gives them (the paper's data in tests/data among them), and the
+// amplitudes with the signs the structure gives them (the paper's data in examples/ among them), and the
 // two files written as a pair.
 #include <gtest/gtest.h>
 #include <array>                  // for std::array
@@ -21,7 +21,7 @@
 #include "exercise/structure.h"   // for parse_structure, Crystal
 #include "fourier/figures.h"      // for copy_factor
 #include "import/mmcif.h"         // for convert_mmcif
-#include "support/run.h"          // for run_tavelin, data_path, read_file, write_file, make_temp_dir
+#include "support/run.h"          // for run_tavelin, data_path, source_path, read_file, write_file, make_temp_dir
 
 namespace {
 
@@ -585,18 +585,21 @@ TEST(Exercise, ObservedAmplitudesGetTheSignsOfTheStructure) {
 }
 
 // The exercise of the paper (Acta Cryst. C78 (2022), CU3182): the published structure and its published
-// data as the journal gives them. The .in is what the import makes of the data's hk0 zone, every
-// reflection has its sign, and the structure fits the data, R about 0.08.
+// data as the journal gives them, bundled in examples/. The .in is what the import makes of the data's hk0
+// zone, every reflection has its sign, the structure fits the data, R about 0.08, and the bundled files are
+// what the program makes now, with the command examples/README.md gives.
 TEST(Exercise, ThePapersDataMakeAnExerciseWithItsR) {
   const std::string dir = make_temp_dir("exercise");
-  const RunResult r = exercise({data_path("cu3182sup1.cif"), "hk0", "--observed", data_path("cu3182Isup2.hkl")}, dir);
+  for (const char *file : {"cu3182sup1.cif", "cu3182Isup2.hkl"})
+    write_file(dir + "/" + file, read_file(source_path(std::string("examples/") + file)));
+  const RunResult r = exercise({"cu3182sup1.cif", "hk0", "--observed", "cu3182Isup2.hkl"}, dir);
   ASSERT_EQ(r.status, 0) << r.out;
   const double r_factor = number_after(r.out, "R = sum||Fo| - k|Fc|| / sum|Fo| = ");
   EXPECT_GT(r_factor, 0.06) << r.out;
   EXPECT_LT(r_factor, 0.10) << r.out;
   init_state();
   ::testing::internal::CaptureStdout();
-  const std::string message = convert_mmcif(data_path("cu3182Isup2.hkl"), dir + "/from_hkl.in", [](int *zone) {
+  const std::string message = convert_mmcif(dir + "/cu3182Isup2.hkl", dir + "/from_hkl.in", [](int *zone) {
     *zone = 1;
     return true;
   });
@@ -604,6 +607,8 @@ TEST(Exercise, ThePapersDataMakeAnExerciseWithItsR) {
   ASSERT_EQ(message, "");
   EXPECT_EQ(read_file(dir + "/cu3182sup1_hk0.in"), read_file(dir + "/from_hkl.in"));
   EXPECT_EQ(read_signs(dir + "/cu3182sup1_hk0.signs").size(), read_reflections(dir + "/from_hkl.in").rows.size());
+  for (const char *file : {"cu3182sup1_hk0.in", "cu3182sup1_hk0.signs"})
+    EXPECT_EQ(read_file(dir + "/" + file), read_file(source_path(std::string("examples/") + file))) << file;
 }
 
 // Observed data that do not fit the structure are refused, nothing written.

@@ -14,7 +14,7 @@
 #include "import/mmcif.h"     // for convert_mmcif
 #include "import/shelx.h"     // for convert_shelx
 #include "mtz/mtz.h"          // for convert_mtz
-#include "support/run.h"      // for make_temp_dir, read_file, write_file, data_path, run_tavelin
+#include "support/run.h"      // for make_temp_dir, read_file, write_file, source_path, run_tavelin
 
 namespace {
 
@@ -95,11 +95,11 @@ TEST(DataFormats, CifIsKnownByItsFirstLine) {
   EXPECT_STREQ(converted_name("a.fcf"), "from_hkl.in");
 }
 
-// The published file of a paper (tests/data/cu3182Isup2.hkl) given to the program as it comes: read as
+// The published file of a paper (examples/cu3182Isup2.hkl) given to the program as it comes: read as
 // CIF, the zone asked for converted and run.
 TEST(DataFormats, TheProgramTakesAJournalsFileAsItComes) {
   const std::string dir = make_temp_dir("formats");
-  write_file(dir + "/cu3182Isup2.hkl", read_file(data_path("cu3182Isup2.hkl")));
+  write_file(dir + "/cu3182Isup2.hkl", read_file(source_path("examples/cu3182Isup2.hkl")));
   RunOptions options;
   options.dir = dir;
   options.args = {"cu3182Isup2.hkl"};

@@ -1,6 +1,6 @@
 // Reflection files as journals distribute them: SHELX .fcf loops (LIST 4 intensities, LIST 3 amplitudes)
 // and the HKLF text that a structure CIF carries, each with the cell and symmetry of its own block, the
-// files refused, and the published file of a paper (tests/data/cu3182Isup2.hkl) in its three zones.
+// files refused, and the published file of a paper (examples/cu3182Isup2.hkl) in its three zones.
 #include <gtest/gtest.h>
 #include <array>             // for std::array
 #include <cmath>             // for sqrt, fabs
@@ -11,7 +11,7 @@
 #include <string>            // for std::string
 #include "core/state.h"      // for init_state
 #include "import/mmcif.h"    // for convert_mmcif
-#include "support/run.h"     // for make_temp_dir, read_file, write_file, data_path
+#include "support/run.h"     // for make_temp_dir, read_file, write_file, source_path
 
 namespace {
 
@@ -161,7 +161,7 @@ struct PublishedRow {
 };
 std::vector<PublishedRow> published_rows() {
   std::vector<PublishedRow> rows;
-  std::istringstream in(read_file(data_path("cu3182Isup2.hkl")));
+  std::istringstream in(read_file(source_path("examples/cu3182Isup2.hkl")));
   std::string line;
   while (std::getline(in, line)) {
     std::istringstream words(line);
@@ -181,7 +181,7 @@ std::vector<PublishedRow> published_rows() {
 TEST(JournalFiles, ThePublishedFileConvertsInItsThreeZones) {
   const std::vector<PublishedRow> rows = published_rows();
   ASSERT_EQ(rows.size(), 867u);
-  const std::string text = read_file(data_path("cu3182Isup2.hkl"));
+  const std::string text = read_file(source_path("examples/cu3182Isup2.hkl"));
   const std::string cells[3] = {"CELL 7.205700 11.079200 90.000000\n", "CELL 11.079200 41.234600 90.000000\n",
                                 "CELL 7.205700 41.234600 90.000000\n"};
   for (int zone = 1; zone <= 3; ++zone) {
