@@ -18,7 +18,7 @@
 #include "core/files.h"        // for read_regular_file, error_text
 #include "core/leave.h"        // for leave_if_asked, set_leave
 #include "core/planegroups.h"  // for fill_group_table
-#include "core/reader.h"       // for is_mtz_name, is_cif_data
+#include "core/reader.h"       // for is_mtz_name, is_cif_data, converted_name
 #include "core/reflection_file.h"  // for parse_reflection_file
 #include "core/state.h"        // for group, MAX_REFL, RES_LOW, RES_HIGH
 #include "exercise/pair.h"     // for write_pair
@@ -259,6 +259,8 @@ std::string make_observed_exercise(const Crystal &crystal, const ExerciseRequest
   if (!refused.empty()) return refused;
   ZoneProjection &zone = exercise->zone;
   const std::string &name = request.observed;
+  if (!converted_name(name.c_str()))
+    return refusal(name + " is none of the data files the program reads (MTZ .mtz, SHELX .hkl or .fcf, CIF .cif)");
 
   // The import writes the zone into a private folder; its rows are the observed reflections.
   const char *tmp = std::getenv("TMPDIR");

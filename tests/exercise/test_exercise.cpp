@@ -7,6 +7,7 @@
 #include <array>                  // for std::array
 #include <cmath>                  // for cos, sin, exp, sqrt, fabs, M_PI
 #include <cstdio>                 // for snprintf
+#include <cstdlib>                // for system
 #include <filesystem>             // for create_directory
 #include <map>                    // for std::map
 #include <set>                    // for std::set
@@ -411,6 +412,8 @@ TEST(Exercise, RefusalsSayWhatIsWrong) {
        "S, block test, atom site Q1: its element is not given (the type symbol is ? or .). Abort."},
       {"observed data that are not there", {"S", "h0l", "--observed", "none.hkl"}, small_cif(MONOCLINIC, "P 21/c", ATOMS_TEXT),
        "Can not read none.hkl: no such file. Abort."},
+      {"observed data of no kind that is read", {"S", "h0l", "--observed", "data.in"}, small_cif(MONOCLINIC, "P 21/c", ATOMS_TEXT),
+       "data.in is none of the data files the program reads (MTZ .mtz, SHELX .hkl or .fcf, CIF .cif). Abort."},
       {"observed data and noise", {"--noise", "3", "S", "h0l", "--observed", "S"}, "", "Usage : tavelin-exercise"},
       {"observed data twice", {"S", "h0l", "--observed", "S", "--observed", "S"}, "", "Usage : tavelin-exercise"},
   };
@@ -609,6 +612,28 @@ TEST(Exercise, ThePapersDataMakeAnExerciseWithItsR) {
   EXPECT_EQ(read_signs(dir + "/cu3182sup1_hk0.signs").size(), read_reflections(dir + "/from_hkl.in").rows.size());
   for (const char *file : {"cu3182sup1_hk0.in", "cu3182sup1_hk0.signs"})
     EXPECT_EQ(read_file(dir + "/" + file), read_file(source_path(std::string("examples/") + file))) << file;
+}
+
+// One data set as MTZ, SHELX and mmCIF (the zone fixture's, a P21/c crystal of its own) makes one exercise:
+// the same .in, and the same signs, whichever file the amplitudes come from.
+TEST(Exercise, ObservedDataOfEveryKindMakeOneExercise) {
+  const std::string dir = make_temp_dir("exercise");
+  ASSERT_EQ(std::system((std::string(TAVELIN_ZONE_FIXTURE) + " " + dir).c_str()), 0);
+  std::string in, signs;
+  for (const char *data : {"crystal.mtz", "crystal.hkl", "crystal.cif"}) {
+    const RunResult r = exercise({data_path("p21c_exercise.cif"), "h0l", "--observed", data}, dir);
+    ASSERT_EQ(r.status, 0) << data << "\n" << r.out;
+    const std::string this_in = read_file(dir + "/p21c_exercise_h0l.in");
+    std::string this_signs = read_file(dir + "/p21c_exercise_h0l.signs");
+    this_signs.replace(this_signs.find(data), std::string(data).size(), "DATA");
+    EXPECT_EQ(split_lines(this_in).size(), 43u) << data;  // the fixture's 41 reflections of h0l
+    if (in.empty()) {
+      in = this_in;
+      signs = this_signs;
+    }
+    EXPECT_EQ(this_in, in) << data;
+    EXPECT_EQ(this_signs, signs) << data;
+  }
 }
 
 // Observed data that do not fit the structure are refused, nothing written.
