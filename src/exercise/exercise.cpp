@@ -197,9 +197,11 @@ void remove_scratch() {
   scratch.clear();
 }
 
+// The zone question of the conversion, answered with the zone of the command line.
 Zone asked_zone = Zone::HK0;
 bool answer_zone(int *zone) {
   *zone = static_cast<int>(asked_zone);
+  std::printf("%d", *zone);
   return true;
 }
 

@@ -9,6 +9,7 @@
 #include <map>                // for std::map
 #include <sstream>            // for std::istringstream
 #include <string>             // for std::string
+#include "core/leave.h"       // for ask_to_leave
 #include "core/reader.h"      // for is_cif_data, converted_name
 #include "core/state.h"       // for init_state
 #include "import/mmcif.h"     // for convert_mmcif
@@ -158,4 +159,59 @@ TEST(DataFormats, BadBytesAndValuesAreRefusedWithTheirLine) {
     EXPECT_EQ(r.out.find("Press h"), std::string::npos) << c.what;
     EXPECT_EQ(read_file(dir + "/" + target), "earlier\n") << c.what;
   }
+}
+
+// SIGINT or SIGTERM while a reader works: each looks for the request in its loops and leaves (status 1)
+// before its conversion is done, rather than after it.
+TEST(DataFormatsDeathTest, EveryReaderLeavesWhenAskedTo) {
+  const std::string dir = make_temp_dir("formats");
+  ASSERT_EQ(std::system((std::string(TAVELIN_ZONE_FIXTURE) + " " + dir).c_str()), 0);
+  write_file(dir + "/journal.hkl", read_file(source_path("examples/cu3182Isup2.hkl")));
+  const auto first_zone = [](int *zone) {
+    *zone = 1;
+    return true;
+  };
+  EXPECT_EXIT(
+      {
+        ask_to_leave();
+        convert_shelx(dir + "/crystal.hkl", dir + "/from_hkl.in", first_zone);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      {
+        ask_to_leave();
+        convert_mmcif(dir + "/crystal.cif", dir + "/from_cif.in", first_zone);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  EXPECT_EXIT(
+      {
+        ask_to_leave();
+        convert_mmcif(dir + "/journal.hkl", dir + "/from_journal.in", first_zone);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(1), "");
+  for (const char *file : {"from_hkl.in", "from_cif.in", "from_journal.in"})
+    EXPECT_EQ(read_file(dir + "/" + file), "") << file << " written";
+}
+
+// An instruction file of 4 MB, nearly all continuation lines of its CELL, is read in time proportional
+// to its length (joined in place; copied whole at each line, it took over a minute): the program converts
+// and starts well within a limit many times what it needs.
+TEST(DataFormats, FourMegabytesOfContinuationLinesAreReadAtOnce) {
+  const std::string dir = make_temp_dir("formats");
+  ASSERT_EQ(std::system((std::string(TAVELIN_ZONE_FIXTURE) + " " + dir).c_str()), 0);
+  std::string ins = "TITL long\nCELL 0.71073 7 9 =\n";
+  while (ins.size() < (4u << 20) - 200) ins += "=\n";
+  ins += "11 90 105 90\nLATT 1\nSYMM -X, 0.5+Y, 0.5-Z\nHKLF 4\nEND\n";
+  write_file(dir + "/crystal.ins", ins);
+  RunOptions options;
+  options.dir = dir;
+  options.args = {"crystal.hkl"};
+  options.stdin_text = "3\n";
+  options.timeout_seconds = 60;
+  const RunResult r = run_tavelin(options);
+  ASSERT_FALSE(r.timed_out);
+  EXPECT_NE(r.out.find("\n41 reflections read in.\n"), std::string::npos) << r.out.substr(0, 2000);
 }
