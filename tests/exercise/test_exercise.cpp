@@ -677,4 +677,27 @@ TEST(Exercise, TheTwoFilesAreWrittenAsAPair) {
   ASSERT_EQ(run_tavelin(o).status, 0);
   EXPECT_EQ(read_file(dir + "/p21c_exercise_h0l.in").rfind("CELL ", 0), 0u);
   EXPECT_EQ(read_file(dir + "/p21c_exercise_h0l.signs").rfind("# true signs", 0), 0u);
+
+  // The paper's exercise has a .signs (its 92 sites) longer than its .in: a limit between the two lets the
+  // .in be written and not the .signs, and neither replaces its earlier file.
+  const std::string paper = make_temp_dir("exercise");
+  for (const char *file : {"cu3182sup1.cif", "cu3182Isup2.hkl"})
+    write_file(paper + "/" + file, read_file(source_path(std::string("examples/") + file)));
+  o.dir = paper;
+  o.args = {"cu3182sup1.cif", "hk0", "--observed", "cu3182Isup2.hkl"};
+  ASSERT_EQ(run_tavelin(o).status, 0);
+  const size_t in_size = read_file(paper + "/cu3182sup1_hk0.in").size(),
+               signs_size = read_file(paper + "/cu3182sup1_hk0.signs").size();
+  ASSERT_LT(in_size, signs_size);
+  write_file(paper + "/cu3182sup1_hk0.in", "earlier data\n");
+  write_file(paper + "/cu3182sup1_hk0.signs", "earlier signs\n");
+  o.file_size_limit = static_cast<long>((in_size + signs_size) / 2);
+  const RunResult between = run_tavelin(o);
+  EXPECT_EQ(between.status, 1);
+  EXPECT_NE(between.out.find("Can not create the file \"cu3182sup1_hk0.signs\": File too large. Abort."), std::string::npos)
+      << between.out;
+  EXPECT_EQ(read_file(paper + "/cu3182sup1_hk0.in"), "earlier data\n");
+  EXPECT_EQ(read_file(paper + "/cu3182sup1_hk0.signs"), "earlier signs\n");
+  EXPECT_EQ(files_in(paper), (std::vector<std::string>{"cu3182Isup2.hkl", "cu3182sup1.cif", "cu3182sup1_hk0.in",
+                                                       "cu3182sup1_hk0.signs"}));
 }
