@@ -1,11 +1,12 @@
-// What the fuzz targets of the data-file conversions share: a private directory, the fuzzed bytes as a
-// file, and the check of the outcome.
+// What the fuzz targets of the data-file conversions share: a private temporary directory, the fuzzed
+// bytes as a file, and the check of the outcome.
 #pragma once
 #include <algorithm>   // for std::max
 #include <cstddef>     // for size_t
 #include <cstdint>     // for uint8_t
 #include <cstdio>      // for FILE, fopen, fwrite, fclose
-#include <cstdlib>     // for abort, mkdtemp, abs
+#include <cstdlib>     // for abort, mkdtemp, abs, getenv, atexit
+#include <filesystem>  // for std::filesystem::remove_all
 #include <string>      // for std::string
 #include <sys/stat.h>  // for stat
 #include "core/files.h"            // for read_regular_file
@@ -20,10 +21,14 @@ inline bool fuzz_answer(int *zone) {
   return true;
 }
 
-// A new directory under the working one for the files of this run.
+// A new directory for the files of this run, in the temporary folder (TMPDIR, else /tmp), never in the
+// working one, removed when the fuzzer ends.
 inline std::string private_directory(const char *prefix) {
-  std::string dir = std::string(prefix) + ".XXXXXX";
+  const char *tmp = std::getenv("TMPDIR");
+  static std::string dir;
+  dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/" + prefix + ".XXXXXX";
   if (!mkdtemp(&dir[0])) std::abort();
+  std::atexit([] { std::filesystem::remove_all(dir); });
   return dir;
 }
 

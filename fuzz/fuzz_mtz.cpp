@@ -3,18 +3,18 @@
 #include <cstddef>     // for size_t
 #include <cstdint>     // for uint8_t
 #include <cstdio>      // for FILE, fopen, fwrite, fclose
-#include <cstdlib>     // for setenv, abort, mkdtemp
+#include <cstdlib>     // for setenv, abort
 #include <string>      // for std::string
 #include <sys/stat.h>  // for stat
 #include <unistd.h>    // for unlink
-#include "conversion.h"  // for program_takes
+#include "conversion.h"  // for private_directory, program_takes
 #include "core/state.h"   // for init_state
 #include "mtz/mtz.h"   // for convert_mtz
 #include "mtz/mtz_refusals.h"  // for MTZ_REFUSALS
 
 namespace {
 
-std::string input, target;  // the fuzzed file and the converted one, in a directory of this run
+std::string input, target;  // the fuzzed file and the converted one, in a temporary directory of this run
 
 bool answer_first_zone(int *zone) {
   *zone = 1;
@@ -27,11 +27,9 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***) {
   init_state();  // the resolution limits
   setenv("CLIBD", TAVELIN_CCP4_DATA, 0);
   setenv("SYMINFO", TAVELIN_CCP4_DATA "/syminfo.lib", 0);
-  // A private directory under the working one for the input and the converted file.
-  char dir[] = "fuzz_mtz.XXXXXX";
-  if (!mkdtemp(dir)) std::abort();
-  input = std::string(dir) + "/fuzz.mtz";
-  target = std::string(dir) + "/from_mtz.in";
+  const std::string dir = private_directory("fuzz_mtz");
+  input = dir + "/fuzz.mtz";
+  target = dir + "/from_mtz.in";
   return 0;
 }
 

@@ -1,11 +1,14 @@
 // The command line and the reflection file with its checks.
 #include "core/reader.h"
+#include <cctype>                // for isspace
+#include <cerrno>                // for errno, EINTR
 #include <cmath>                 // for isfinite
 #include <cstdio>                // for printf, sscanf, snprintf
 #include <cstdlib>               // for strtof
 #include <cstring>               // for strlen, strcmp
-#include <strings.h>             // for strcasecmp
+#include <strings.h>             // for strcasecmp, strncasecmp
 #include <sys/stat.h>            // for stat, S_ISDIR
+#include <unistd.h>              // for read, close
 #include <utility>               // for swap
 #include "core/fail.h"           // for showline, fatal
 #include "core/files.h"          // for open_regular, read_open_file
@@ -36,12 +39,37 @@ bool is_mtz_name(const char *arg) {
   return length >= 4 && strcasecmp(arg + length - 4, ".mtz") == 0;
 }
 
+static bool ends_with(const char *arg, const char *ending) {
+  const size_t length = std::strlen(arg), n = std::strlen(ending);
+  return length >= n && strcasecmp(arg + length - n, ending) == 0;
+}
+
 const char *converted_name(const char *arg) {
-  const size_t length = std::strlen(arg);
   if (is_mtz_name(arg)) return "from_mtz.in";
-  if (length >= 4 && strcasecmp(arg + length - 4, ".hkl") == 0) return "from_hkl.in";
-  if (length >= 4 && strcasecmp(arg + length - 4, ".cif") == 0) return "from_cif.in";
+  if (ends_with(arg, ".hkl") || ends_with(arg, ".fcf")) return "from_hkl.in";
+  if (ends_with(arg, ".cif")) return "from_cif.in";
   return nullptr;
+}
+
+bool is_cif_data(const char *name) {
+  if (ends_with(name, ".cif")) return true;
+  if (!ends_with(name, ".hkl") && !ends_with(name, ".fcf")) return false;
+  // The first non-blank line, within the first 64 kB.
+  const int fd = open_regular(name);
+  if (fd < 0) return false;
+  char head[65536];
+  ssize_t n;
+  do n = read(fd, head, sizeof head);
+  while (n < 0 && errno == EINTR);
+  close(fd);
+  size_t i = 0;
+  while (n > 0 && i < static_cast<size_t>(n) && std::isspace(static_cast<unsigned char>(head[i]))) ++i;
+  const size_t left = n > 0 ? static_cast<size_t>(n) - i : 0;
+  const auto begins = [&](const char *word) {
+    const size_t w = std::strlen(word);
+    return left >= w && strncasecmp(head + i, word, w) == 0;
+  };
+  return begins("#") || begins("data_") || begins("loop_");
 }
 
 static Arguments parse_plain_arguments(int argc, const char *const *argv);

@@ -29,9 +29,12 @@ Arguments parse_arguments(int argc, const char *const *argv);
 // True when the argument names an MTZ file: at least four characters ending in ".mtz", any case.
 bool is_mtz_name(const char *arg);
 // The file a data file of another program is converted into: "from_mtz.in" for an MTZ file,
-// "from_hkl.in" for a SHELX ".hkl" file, "from_cif.in" for an mmCIF ".cif" file (any case); nullptr
+// "from_hkl.in" for a SHELX ".hkl" or ".fcf" file, "from_cif.in" for a ".cif" file (any case); nullptr
 // for any other name.
 const char *converted_name(const char *arg);
+// Whether the data file name is read as CIF: a ".cif" file, or a ".hkl" or ".fcf" file whose first
+// non-blank line begins with "#", "data_" or "loop_" (a journal's reflection file is CIF whatever its name).
+bool is_cif_data(const char *name);
 
 // Writes the two usage lines with the program name to standard output.
 void print_usage(const char *program);

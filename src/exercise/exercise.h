@@ -21,20 +21,23 @@ struct ExerciseRequest {
   std::string structure;     // the structure file
   Zone zone = Zone::HK0;
   double d_min = DEFAULT_D_MIN;  // the high-resolution limit, Angstrom
+  bool limit_given = false;  // d_min was on the command line
   bool noise = false;        // |F| drawn with its sigma from a normal distribution
   unsigned long seed = 0;    // of that draw
+  std::string observed;      // a data file whose |F| of the zone are taken instead of the calculated ones
 };
 
 // Reads the arguments of tavelin-exercise (argv[0] the program name): [--noise SEED] STRUCTURE ZONE
-// [high res]. "" or why they cannot be read.
+// [high res] [--observed DATA]. "" or why they cannot be read.
 std::string parse_exercise_arguments(int argc, const char *const *argv, ExerciseRequest *request);
 
 // One reflection of an exercise.
 struct ExerciseReflection {
   std::array<int, 2> index;  // h', k' of the projection
   gemmi::Op::Miller hkl;     // the reflection of the crystal
-  double F;                  // the structure factor of the projection at its origin: real, with its sign
-  double F_obs, sigma;       // |F| as written (with noise when asked for) and its sigma
+  double F;                  // the structure factor of the projection at its origin: real, with its sign;
+                             // 0 for an observed reflection whose calculated |F| rounds to 0.000 (no sign)
+  double F_obs, sigma;       // |F| as written (with noise when asked for, or observed) and its sigma
 };
 
 struct Exercise {
@@ -42,6 +45,12 @@ struct Exercise {
   double f000 = 0;                               // electrons in the cell
   std::vector<ExerciseReflection> reflections;   // the unique ones with |F| >= 0.0005, in the order written
   int zeros = 0;                                 // unique reflections left out for an |F| that rounds to 0.000
+  // With observed data: the reflections observed that the structure gives no sign, those calculated
+  // within the data's range that were not observed, and the agreement of the others,
+  // R = sum ||Fo| - k |Fc|| / sum |Fo| with k = sum |Fo| / sum |Fc|.
+  int only_observed = 0, only_calculated = 0;
+  double r_factor = 0, scale = 0;
+  double d_min = 0;                              // the high-resolution limit of the reflections written
 };
 
 // The structure factor of the crystal's projection at the origin of the zone's plane-group setting:
@@ -52,12 +61,18 @@ std::complex<double> projected_factor(const Crystal &crystal, const ZoneProjecti
 // zone's unique reflections with d >= d_min (absences left out) that the program can hold. "" or the refusal.
 std::string make_exercise(const Crystal &crystal, const ExerciseRequest &request, Exercise *exercise);
 
+// The zone's observed amplitudes from request.observed (MTZ, SHELX .hkl or .fcf, CIF) through the import,
+// each with the structure factor the crystal gives it at the projection's origin, and their agreement.
+// "" or the refusal.
+std::string make_observed_exercise(const Crystal &crystal, const ExerciseRequest &request, Exercise *exercise);
+
 // The names of the files of an exercise: STRUCTURE_ZONE.in and .signs, STRUCTURE the structure file's
 // name without its directory and its ending.
 std::string exercise_name(const ExerciseRequest &request, const char *ending);
 
-// Writes the reflection file and the signs file of the exercise into the working directory, each replaced
-// only when complete. "" or why one could not be written.
+// Writes the reflection file and the signs file of the exercise into the working directory as a pair:
+// both replaced, only when both are complete, or neither. "" or why they could not be written, or why
+// the program would refuse the reflection file.
 std::string write_exercise(const Crystal &crystal, const ExerciseRequest &request, const Exercise &exercise);
 
 // The whole program: "" when the files are written, else the message that says why not.

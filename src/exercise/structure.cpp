@@ -11,6 +11,7 @@
 #include <strings.h>            // for strcasecmp
 #include <vector>               // for std::vector
 #include "core/files.h"         // for read_regular_file
+#include "core/reflection_file.h"  // for MIN_CELL_LENGTH, MAX_CELL_LENGTH
 #include "import/zone_file.h"   // for refusal, cell_problem
 
 namespace {
@@ -52,6 +53,17 @@ const gemmi::SpaceGroup *small_group(gemmi::cif::Block &block, const gemmi::Smal
   return nullptr;
 }
 
+// Why the cell cannot be a structure's: cell_problem's reasons, and lengths outside those the program
+// draws (whose projections would be none either); "" when it can.
+std::string structure_cell_problem(const double cell[6]) {
+  const std::string problem = cell_problem(cell);
+  if (!problem.empty()) return problem;
+  for (int i = 0; i < 3; ++i)
+    if (!(cell[i] >= MIN_CELL_LENGTH && cell[i] <= MAX_CELL_LENGTH))
+      return "a cell length is not between 0.5 and 10000 A, the lengths the program draws";
+  return "";
+}
+
 // A small-molecule block: the cell, the group and the sites as the CIF gives them.
 std::string small_block(gemmi::cif::Block &block, const std::string &where, Crystal *crystal) {
   const char *const cell_tags[6] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
@@ -60,7 +72,7 @@ std::string small_block(gemmi::cif::Block &block, const std::string &where, Crys
   for (int i = 0; i < 6; ++i) cell[i] = pair_number(block, cell_tags[i]);
   for (double v : cell)
     if (std::isnan(v)) return refusal(where + " gives no cell (_cell_length_a ... _cell_angle_gamma)");
-  const std::string problem = cell_problem(cell);
+  const std::string problem = structure_cell_problem(cell);
   if (!problem.empty()) return refusal(where + ": the cell is impossible: " + problem);
   crystal->structure = gemmi::make_small_structure_from_block(block);
   crystal->structure.cell.set(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
@@ -77,7 +89,7 @@ std::string small_block(gemmi::cif::Block &block, const std::string &where, Crys
 std::string from_model(const gemmi::Structure &st, const std::string &where, Crystal *crystal) {
   if (!st.cell.is_crystal()) return refusal(where + " gives no cell");
   const double cell[6] = {st.cell.a, st.cell.b, st.cell.c, st.cell.alpha, st.cell.beta, st.cell.gamma};
-  const std::string problem = cell_problem(cell);
+  const std::string problem = structure_cell_problem(cell);
   if (!problem.empty()) return refusal(where + ": the cell is impossible: " + problem);
   crystal->group = st.find_spacegroup();
   if (!crystal->group) return refusal(where + " names no space group that is known (\"" + st.spacegroup_hm + "\")");
@@ -95,7 +107,7 @@ std::string from_model(const gemmi::Structure &st, const std::string &where, Cry
         if (small.sites.size() > MAX_CELL_ATOMS) return "";  // parse_structure refuses so many
         Site site;
         site.label = residue.name + residue.seqid.str() + "/" + atom.name;
-        site.type_symbol = atom.element.name();
+        site.type_symbol = atom.element == gemmi::El::X ? "" : atom.element.name();
         site.element = atom.element;
         site.fract = small.cell.fractionalize(atom.pos);
         site.occ = atom.occ;
@@ -111,8 +123,11 @@ std::string from_model(const gemmi::Structure &st, const std::string &where, Cry
 // "" when every site can scatter, else the refusal that names the first that cannot.
 std::string check_sites(const gemmi::SmallStructure &st, const std::string &where) {
   if (st.sites.empty()) return refusal(where + " holds no atom sites");
+  bool scatters = false;
   for (const Site &s : st.sites) {
     const std::string site = where + ", atom site " + s.label + ": ";
+    if (s.type_symbol.empty())
+      return refusal(site + "its element is not given (the type symbol is ? or .)");
     if (s.element == gemmi::El::X || !gemmi::IT92<double>::has(s.element.elem))
       return refusal(site + "no element with scattering factors is known by \"" + s.type_symbol + "\"");
     if (!std::isfinite(s.fract.x) || !std::isfinite(s.fract.y) || !std::isfinite(s.fract.z))
@@ -126,7 +141,9 @@ std::string check_sites(const gemmi::SmallStructure &st, const std::string &wher
     // Leading minors: the ellipsoid of a vibration has three positive axes.
     if (u.nonzero() && !(u.u11 > 0 && u.u11 * u.u22 - u.u12 * u.u12 > 0 && u.determinant() > 0))
       return refusal(site + "the displacements U_ij make no ellipsoid (they are not positive definite)");
+    scatters = scatters || s.occ > 0.0;
   }
+  if (!scatters) return refusal(where + ": every atom site has the occupancy 0, so the structure scatters nothing");
   return "";
 }
 

@@ -1,4 +1,5 @@
-// Structure factors in mmCIF, read by gemmi's CIF parser; the numbers of the chosen block checked here.
+// Reflection CIFs, read by gemmi's CIF parser: mmCIF structure factors here, the small-molecule kinds in
+// import/journal.cpp; the numbers of the chosen block checked.
 #include "import/mmcif.h"
 #include <cerrno>              // for errno, ERANGE
 #include <cmath>               // for isnan, isfinite, fabs, floor
@@ -9,6 +10,9 @@
 #include <gemmi/symmetry.hpp>  // for gemmi::find_spacegroup_by_name, gemmi::find_spacegroup_by_number
 #include <utility>             // for std::move
 #include "core/files.h"        // for read_regular_file
+#include "core/leave.h"        // for leave_if_asked
+#include "import/cif_values.h" // for cif_value, not_a_number, loop_item
+#include "import/journal.h"    // for read_journal_cif
 
 namespace {
 
@@ -69,7 +73,11 @@ std::string read_mmcif(const std::string &name, ZoneData *data) {
       if (refln_loop(b))
         return refusal(name + " has reflections in block " + b.name +
                        " but neither amplitudes (_refln.F_meas_au) nor intensities (_refln.intensity_meas)");
-    return refusal(name + " holds no reflections: no block has a _refln loop with indices");
+    bool found = false;
+    const std::string problem = read_journal_cif(doc, name, content, data, &found);
+    if (found) return problem;
+    return refusal(name + " holds no reflections: no block has a _refln loop with indices (_refln.index_h or "
+                          "_refln_index_h) or a SHELX reflection file (_shelx_hkl_file)");
   }
   const std::string where = name + ", block " + block->name;
   const gemmi::cif::Loop &loop = *refln_loop(*block);
@@ -109,16 +117,22 @@ std::string read_mmcif(const std::string &name, ZoneData *data) {
   data->group_name = group->xhm();
   data->intensities = kind->intensities;
 
+  const gemmi::cif::Item &item = *loop_item(*block, "_refln.index_h");
   for (size_t row = 0; row < loop.length(); ++row) {
+    if (row % 4096 == 0) leave_if_asked();
     const std::string reflection = where + ", reflection " + std::to_string(row + 1) + ": ";
     int index[3];
     if (!to_index(loop.val(row, static_cast<size_t>(h)), &index[0]) ||
         !to_index(loop.val(row, static_cast<size_t>(k)), &index[1]) ||
         !to_index(loop.val(row, static_cast<size_t>(l)), &index[2]))
       return refusal(reflection + "an index that is not a whole number up to 100000");
-    const double v = gemmi::cif::as_number(loop.val(row, static_cast<size_t>(value)));
-    const double s = gemmi::cif::as_number(loop.val(row, static_cast<size_t>(sigma)));
-    if (std::isnan(v) || std::isnan(s)) continue;  // not measured
+    // Only ? and . mean unmeasured: anything else that is no number (a decimal comma, nan) is refused.
+    double v = 0, s = 0;
+    const CifValue read_value = cif_value(loop.val(row, static_cast<size_t>(value)), &v);
+    const CifValue read_sigma = cif_value(loop.val(row, static_cast<size_t>(sigma)), &s);
+    if (read_value == CifValue::BAD) return not_a_number(name, content, item, row, static_cast<size_t>(value));
+    if (read_sigma == CifValue::BAD) return not_a_number(name, content, item, row, static_cast<size_t>(sigma));
+    if (read_value == CifValue::UNKNOWN || read_sigma == CifValue::UNKNOWN) continue;  // not measured
     if (!(std::fabs(v) <= MAX_VALUE && s <= MAX_VALUE)) return refusal(reflection + "a value beyond 1e20");
     if (!kind->intensities && v < 0) return refusal(reflection + "an amplitude below zero");
     if (s < 0) ++data->negative_sigmas;
@@ -132,4 +146,4 @@ std::string convert_mmcif(const std::string &name, const std::string &target, bo
   return convert_data_file(read_mmcif, name, target, read_zone);
 }
 
-void do_mmcif(const char *name) { run_conversion("mmCIF", read_mmcif, name, "from_cif.in"); }
+void do_cif(const char *name, const char *target, const char *kind) { run_conversion(kind, read_mmcif, name, target); }

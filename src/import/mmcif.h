@@ -1,5 +1,6 @@
-// Structure factors in mmCIF: the first reflection block with amplitudes (_refln.F_meas_au), else the
-// first with intensities (_refln.intensity_meas), with the cell and the space group of that block.
+// Reflections in CIF: mmCIF structure factors, the first reflection block with amplitudes
+// (_refln.F_meas_au), else the first with intensities (_refln.intensity_meas), with the cell and the space
+// group of that block; else the small-molecule kinds of import/journal.h.
 #pragma once
 #include <cstddef>             // for size_t
 #include <string>              // for std::string
@@ -14,5 +15,6 @@ std::string read_mmcif(const std::string &name, ZoneData *data);
 // The whole conversion of name into target (convert_data_file).
 std::string convert_mmcif(const std::string &name, const std::string &target, bool (*read_zone)(int *zone));
 
-// Converts name into "from_cif.in"; ends the program with status 1 when it cannot.
-void do_mmcif(const char *name);
+// Converts name into target, announced as a file of that kind ("mmCIF", "CIF"); ends the program with
+// status 1 when it cannot.
+void do_cif(const char *name, const char *target, const char *kind);

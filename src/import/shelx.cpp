@@ -9,6 +9,7 @@
 #include <utility>             // for std::pair
 #include <vector>              // for std::vector
 #include "core/files.h"        // for read_regular_file
+#include "core/leave.h"        // for leave_if_asked
 
 namespace {
 
@@ -38,19 +39,30 @@ bool to_number(const std::string &word, double *value) {
   return end != word.c_str() && *end == '\0' && std::isfinite(*value);
 }
 
-// The lines of a file without their line ends, numbered from 1.
+// The lines of a file without their line ends (LF, CRLF or a lone CR), numbered from 1.
 std::vector<std::string> lines_of(const std::string &content) {
   std::vector<std::string> lines;
   size_t start = 0;
   while (start < content.size()) {
-    size_t end = content.find('\n', start);
+    size_t end = content.find_first_of("\r\n", start);
     if (end == std::string::npos) end = content.size();
-    std::string line = content.substr(start, end - start);
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-    start = end + 1;
+    lines.push_back(content.substr(start, end - start));
+    start = end + (content.compare(end, 2, "\r\n") == 0 ? 2 : 1);
   }
   return lines;
+}
+
+// How often a long loop looks whether leaving was asked for.
+constexpr size_t LEAVE_CHECK_LINES = 4096;
+
+// The refusal of a NUL byte, which ends a number where C reads it and so would pass unseen, naming its line.
+std::string nul_byte(const std::string &name, const std::string &content) {
+  const size_t at = content.find('\0');
+  if (at == std::string::npos) return "";
+  size_t line = 1;
+  for (size_t i = 0; i < at; ++i)
+    if (content[i] == '\n' || (content[i] == '\r' && content[i + 1] != '\n')) ++line;
+  return refusal(name + ", line " + std::to_string(line) + ": a NUL byte, which no line of text holds");
 }
 
 // What the instruction file says about the data.
@@ -108,14 +120,19 @@ bool is_lattice_rotation(const gemmi::Op &op) {
 std::string read_instructions(const std::string &name, const std::string &content, Instructions *ins) {
   const std::vector<std::string> lines = lines_of(content);
   for (size_t i = 0; i < lines.size(); ++i) {
+    if (i % LEAVE_CHECK_LINES == 0) leave_if_asked();
     const int number = static_cast<int>(i) + 1;
-    // A line ending in '=' goes on in the next one.
+    // A line ending in '=' goes on in the next one: the text grows in place, so that a long run of them
+    // is read in time proportional to its length.
     std::string text = lines[i].substr(0, lines[i].find('!'));
     while (i + 1 < lines.size()) {
       const size_t last = text.find_last_not_of(" \t");
       if (last == std::string::npos || text[last] != '=') break;
       const std::string &next = lines[++i];
-      text = text.substr(0, last) + " " + next.substr(0, next.find('!'));
+      if (i % LEAVE_CHECK_LINES == 0) leave_if_asked();
+      text.resize(last);
+      text += ' ';
+      text.append(next, 0, next.find('!'));
     }
     std::vector<std::string> words = words_of(text);
     if (words.empty()) continue;
@@ -227,11 +244,15 @@ bool field(const std::string &line, size_t start, size_t width, double *value) {
   return *end == '\0' && std::isfinite(*value);
 }
 
-std::string read_reflections(const std::string &name, const std::string &content, const Instructions &ins,
-                             ZoneData *data) {
+}  // namespace
+
+std::string read_shelx_reflections(const std::string &name, const std::string &content, double scale, ZoneData *data) {
+  const std::string nul = nul_byte(name, content);
+  if (!nul.empty()) return nul;
   const std::vector<std::string> lines = lines_of(content);
-  const char *const kind = ins.hklf == 4 ? "I and sigma(I)" : "F and sigma(F)";
+  const char *const kind = data->intensities ? "I and sigma(I)" : "F and sigma(F)";
   for (size_t i = 0; i < lines.size(); ++i) {
+    if (i % LEAVE_CHECK_LINES == 0) leave_if_asked();
     const std::string &line = lines[i];
     // A blank line reads as 0 0 0, the end record.
     if (line.find_first_not_of(" \t") == std::string::npos) break;
@@ -243,13 +264,13 @@ std::string read_reflections(const std::string &name, const std::string &content
       return refusal(name + ", line " + std::to_string(i + 1) + ": the columns (3I4, 2F8) do not hold h, k, l, " + kind);
     const int h = static_cast<int>(v[0]), k = static_cast<int>(v[1]), l = static_cast<int>(v[2]);
     if (h == 0 && k == 0 && l == 0) break;
-    if (ins.hklf == 3 && v[3] < 0)
+    if (!data->intensities && v[3] < 0)
       return refusal(name + ", line " + std::to_string(i + 1) + ": an amplitude below zero");
     if (v[4] < 0) {
       ++data->negative_sigmas;
       continue;
     }
-    const double value = v[3] * ins.scale, sigma = v[4] * ins.scale;
+    const double value = v[3] * scale, sigma = v[4] * scale;
     if (!(std::fabs(value) <= MAX_VALUE && sigma <= MAX_VALUE))
       return refusal(name + ", line " + std::to_string(i + 1) + ": a value beyond 1e20");
     data->observations.push_back(Observation{h, k, l, value, sigma});
@@ -257,7 +278,21 @@ std::string read_reflections(const std::string &name, const std::string &content
   return "";
 }
 
-}  // namespace
+std::string read_shelx_instructions(const std::string &name, const std::string &content, ZoneData *data,
+                                    double *scale) {
+  const std::string nul = nul_byte(name, content);
+  if (!nul.empty()) return nul;
+  Instructions ins;
+  std::string problem = read_instructions(name, content, &ins);
+  if (problem.empty()) problem = symmetry_of(name, ins, &data->ops);
+  if (!problem.empty()) return problem;
+  data->cell = gemmi::UnitCell(ins.cell[0], ins.cell[1], ins.cell[2], ins.cell[3], ins.cell[4], ins.cell[5]);
+  const gemmi::SpaceGroup *group = gemmi::find_spacegroup_by_ops(data->ops);
+  data->group_name = group ? group->xhm() : "of the SYMM instructions of " + name;
+  data->intensities = ins.hklf == 4;
+  *scale = ins.scale;
+  return "";
+}
 
 std::string read_shelx(const std::string &name, ZoneData *data) {
   std::string content, why;
@@ -277,16 +312,9 @@ std::string read_shelx(const std::string &name, ZoneData *data) {
   if (ins_name.empty())
     return refusal(name + " has no instruction file beside it: neither " + base + ".ins nor " + base +
                    ".res can be found");
-
-  Instructions ins;
-  std::string problem = read_instructions(ins_name, ins_content, &ins);
-  if (problem.empty()) problem = symmetry_of(ins_name, ins, &data->ops);
-  if (!problem.empty()) return problem;
-  data->cell = gemmi::UnitCell(ins.cell[0], ins.cell[1], ins.cell[2], ins.cell[3], ins.cell[4], ins.cell[5]);
-  const gemmi::SpaceGroup *group = gemmi::find_spacegroup_by_ops(data->ops);
-  data->group_name = group ? group->xhm() : "of the SYMM instructions of " + ins_name;
-  data->intensities = ins.hklf == 4;
-  return read_reflections(name, content, ins, data);
+  double scale = 1.0;
+  const std::string problem = read_shelx_instructions(ins_name, ins_content, data, &scale);
+  return problem.empty() ? read_shelx_reflections(name, content, scale, data) : problem;
 }
 
 std::string convert_shelx(const std::string &name, const std::string &target, bool (*read_zone)(int *zone)) {

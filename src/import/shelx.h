@@ -13,6 +13,16 @@ constexpr size_t MAX_INS_BYTES = 4u << 20;
 // says why they cannot be used.
 std::string read_shelx(const std::string &name, ZoneData *data);
 
+// Reads the cell, LATT, SYMM and HKLF of instruction text (the content of a .ins or .res file; name
+// for the messages) into data's cell, ops, group_name and intensities, and HKLF's scale factor into scale.
+// Returns "" or the message that says why the text cannot be used.
+std::string read_shelx_instructions(const std::string &name, const std::string &content, ZoneData *data,
+                                    double *scale);
+
+// Reads the reflection text of HKLF 4 (data->intensities) or HKLF 3 into data->observations, each value
+// and sigma times scale. Returns "" or the message that says why it cannot be used.
+std::string read_shelx_reflections(const std::string &name, const std::string &content, double scale, ZoneData *data);
+
 // The whole conversion of name into target (convert_data_file).
 std::string convert_shelx(const std::string &name, const std::string &target, bool (*read_zone)(int *zone));
 

@@ -7,7 +7,7 @@
 #include "core/geometry.h"       // for compute_geometry
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
 #include "core/files.h"          // for open_regular
-#include "core/reader.h"         // for parse_arguments, print_usage, print_version, read_reflection_file
+#include "core/reader.h"         // for parse_arguments, print_usage, print_version, read_reflection_file, is_cif_data
 #include "core/state.h"          // for init_state, known_phases, line, data_file, RES_LOW, RES_HIGH, PATT_STUPID, TWO_PATT
 #include "display/gl/gl.h"      // for gl_no_display
 #include "display/lattice.h"     // for draw_lattice_panel, draw_circles
@@ -20,7 +20,7 @@
 #include "interact/phase_set.h"  // for read_phase_set
 #include "interact/undo.h"       // for undo_reset, undo_record
 #include "main/event_loop.h"     // for event_loop
-#include "import/mmcif.h"        // for do_mmcif
+#include "import/mmcif.h"        // for do_cif
 #include "import/shelx.h"        // for do_shelx
 #include "mtz/mtz.h"             // for do_mtz
 
@@ -79,8 +79,9 @@ void startup(int argc, char **argv) {
     RES_HIGH = args.res_high;
     const char *file = args.convert_file.c_str();
     if (args.input == "from_mtz.in") do_mtz(file);
-    else if (args.input == "from_hkl.in") do_shelx(file);
-    else do_mmcif(file);
+    else if (args.input == "from_cif.in") do_cif(file, "from_cif.in", "mmCIF");
+    else if (is_cif_data(file)) do_cif(file, "from_hkl.in", "CIF");
+    else do_shelx(file);
     std::printf("\n\nA Tavelin-friendly ASCII file with the name \"%s\" has been prepared.\n", args.input.c_str());
     std::printf("This will be used for all subsequent calculations ...\n\n\n\n");
   }

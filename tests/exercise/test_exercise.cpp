@@ -1,10 +1,13 @@
 // tavelin-exercise on a small P21/c structure of our own (tests/data/p21c_exercise.cif): the |F| and signs
 // of its h0l zone against a direct sum over its atoms written out here, the same structure as an mmCIF
-// file, the noise, the refusals, and the signs of every zone against the program's sign rules.
+// file, the noise, the refusals, the signs of every zone against the program's sign rules, observed
+// amplitudes with the signs the structure gives them (the paper's data in examples/ among them), and the
+// two files written as a pair.
 #include <gtest/gtest.h>
 #include <array>                  // for std::array
 #include <cmath>                  // for cos, sin, exp, sqrt, fabs, M_PI
 #include <cstdio>                 // for snprintf
+#include <cstdlib>                // for system
 #include <filesystem>             // for create_directory
 #include <map>                    // for std::map
 #include <set>                    // for std::set
@@ -14,11 +17,12 @@
 #include <vector>                 // for std::vector
 #include "core/planegroups.h"     // for expand_to_p1
 #include "core/signs_file.h"      // for parse_signs, TrueSign
-#include "core/state.h"           // for refl, nof_refl, nof_refl_unique, plane_group
+#include "core/state.h"           // for refl, nof_refl, nof_refl_unique, plane_group, init_state
 #include "exercise/exercise.h"    // for make_exercise, projected_factor, ExerciseRequest, Exercise
 #include "exercise/structure.h"   // for parse_structure, Crystal
 #include "fourier/figures.h"      // for copy_factor
-#include "support/run.h"          // for run_tavelin, data_path, read_file, write_file, make_temp_dir
+#include "import/mmcif.h"         // for convert_mmcif
+#include "support/run.h"          // for run_tavelin, data_path, source_path, read_file, write_file, make_temp_dir
 
 namespace {
 
@@ -396,6 +400,22 @@ TEST(Exercise, RefusalsSayWhatIsWrong) {
        "No zone of space group P 1 is centric, so none projects onto a plane group this program works in. Abort."},
       {"a zone beyond the range tried", {"S", "h0l", "0.001"}, small_cif(MONOCLINIC, "P 21/c", ATOMS_TEXT),
        "S, zone h0l: to 0.00 A the zone holds far more reflections than the program can; take a larger high-resolution limit. Abort."},
+      // What would be written and then refused by tavelin, or an exercise of no reflections.
+      {"a cell of 1e-300", {"S", "h0l"},
+       small_cif(std::string("_cell_length_a 1e-300\n") + (MONOCLINIC + std::string(MONOCLINIC).find("_cell_length_b")), "P 21/c", ATOMS_TEXT),
+       "S, block test: the cell is impossible: a cell length is not between 0.5 and 10000 A, the lengths the program draws. Abort."},
+      {"a limit beyond every spacing", {"S", "h0l", "50"}, small_cif(MONOCLINIC, "P 21/c", ATOMS_TEXT),
+       "S, zone h0l: no reflection of the zone has a spacing of 50.00 A or more; take a smaller high-resolution limit. Abort."},
+      {"occupancies all 0", {"S", "h0l"}, small_cif(MONOCLINIC, "P 21/c", "Cl1 Cl 0.21 0.08 0.33 0.03 0\nO1 O 0.37 0.41 0.12 0.04 0\n"),
+       "S, block test: every atom site has the occupancy 0, so the structure scatters nothing. Abort."},
+      {"an element given as ?", {"S", "h0l"}, small_cif(MONOCLINIC, "P 21/c", "Q1 ? 0.1 0.2 0.3 0.02 1\n"),
+       "S, block test, atom site Q1: its element is not given (the type symbol is ? or .). Abort."},
+      {"observed data that are not there", {"S", "h0l", "--observed", "none.hkl"}, small_cif(MONOCLINIC, "P 21/c", ATOMS_TEXT),
+       "Can not read none.hkl: no such file. Abort."},
+      {"observed data of no kind that is read", {"S", "h0l", "--observed", "data.in"}, small_cif(MONOCLINIC, "P 21/c", ATOMS_TEXT),
+       "data.in is none of the data files the program reads (MTZ .mtz, SHELX .hkl or .fcf, CIF .cif). Abort."},
+      {"observed data and noise", {"--noise", "3", "S", "h0l", "--observed", "S"}, "", "Usage : tavelin-exercise"},
+      {"observed data twice", {"S", "h0l", "--observed", "S", "--observed", "S"}, "", "Usage : tavelin-exercise"},
   };
   for (const auto &c : cases) {
     const std::string dir = make_temp_dir("exercise");
@@ -506,4 +526,178 @@ TEST(Exercise, SignsOfEveryCentricZoneFollowTheProgramsSignRules) {
     }
   }
   EXPECT_EQ(plane_groups, (std::set<int>{2, 6, 7, 8, 9, 10, 11, 12, 16, 17})) << "the ten plane groups";
+}
+
+namespace {
+
+// A reflection file h k l F sigma(F) in SHELX's fixed columns, and its instruction file for the fixture's
+// P21/c cell: HKLF 3, amplitudes.
+void write_shelx(const std::string &dir, const std::vector<std::array<double, 5>> &rows) {
+  std::string hkl;
+  char line[80];
+  for (const auto &r : rows) {
+    std::snprintf(line, sizeof line, "%4d%4d%4d%8.3f%8.3f\n", static_cast<int>(r[0]), static_cast<int>(r[1]),
+                  static_cast<int>(r[2]), r[3], r[4]);
+    hkl += line;
+  }
+  write_file(dir + "/data.hkl", hkl);
+  write_file(dir + "/data.ins", "TITL fixture\nCELL 0.71073 7.2 9.4 11.6 90 104 90\nLATT 1\nSYMM -X, 0.5+Y, 0.5-Z\nHKLF 3\nEND\n");
+}
+
+// The number after text in out, or NaN.
+double number_after(const std::string &out, const std::string &text) {
+  const size_t at = out.find(text);
+  return at == std::string::npos ? NAN : std::stod(out.substr(at + text.size()));
+}
+
+}  // namespace
+
+// Observed amplitudes that are the structure's own, three times over, with two reflections missing: R is
+// 0 with k = 3, the two are counted, the .in holds the data and the .signs the signs of the direct sum.
+TEST(Exercise, ObservedAmplitudesGetTheSignsOfTheStructure) {
+  std::vector<std::array<double, 5>> rows;
+  int kept = 0;
+  for (int h = 0; h <= 8; ++h)
+    for (int l = -12; l <= 12; l += 2) {
+      if ((h == 0 && l <= 0) || inverse_d2(h, 0, l) > 1 / 1.44) continue;
+      const double f = std::fabs(direct_sum(h, 0, l));
+      if (f < 0.0005) continue;
+      if (++kept == 3 || kept == 5) continue;  // not measured
+      rows.push_back({double(h), 0, double(l), 3 * f, 0.1 + 0.05 * f});
+    }
+  const std::string dir = make_temp_dir("exercise");
+  write_shelx(dir, rows);
+  const RunResult r = exercise({data_path("p21c_exercise.cif"), "h0l", "--observed", "data.hkl"}, dir);
+  ASSERT_EQ(r.status, 0) << r.out;
+  EXPECT_NEAR(number_after(r.out, "R = sum||Fo| - k|Fc|| / sum|Fo| = "), 0, 1e-4) << r.out;
+  EXPECT_NEAR(number_after(r.out, "reflections, k = "), 3, 1e-3) << r.out;
+  EXPECT_NE(r.out.find("0 observed reflections without a calculated |F| (no sign), 2 calculated to 1.2"), std::string::npos)
+      << r.out;
+  const ReflectionFile in = read_reflections(dir + "/p21c_exercise_h0l.in");
+  ASSERT_EQ(in.rows.size(), rows.size());
+  const std::vector<TrueSign> signs = read_signs(dir + "/p21c_exercise_h0l.signs");
+  ASSERT_EQ(signs.size(), in.rows.size());
+  for (size_t i = 0; i < signs.size(); ++i) {
+    const Row &row = in.rows[i];
+    const double f = direct_sum(row.h, 0, 2 * row.k);
+    EXPECT_NEAR(row.f, 3 * std::fabs(f), 0.002) << row.h << " " << row.k;
+    EXPECT_EQ(signs[i].h, row.h);
+    EXPECT_EQ(signs[i].k, row.k);
+    EXPECT_EQ(signs[i].sign, f < 0 ? -1 : 1) << row.h << " " << row.k;
+  }
+}
+
+// The exercise of the paper (Acta Cryst. C78 (2022), CU3182): the published structure and its published
+// data as the journal gives them, bundled in examples/. The .in is what the import makes of the data's hk0
+// zone, every reflection has its sign, the structure fits the data, R about 0.08, and the bundled files are
+// what the program makes now, with the command examples/README.md gives.
+TEST(Exercise, ThePapersDataMakeAnExerciseWithItsR) {
+  const std::string dir = make_temp_dir("exercise");
+  for (const char *file : {"cu3182sup1.cif", "cu3182Isup2.hkl"})
+    write_file(dir + "/" + file, read_file(source_path(std::string("examples/") + file)));
+  const RunResult r = exercise({"cu3182sup1.cif", "hk0", "--observed", "cu3182Isup2.hkl"}, dir);
+  ASSERT_EQ(r.status, 0) << r.out;
+  const double r_factor = number_after(r.out, "R = sum||Fo| - k|Fc|| / sum|Fo| = ");
+  EXPECT_GT(r_factor, 0.06) << r.out;
+  EXPECT_LT(r_factor, 0.10) << r.out;
+  init_state();
+  ::testing::internal::CaptureStdout();
+  const std::string message = convert_mmcif(dir + "/cu3182Isup2.hkl", dir + "/from_hkl.in", [](int *zone) {
+    *zone = 1;
+    return true;
+  });
+  ::testing::internal::GetCapturedStdout();
+  ASSERT_EQ(message, "");
+  EXPECT_EQ(read_file(dir + "/cu3182sup1_hk0.in"), read_file(dir + "/from_hkl.in"));
+  EXPECT_EQ(read_signs(dir + "/cu3182sup1_hk0.signs").size(), read_reflections(dir + "/from_hkl.in").rows.size());
+  for (const char *file : {"cu3182sup1_hk0.in", "cu3182sup1_hk0.signs"})
+    EXPECT_EQ(read_file(dir + "/" + file), read_file(source_path(std::string("examples/") + file))) << file;
+}
+
+// One data set as MTZ, SHELX and mmCIF (the zone fixture's, a P21/c crystal of its own) makes one exercise:
+// the same .in, and the same signs, whichever file the amplitudes come from.
+TEST(Exercise, ObservedDataOfEveryKindMakeOneExercise) {
+  const std::string dir = make_temp_dir("exercise");
+  ASSERT_EQ(std::system((std::string(TAVELIN_ZONE_FIXTURE) + " " + dir).c_str()), 0);
+  std::string in, signs;
+  for (const char *data : {"crystal.mtz", "crystal.hkl", "crystal.cif"}) {
+    const RunResult r = exercise({data_path("p21c_exercise.cif"), "h0l", "--observed", data}, dir);
+    ASSERT_EQ(r.status, 0) << data << "\n" << r.out;
+    const std::string this_in = read_file(dir + "/p21c_exercise_h0l.in");
+    std::string this_signs = read_file(dir + "/p21c_exercise_h0l.signs");
+    this_signs.replace(this_signs.find(data), std::string(data).size(), "DATA");
+    EXPECT_EQ(split_lines(this_in).size(), 43u) << data;  // the fixture's 41 reflections of h0l
+    if (in.empty()) {
+      in = this_in;
+      signs = this_signs;
+    }
+    EXPECT_EQ(this_in, in) << data;
+    EXPECT_EQ(this_signs, signs) << data;
+  }
+}
+
+// Observed data that do not fit the structure are refused, nothing written.
+TEST(Exercise, ObservedDataOfAnotherCrystalAreRefused) {
+  const std::string dir = make_temp_dir("exercise");
+  write_shelx(dir, {{1, 0, 2, 10, 1}, {2, 0, 2, 8, 1}});
+  write_file(dir + "/ortho.cif", small_cif("_cell_length_a 7.2\n_cell_length_b 9.4\n_cell_length_c 11.6\n_cell_angle_alpha 90\n"
+                                           "_cell_angle_beta 90\n_cell_angle_gamma 90\n", "P 21 21 21", ATOMS_TEXT));
+  const RunResult other = exercise({"ortho.cif", "h0l", "--observed", "data.hkl"}, dir);
+  EXPECT_EQ(other.status, 1);
+  EXPECT_NE(other.out.find("data.hkl is in space group P 1 21/c 1, whose zone h0l does not project as that of the "
+                           "structure in P 21 21 21. Abort."), std::string::npos) << other.out;
+  // A limit that leaves none of the data's reflections (d 3.94 and 3.22 A).
+  const RunResult none = exercise({data_path("p21c_exercise.cif"), "h0l", "5.0", "--observed", "data.hkl"}, dir);
+  EXPECT_EQ(none.status, 1) << none.out;
+  EXPECT_NE(none.out.find("Abort."), std::string::npos) << none.out;
+  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"data.hkl", "data.ins", "ortho.cif"}));
+}
+
+// The two files are a pair: a write that fails (here a file-size limit) leaves both earlier files as they
+// were, and no temporary file, with a message and status 1 (not a death by SIGXFSZ).
+TEST(Exercise, TheTwoFilesAreWrittenAsAPair) {
+  const std::string dir = make_temp_dir("exercise");
+  write_file(dir + "/p21c_exercise_h0l.in", "earlier data\n");
+  write_file(dir + "/p21c_exercise_h0l.signs", "earlier signs\n");
+  RunOptions o;
+  o.program = TAVELIN_EXERCISE;
+  o.args = {data_path("p21c_exercise.cif"), "h0l"};
+  o.no_script = true;
+  o.headless = false;
+  o.dir = dir;
+  o.file_size_limit = 600;
+  const RunResult r = run_tavelin(o);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.out.find("Can not create the file \"p21c_exercise_h0l.in\": File too large. Abort."), std::string::npos) << r.out;
+  EXPECT_EQ(read_file(dir + "/p21c_exercise_h0l.in"), "earlier data\n");
+  EXPECT_EQ(read_file(dir + "/p21c_exercise_h0l.signs"), "earlier signs\n");
+  EXPECT_EQ(files_in(dir), (std::vector<std::string>{"p21c_exercise_h0l.in", "p21c_exercise_h0l.signs"}));
+  // Without the limit both are replaced.
+  o.file_size_limit = 0;
+  ASSERT_EQ(run_tavelin(o).status, 0);
+  EXPECT_EQ(read_file(dir + "/p21c_exercise_h0l.in").rfind("CELL ", 0), 0u);
+  EXPECT_EQ(read_file(dir + "/p21c_exercise_h0l.signs").rfind("# true signs", 0), 0u);
+
+  // The paper's exercise has a .signs (its 92 sites) longer than its .in: a limit between the two lets the
+  // .in be written and not the .signs, and neither replaces its earlier file.
+  const std::string paper = make_temp_dir("exercise");
+  for (const char *file : {"cu3182sup1.cif", "cu3182Isup2.hkl"})
+    write_file(paper + "/" + file, read_file(source_path(std::string("examples/") + file)));
+  o.dir = paper;
+  o.args = {"cu3182sup1.cif", "hk0", "--observed", "cu3182Isup2.hkl"};
+  ASSERT_EQ(run_tavelin(o).status, 0);
+  const size_t in_size = read_file(paper + "/cu3182sup1_hk0.in").size(),
+               signs_size = read_file(paper + "/cu3182sup1_hk0.signs").size();
+  ASSERT_LT(in_size, signs_size);
+  write_file(paper + "/cu3182sup1_hk0.in", "earlier data\n");
+  write_file(paper + "/cu3182sup1_hk0.signs", "earlier signs\n");
+  o.file_size_limit = static_cast<long>((in_size + signs_size) / 2);
+  const RunResult between = run_tavelin(o);
+  EXPECT_EQ(between.status, 1);
+  EXPECT_NE(between.out.find("Can not create the file \"cu3182sup1_hk0.signs\": File too large. Abort."), std::string::npos)
+      << between.out;
+  EXPECT_EQ(read_file(paper + "/cu3182sup1_hk0.in"), "earlier data\n");
+  EXPECT_EQ(read_file(paper + "/cu3182sup1_hk0.signs"), "earlier signs\n");
+  EXPECT_EQ(files_in(paper), (std::vector<std::string>{"cu3182Isup2.hkl", "cu3182sup1.cif", "cu3182sup1_hk0.in",
+                                                       "cu3182sup1_hk0.signs"}));
 }

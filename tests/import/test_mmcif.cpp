@@ -61,7 +61,22 @@ INSTANTIATE_TEST_SUITE_P(
     Files, MmcifRefused,
     ::testing::Values(
         RefusedCase{"no_reflections", "data_model\n" + CELL + SYMMETRY,
-                    " holds no reflections: no block has a _refln loop with indices"},
+                    " holds no reflections: no block has a _refln loop with indices (_refln.index_h or "
+                    "_refln_index_h) or a SHELX reflection file (_shelx_hkl_file)"},
+        // Only ? and . mean unmeasured: a decimal comma, nan or inf is refused with its line (the block's
+        // head takes 8 lines, the loop's 6, so the first reflection stands on line 15).
+        RefusedCase{"decimal_comma", "data_sf\n" + CELL + SYMMETRY + AMPLITUDES + "1 0 2 10 1\n2 0 2 8,72 1\n",
+                    ", line 16: the value \"8,72\" of _refln.F_meas_au is not a number"},
+        RefusedCase{"nan_sigma", "data_sf\n" + CELL + SYMMETRY + AMPLITUDES + "1 0 2 10 nan\n",
+                    ", line 15: the value \"nan\" of _refln.F_meas_sigma_au is not a number"},
+        RefusedCase{"inf_value", "data_sf\n" + CELL + SYMMETRY + INTENSITIES + "1 0 2 10 1\n1 0 4\n  -inf 1\n",
+                    ", line 17: the value \"-inf\" of _refln.intensity_meas is not a number"},
+        RefusedCase{"past_a_quoted_value_and_a_text_field",
+                    "data_sf\n" + CELL + SYMMETRY +
+                        "loop_\n_refln.index_h\n_refln.index_k\n_refln.index_l\n_refln.F_meas_au\n"
+                        "_refln.F_meas_sigma_au\n_refln.status\n1 0 2 10 1 'o k'\n1 0 4 10 1\n;\nnote\n;\n"
+                        "2 0 2 1e999 1 o\n",
+                    ", line 21: the value \"1e999\" of _refln.F_meas_au is not a number"},
         RefusedCase{"neither_amplitudes_nor_intensities",
                     "data_sf\n" + CELL + SYMMETRY +
                         "loop_\n_refln.index_h\n_refln.index_k\n_refln.index_l\n_refln.F_calc\n1 0 2 10\n",

@@ -14,6 +14,7 @@ const char *const P21C_INS =
     "TITL test\nCELL 0.71073 7.0 9.0 11.0 90 105 90\nZERR 4 0.001 0.001 0.001 0 0.01 0\nLATT 1\n"
     "SYMM -X, 0.5+Y, 0.5-Z\nSFAC C\nUNIT 4\nHKLF 4\nEND\n";
 const char *const ONE_REFLECTION = "   1   0   2  100.00   10.00\n   0   0   0    0.00    0.00\n";
+const std::string NUL(1, '\0');
 
 bool zone_three(int *zone) {
   *zone = 3;
@@ -107,7 +108,14 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedCase{"hkl_amplitude_below_zero", with("HKLF 4", "HKLF 3"), "   1   0   2  -10.00    1.00\n",
                     "DIR/crystal.hkl, line 1: an amplitude below zero"},
         RefusedCase{"hkl_value_too_large", P21C_INS, "   1   0   2   1e300    1.00\n",
-                    "DIR/crystal.hkl, line 1: a value beyond 1e20"}),
+                    "DIR/crystal.hkl, line 1: a value beyond 1e20"},
+        // C reads a number only up to a NUL: "1\0000.00" would be F = 1, a field of NULs 0.
+        RefusedCase{"hkl_nul_in_a_field", P21C_INS, "   1   0   2  100.00   10.00\r\n   1   0   4   1" + NUL + "0.00   10.00\n",
+                    "DIR/crystal.hkl, line 2: a NUL byte, which no line of text holds"},
+        RefusedCase{"hkl_field_of_nuls", P21C_INS, "   1   0   2\r   1   0   4" + std::string(8, '\0') + "   10.00\n",
+                    "DIR/crystal.hkl, line 2: a NUL byte, which no line of text holds"},
+        RefusedCase{"ins_nul_in_cell", with("CELL 0.71073 7.0 9.0 11.0 90 105 90", "CELL 0.71073 7.0" + NUL + "5 9 11 90 105 90"),
+                    ONE_REFLECTION, "DIR/crystal.ins, line 2: a NUL byte, which no line of text holds"}),
     [](const ::testing::TestParamInfo<RefusedCase> &info) { return std::string(info.param.label); });
 
 TEST(ShelxFiles, AReflectionFileNeedsItsInstructionFileBesideIt) {
@@ -165,6 +173,40 @@ TEST(ShelxFiles, WhatSHELXWritesIsRead) {
                     "   1  -1       10.000      0.707\n"
                     "   2  -2       20.000      0.500\n");
   EXPECT_NE(c.out.find("1 observations with a negative sigma were left out.\n"), std::string::npos) << c.out;
+}
+
+// Lines may end in LF, CRLF or a lone CR (classic Mac), in both files: each gives the same conversion
+// as the LF file, all its reflections read.
+TEST(ShelxFiles, LineEndsOfEveryKindReadAlike) {
+  const std::string ins = P21C_INS;
+  const std::string hkl = "   1   0   2  100.00   10.00\n   2   0   2   64.00    4.00\n   3   0  -4   25.00    1.00\n";
+  const Converted lf = convert(ins, hkl);
+  ASSERT_EQ(lf.message, "") << lf.out;
+  // F = sqrt(I), sigma(F) = sigma(I) / 2F; h' = h, k' = l/2, and (3 -2) is the greater of itself and its mate.
+  EXPECT_EQ(lf.file, "CELL 7.000000 5.500000 105.000000\nSYMMETRY 2\n"
+                     "   1   1       10.000      0.500\n"
+                     "   2   1        8.000      0.250\n"
+                     "   3  -2        5.000      0.100\n");
+  const auto ended = [](std::string text, const std::string &end) {
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + end.size()))
+      text.replace(at, 1, end);
+    return text;
+  };
+  for (const std::string end : {"\r\n", "\r"}) {
+    const Converted other = convert(ended(ins, end), ended(hkl, end));
+    EXPECT_EQ(other.message, "") << other.out;
+    EXPECT_EQ(other.file, lf.file) << (end == "\r" ? "CR" : "CRLF");
+  }
+}
+
+// A CELL continued over many lines of '=' alone is one instruction.
+TEST(ShelxFiles, ALongRunOfContinuationLinesIsOneInstruction) {
+  std::string ins = "TITL long\nCELL 0.71073 7.0 =\n";
+  for (int i = 0; i < 100000; ++i) ins += "  =\n";
+  ins += "9.0 11.0 90 105 90\nLATT 1\nSYMM -X, 0.5+Y, 0.5-Z\nHKLF 4\nEND\n";
+  const Converted c = convert(ins, ONE_REFLECTION);
+  ASSERT_EQ(c.message, "") << c.out;
+  EXPECT_EQ(c.file, "CELL 7.000000 5.500000 105.000000\nSYMMETRY 2\n   1   1       10.000      0.500\n");
 }
 
 }  // namespace
