@@ -14,7 +14,7 @@ using Lines = std::vector<std::string>;
 // The messages as the user sees them: indices in four columns, |F| from the file in ten with two decimals.
 // p4g_g64.in: (3, 1) has |F| 45.31; (-1, 3) is its copy under the fourfold axis.
 static const char *const P4G_31_MINUS = "   3    1, |F|=     45.31, d=  4.4A made (-).";  // d = 14/sqrt(10)
-static const char *const P4G_13_CHOSEN = "  -1    3 made (?) and will be permuted.";
+// Chosen and listed in one form.
 static const char *const P4G_13_LISTED = "  -1    3, |F|=     45.31 will be permuted.";
 // p2_g64.in: (0, 2) has |F| 51.09, (2, 1) 47.85.
 static const char *const P2_02_LISTED = "   0    2, |F|=     51.09 will be permuted.";
@@ -31,14 +31,14 @@ static const Lines CLEARED = {" ", "All permutation assignments cleared.", " "};
 static const char *const PERM_HELP_TOP = "* You have entered the permutation mode :       *";
 
 // The lines without the figures of each examined map ("skew ...") and without the ranking block
-// after a run (from its heading to "Ranking written to ..."), which test_ranking checks.
+// after a run (from its heading to "Ranking ... written to ..."), which test_ranking checks.
 static Lines without_figures(const Lines &lines) {
   Lines out;
   bool in_ranking = false;
   for (const std::string &l : lines) {
-    if (l.rfind("Best maps (rank, signs, fig, combinations)", 0) == 0) in_ranking = true;
+    if (l.rfind("Best maps (rank, signs, score, combinations)", 0) == 0) in_ranking = true;
     if (!in_ranking && l.rfind("skew ", 0) != 0) out.push_back(l);
-    if (l.rfind("Ranking written to ", 0) == 0) in_ranking = false;
+    if (l.rfind("Ranking ", 0) == 0 && l.find(" written to ranking.out_") != std::string::npos) in_ranking = false;
   }
   return out;
 }
@@ -102,9 +102,16 @@ TEST(PermuteRun, ChoosingRefusesCopiesAndTheThirteenthAndListsTheChosen) {
   ASSERT_EQ(second, 23);
   Lines rest(got.begin() + second + 19, got.end());
   // The map is drawn again only where a sign was taken away: the Patterson line once for (3, 1).
-  Lines expected = {P4G_31_MINUS, P4G_13_CHOSEN, PATTERSON, "   3    1 is a copy of  -1    3, chosen already.",
+  Lines expected = {P4G_31_MINUS, P4G_13_LISTED, PATTERSON, "   3    1 is a copy of  -1    3, chosen already.",
                     "  -3   -1 is a copy of  -1    3, chosen already.", "  -1    3 is chosen already."};
-  for (int i = 0; i < 11; ++i) expected.push_back(indices(p4g, others[i]) + " made (?) and will be permuted.");
+  std::vector<std::string> listed(11);
+  for (int i = 0; i < 11; ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, |F|=% 10.2f will be permuted.", indices(p4g, others[i]).c_str(),
+                  p4g.record(others[i]).F);
+    listed[i] = text;
+    expected.push_back(listed[i]);
+  }
   expected.push_back(p4g.click_message(x, "(+)"));
   // Refused, yet the sign is taken away: no sign is left, so the map is a Patterson map.
   expected.push_back("Reached maximum number of permuted reflections.");
@@ -112,12 +119,7 @@ TEST(PermuteRun, ChoosingRefusesCopiesAndTheThirteenthAndListsTheChosen) {
   expected.push_back("Finished collecting reflections : ");
   // A copy is listed with its own indices; a reflection that had the sign - with its positive |F|.
   expected.push_back(P4G_13_LISTED);
-  for (int i = 0; i < 11; ++i) {
-    char listed[64];
-    std::snprintf(listed, sizeof listed, "%s, |F|=% 10.2f will be permuted.", indices(p4g, others[i]).c_str(),
-                  p4g.record(others[i]).F);
-    expected.push_back(listed);
-  }
+  expected.insert(expected.end(), listed.begin(), listed.end());
   expected.push_back(" 12 reflections, giving 4096 combinations.");
   expected.push_back("Good luck.");
   expected.insert(expected.end(), CHOICES.begin(), CHOICES.end());

@@ -718,6 +718,11 @@ void gl_wait_input(long until_ms) {
   leave_if_asked();
 }
 
+void gl_show() {
+  ensure_started();
+  if (face == Face::Window && window_opened) show_if_due();
+}
+
 void gl_look() {
   ensure_started();
   if (face == Face::Window && window_opened && now() - last_look >= LOOK_GAP_MS) {

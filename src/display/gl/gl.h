@@ -56,6 +56,7 @@ constexpr int COLOUR_MINUS = 227;
 constexpr int COLOUR_LOW_CONTOUR = 217;
 constexpr int COLOUR_LABEL = 138;
 constexpr int COLOUR_PEAK = 100;  // the marks and numbers of the map's peaks
+constexpr int COLOUR_CHOSEN = 110;  // the rings and numbers of the reflections chosen for permutation
 // The shading ramp under the contours: shade s (1 .. SHADES - 1) of a value below zero is colour
 // COLOUR_SHADE_NEGATIVE + s, of a value above zero COLOUR_SHADE_POSITIVE + s (indices 17..47 and
 // 49..79); shade 0 is the background itself.
@@ -106,6 +107,9 @@ template <class Done>
 void gl_wait_until(Done done) {
   while (!done()) gl_wait_input(-1);
 }
+// Shows the picture inside a long computation (at most about 60 times a second), without stepping a
+// script; gl_look takes the window's events.
+void gl_show();
 // A look inside a long computation: takes the window's events (a close, presses) without showing the
 // picture or stepping a script, at most every 20 ms, and leaves when leaving has been asked for.
 void gl_look();
