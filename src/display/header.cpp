@@ -29,14 +29,15 @@ HeaderLine longest_figures() {
   for (const char *f : {"skew -0.99", "neg 0.36", "min -0.53", "S2 1.00", "fig -1.63", "Eneg 0.36"}) l.add(f);
   return l;
 }
-// The read-out row begins with the permutation's note while there is one.
 HeaderLine longest_readout() {
   HeaderLine l;
-  for (const char *f : {"rank 4096 score -12.34", "  -2   -4", "|F|=  139.16", "|E|=2.29", "d= 1.6A", "is (?)"}) l.add(f);
+  for (const char *f : {"  -2   -4", "|F|=  139.16", "|E|=2.29", "d= 1.6A", "is (?)"}) l.add(f);
   return l;
 }
 
-// The read-out after the permutation's note, if any.
+// The read-out after the permutation's note, if any ("chosen 3 of 12", "maps 250 of 1024"). The note
+// takes no row of its own, so the map's box stays put: on a narrow panel the read-out's last fields
+// give way to it.
 void readout_with_note(HeaderLine *line) {
   HeaderLine readout;
   readout_line(&readout);

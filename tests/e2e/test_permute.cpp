@@ -5,7 +5,7 @@
 #include <cstdio>                     // for snprintf
 #include <string>                     // for std::string
 #include <vector>                     // for std::vector
-#include "display/gl/gl.h"            // for COLOUR_TEXT, COLOUR_PLUS, COLOUR_MINUS
+#include "display/gl/gl.h"            // for COLOUR_TEXT, COLOUR_PLUS, COLOUR_MINUS, COLOUR_CHOSEN
 #include "support/run.h"              // for run_tavelin, read_snapshot
 #include "test_interact_helpers.h"    // for Layout, after_startup, find_line, PATTERSON
 
@@ -262,5 +262,33 @@ TEST(PermuteRun, EscLeavesThePromptsAndTheProgramGoesOn) {
     const int choices = find_line(got, CHOICES.back());
     ASSERT_GE(choices, 0) << r.out;
     expect_lines(Lines(got.begin() + choices + 1, got.end()), c.expected);
+  }
+}
+
+// The chosen reflections are ringed (and numbered) in their own colour while they are chosen and during
+// the run; the rings go when the run ends, when ESC leaves it at its prompt, and when a choice of one
+// ends without a run.
+TEST(PermuteRun, ChosenReflectionsAreRingedUntilTheRunEnds) {
+  Layout p2("p2_g64.in");
+  const int a = p2.find(0, 2), b = p2.find(2, 1);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  const std::string choose_ab = "key SPACEKEY\n" + p2.click("MIDDLEMOUSE", a) + p2.click("MIDDLEMOUSE", b);
+  const std::string script = choose_ab + "snapshot chosen.png\nkey SPACEKEY\nkey MKEY\nwait 10\nsnapshot ended.png\n" +
+                             choose_ab + "key SPACEKEY\nkey ESCKEY\nwait 1\nsnapshot escaped.png\n" + "key SPACEKEY\n" +
+                             p2.click("MIDDLEMOUSE", a) + "key SPACEKEY\nwait 2\nsnapshot one.png\n";
+  RunResult r = run_scripted("p2_g64.in", script);
+  const Snapshot chosen = read_snapshot(r.dir + "/chosen.png");
+  ASSERT_GT(chosen.width, 0) << r.out;
+  // Around each chosen circle (radius at most the circle scale), its ring 3 pixels out and its number.
+  const int reach = static_cast<int>(p2.circle_scale()) + 3 + 20;
+  for (int c : {a, b}) {
+    const auto p = p2.pixel(c);
+    EXPECT_GT(chosen.count(COLOUR_CHOSEN, p.first - reach, p.second - reach, p.first + reach, p.second + reach), 8) << c;
+  }
+  for (const char *name : {"ended.png", "escaped.png", "one.png"}) {
+    const Snapshot s = read_snapshot(r.dir + "/" + name);
+    ASSERT_GT(s.width, 0) << name;
+    EXPECT_EQ(s.count(COLOUR_CHOSEN, 0, 0, s.width - 1, s.height - 1), 0) << name;
   }
 }
