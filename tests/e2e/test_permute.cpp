@@ -292,3 +292,30 @@ TEST(PermuteRun, ChosenReflectionsAreRingedUntilTheRunEnds) {
     EXPECT_EQ(s.count(COLOUR_CHOSEN, 0, 0, s.width - 1, s.height - 1), 0) << name;
   }
 }
+
+// In an examination the keys that look at the map act on the combination shown and the prompt waits on:
+// D shades it, A marks its peaks, K counts its signs against p2_g64.signs, W writes the window.
+TEST(PermuteRun, MapKeysActOnTheCombinationExamined) {
+  Layout p2("p2_g64.in");
+  const int a = p2.find(0, 2), b = p2.find(2, 1);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  const std::string script = "key SPACEKEY\n" + p2.click("MIDDLEMOUSE", a) + p2.click("MIDDLEMOUSE", b) +
+                             "key SPACEKEY\nkey SPACEKEY\nkey DKEY\nkey AKEY\nkey KKEY\nkey WKEY\nkey SPACEKEY\n";
+  RunResult r = run_scripted("p2_g64.in", script);
+  const int first = find_line(r.lines, "3 combinations to go ...");
+  const int second = find_line(r.lines, "2 combinations to go ...");
+  ASSERT_GE(first, 0) << r.out;
+  ASSERT_GT(second, first) << r.out;
+  const int shaded = find_line(r.lines, "Shading on: teal below zero, orange above.", first);
+  const int written = find_line(r.lines, "Wrote window_1.png.", first);
+  int agree = -1;
+  for (int i = first; i < second && agree < 0; ++i)
+    if (r.lines[i].find(" of 2 signs agree") != std::string::npos) agree = i;
+  // Each in its order, before the next combination's map; the peaks listed between D and K.
+  EXPECT_GT(shaded, first) << r.out;
+  EXPECT_GT(agree, shaded + 1) << r.out;
+  EXPECT_GT(written, agree) << r.out;
+  EXPECT_LT(written, second) << r.out;
+  EXPECT_EQ(read_snapshot(r.dir + "/window_1.png").width, 1280);
+}
