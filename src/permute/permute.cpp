@@ -158,6 +158,7 @@ static bool compute_all_figures(const int *leaders, int count) {
     scale_and_tile();
     compute_map_figures();
     keep_figures(k);
+    FIGURES_VALID = 0;  // they are not those of the map on the screen, which the band shows
   }
   return true;
 }
@@ -312,15 +313,14 @@ void show_perm() {
     static int leaders[MAX_COMBINATIONS];
     const int count = class_leaders(n, leaders);
     if (count < n) {
-      std::snprintf(line, sizeof line, "%d maps to compute: origin twins give %d combinations one map.", count,
-                    n / count);
+      std::snprintf(line, sizeof line, "%d maps to compute (%d origin twins each).", count, n / count);
       showline(line);
     }
     if (!compute_all_figures(leaders, count) || !rank_with_progress(n)) {
+      exit_permutation();
       // The table holds the signs of a map never drawn: the chosen reflections lose them again.
       for (int i = 0; i < NOF_PERMUTED; ++i) unphase_reflection(permuted[i]);
       calc_plot_map();
-      exit_permutation();
       return;
     }
   }

@@ -720,7 +720,9 @@ void gl_wait_input(long until_ms) {
 
 void gl_show() {
   ensure_started();
-  if (face == Face::Window && window_opened) show_if_due();
+  // Progress is shown at this pace however long a showing takes: a user waits for it.
+  constexpr long PROGRESS_MS = 100;
+  if (face == Face::Window && window_opened && dirty && now() - last_present >= PROGRESS_MS) show_now();
 }
 
 void gl_look() {

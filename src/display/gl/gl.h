@@ -107,8 +107,8 @@ template <class Done>
 void gl_wait_until(Done done) {
   while (!done()) gl_wait_input(-1);
 }
-// Shows the picture inside a long computation (at most about 60 times a second), without stepping a
-// script; gl_look takes the window's events.
+// Shows the picture inside a long computation (what was drawn, at most every 0.1 s whatever a showing
+// costs, so that progress is seen), without stepping a script; gl_look takes the window's events.
 void gl_show();
 // A look inside a long computation: takes the window's events (a close, presses) without showing the
 // picture or stepping a script, at most every 20 ms, and leaves when leaving has been asked for.
