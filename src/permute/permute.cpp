@@ -4,6 +4,7 @@
 #include <cmath>                 // for pow, fabs
 #include <cstdio>                // for snprintf
 #include <limits>                // for std::numeric_limits
+#include "core/leave.h"          // for leave_asked
 #include "core/state.h"          // for COLLECTING_PERM, NOF_PERMUTED, permuted, perm, MOVIE, WAIT, refl, line
 #include "display/gl/gl.h"       // for getbutton, gl_poll, gl_look, gl_show, gl_pause, gl_wait_press, gl_take_press, key codes
 #include "display/header.h"      // for draw_header
@@ -131,7 +132,9 @@ static void keep_figures(int k) {
 
 // A long computation's look at the window, at most every 0.1 s: the header band's permutation row
 // says how far it is ("maps 250 of 1024"), the window answers, and an ESC press stops the work (false).
-static bool progress(const char *what, int done, int count) {
+// Inside the ranking, whose other thread must stop first, a request to leave stops it too (the ranking
+// then leaves); elsewhere the program leaves at once.
+static bool progress(const char *what, int done, int count, bool threaded) {
   using Clock = std::chrono::steady_clock;
   static Clock::time_point shown;
   const Clock::time_point now = Clock::now();
@@ -141,7 +144,12 @@ static bool progress(const char *what, int done, int count) {
   std::snprintf(text, sizeof text, "%s %d of %d", what, done, count);
   set_note(text);
   gl_show();
-  gl_look();
+  if (!threaded) {
+    gl_look();
+  } else {
+    gl_glance();
+    if (leave_asked()) return false;
+  }
   return !gl_take_press({ESCKEY});
 }
 
@@ -150,7 +158,7 @@ static bool progress(const char *what, int done, int count) {
 // and the signals leave the program at once).
 static bool compute_all_figures(const int *leaders, int count) {
   for (int j = 0; j < count; ++j) {
-    if (!progress("maps", j, count)) return false;
+    if (!progress("maps", j, count, false)) return false;
     const int k = leaders[j];
     for (int i = 0; i < NOF_PERMUTED; ++i) set_sign(permuted[i], sign_in(k, i));
     choose_and_load_map();
@@ -165,7 +173,7 @@ static bool compute_all_figures(const int *leaders, int count) {
 
 // The ranking of the combinations 0 .. n-1 with the progress row; false when ESC stopped it.
 static bool rank_with_progress(int n) {
-  const bool done = rank_run(n, [](int done, int count) { return progress("ranking", done, count); });
+  const bool done = rank_run(n, [](int done, int count) { return progress("ranking", done, count, true); });
   if (!done) showline("Ranking stopped.");
   return done;
 }
@@ -327,9 +335,12 @@ void show_perm() {
 
   for (int step = 0; step < n; ++step) {
     const int k = ordered ? ranking_order[step] : step;
-    char text[PERM_NOTE_SIZE];
-    std::snprintf(text, sizeof text, "map %d of %d", step + 1, n);
-    std::snprintf(perm_note, sizeof perm_note, "%s", text);
+    // The band's note is drawn with the map: where the run stands, in O the map's rank and score.
+    if (ordered)
+      std::snprintf(perm_note, sizeof perm_note, "rank %d  score %.3f", ranking_rank[k],
+                    static_cast<double>(perm_extended[k].figure));
+    else
+      std::snprintf(perm_note, sizeof perm_note, "map %d of %d", step + 1, n);
     show_combination(k);
     if (MOVIE == 1 && WAIT == 1) gl_pause(1);
     gl_poll();  // shows the maps in the window at the display's rate, and takes an ESC between maps

@@ -725,12 +725,16 @@ void gl_show() {
   if (face == Face::Window && window_opened && dirty && now() - last_present >= PROGRESS_MS) show_now();
 }
 
-void gl_look() {
+void gl_glance() {
   ensure_started();
   if (face == Face::Window && window_opened && now() - last_look >= LOOK_GAP_MS) {
     last_look = now();
     window_events(0);
   }
+}
+
+void gl_look() {
+  gl_glance();
   leave_if_asked();
 }
 

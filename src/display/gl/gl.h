@@ -113,6 +113,9 @@ void gl_show();
 // A look inside a long computation: takes the window's events (a close, presses) without showing the
 // picture or stepping a script, at most every 20 ms, and leaves when leaving has been asked for.
 void gl_look();
+// gl_look without the leaving, for a computation that must first stop its other threads: the caller
+// looks at leave_asked() and leaves when they have stopped.
+void gl_glance();
 // True when the window face has no display to reach: neither DISPLAY nor WAYLAND_DISPLAY (nor a video
 // driver named in SDL_VIDEODRIVER) is set and the run is not headless.
 bool gl_no_display();
