@@ -33,15 +33,15 @@ static int chosen_place(int i) {
 }
 
 // The header band's permutation row: the text, drawn at once.
-static void set_note(const char *text) {
-  std::snprintf(perm_note, sizeof perm_note, "%s", text);
+static void set_note(const char *note) {
+  std::snprintf(perm_note, sizeof perm_note, "%s", note);
   draw_header();
 }
 
 static void note_chosen() {
-  char text[PERM_NOTE_SIZE];
-  std::snprintf(text, sizeof text, "chosen %d of %d", NOF_PERMUTED, MAX_PERMUTED);
-  set_note(text);
+  char note[PERM_NOTE_SIZE];
+  std::snprintf(note, sizeof note, "chosen %d of %d", NOF_PERMUTED, MAX_PERMUTED);
+  set_note(note);
 }
 
 // The line that names chosen record i, when it is chosen and when the choice closes.
@@ -140,9 +140,9 @@ static bool progress(const char *what, int done, int count, bool threaded) {
   const Clock::time_point now = Clock::now();
   if (done > 1 && done < count && now - shown < std::chrono::milliseconds(100)) return true;
   shown = now;
-  char text[PERM_NOTE_SIZE];
-  std::snprintf(text, sizeof text, "%s %d of %d", what, done, count);
-  set_note(text);
+  char note[PERM_NOTE_SIZE];
+  std::snprintf(note, sizeof note, "%s %d of %d", what, done, count);
+  set_note(note);
   gl_show();
   if (!threaded) {
     gl_look();
@@ -173,9 +173,9 @@ static bool compute_all_figures(const int *leaders, int count) {
 
 // The ranking of the combinations 0 .. n-1 with the progress row; false when ESC stopped it.
 static bool rank_with_progress(int n) {
-  const bool done = rank_run(n, [](int done, int count) { return progress("ranking", done, count, true); });
-  if (!done) showline("Ranking stopped.");
-  return done;
+  const bool ranked = rank_run(n, [](int done, int count) { return progress("ranking", done, count, true); });
+  if (!ranked) showline("Ranking stopped.");
+  return ranked;
 }
 
 // Gives the chosen reflections the signs of combination k, one message each, and draws the map.
