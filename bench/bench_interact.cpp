@@ -91,6 +91,27 @@ static void BM_rank_run(benchmark::State &state) {
 }
 BENCHMARK(BM_rank_run)->Arg(10)->Arg(12)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// O, one by one best first, on the N strongest reflections of the given data set, nothing else signed: the
+// map of every class leader computed with its figures (not drawn), the ranking, the first map drawn, then
+// ESC at its prompt (which writes ranking.out_N, as after every run), by the clock: what a user waits for.
+static void BM_ranked_examination(benchmark::State &state) {
+  const int n = static_cast<int>(state.range(0));
+  save_table();
+  for (auto _ : state) {
+    state.PauseTiming();
+    restore_table();
+    for (int r = 0; r < nof_refl; ++r) refl[r].phased = 0;
+    choose_strongest(n);
+    gl_script_text("key OKEY\nkey ESCKEY\n");
+    state.ResumeTiming();
+    show_perm();
+  }
+  state.counters["combinations"] = 1 << n;
+  state.counters["grid_x"] = grid_x;
+  restore_table();
+}
+BENCHMARK(BM_ranked_examination)->Arg(12)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 // A private X server for the window benchmark: its display name, or "" when Xvfb cannot be started.
 static pid_t xvfb_pid = -1;
 static std::string start_xvfb() {

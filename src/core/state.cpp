@@ -67,6 +67,8 @@ int NOF_PERMUTED;
 int permuted[MAX_PERMUTED];
 int perm[MAX_COMBINATIONS];
 int MOVIE, WAIT;
+int CHOSEN_MARKS;
+char perm_note[PERM_NOTE_SIZE];
 int FILE_COUNT;
 float E_norm[MAX_REFL];
 StrongPoint strong_points[2 * MAX_REFL];
@@ -162,6 +164,8 @@ void init_state() {
 
   COLLECTING_PERM = 0;
   NOF_PERMUTED = 0;
+  CHOSEN_MARKS = 0;
+  perm_note[0] = '\0';
   std::memset(permuted, 0, sizeof permuted);
   std::memset(perm, 0, sizeof perm);
   MOVIE = WAIT = 0;

@@ -152,6 +152,10 @@ extern int NOF_PERMUTED;                   // reflections chosen, 0..12
 extern int permuted[MAX_PERMUTED];         // record indices of the chosen reflections
 extern int perm[MAX_COMBINATIONS];         // good (1) / bad (-1) mark per sign combination
 extern int MOVIE, WAIT;                    // permutation run: non-stop, and one second per map
+extern int CHOSEN_MARKS;                   // 1 while the chosen reflections are ringed and numbered
+constexpr int PERM_NOTE_SIZE = 48;
+extern char perm_note[PERM_NOTE_SIZE];     // the permutation's row of the header band ("chosen 3 of 12",
+                                           // "maps 250 of 1024", ...), "" outside permutation mode
 extern int FILE_COUNT;                     // number of the next set of output files
 
 // --- Stored sign combinations, one per function key ---

@@ -3,7 +3,7 @@
 #include <cstdio>                  // for snprintf
 #include <cstring>                 // for strcspn, strlen
 #include <ctime>                   // for localtime, asctime
-#include "core/state.h"            // for WIDTH, HEIGHT, transWidth, text_scale, header_bottom, tloc, too_small
+#include "core/state.h"            // for WIDTH, HEIGHT, transWidth, text_scale, header_bottom, tloc, too_small, perm_note
 #include "display/figures_line.h"  // for figures_line, readout_line
 #include "display/gl/gl.h"         // for color, sboxfi, cmov2, charstr, COLOUR_BACKGROUND, COLOUR_LABEL
 #include "display/status.h"        // for status_line
@@ -33,6 +33,18 @@ HeaderLine longest_readout() {
   HeaderLine l;
   for (const char *f : {"  -2   -4", "|F|=  139.16", "|E|=2.29", "d= 1.6A", "is (?)"}) l.add(f);
   return l;
+}
+
+// The read-out after the permutation's note, if any ("chosen 3 of 12", "maps 250 of 1024"). The note
+// takes no row of its own, so the map's box stays put: on a narrow panel the read-out's last fields
+// give way to it.
+void readout_with_note(HeaderLine *line) {
+  HeaderLine readout;
+  readout_line(&readout);
+  line->count = 0;
+  line->gap = readout.gap;
+  if (perm_note[0]) line->add(perm_note);
+  for (int f = 0; f < readout.count; ++f) line->add(readout.fields[f]);
 }
 
 // The places of the band at the current layout.
@@ -117,7 +129,7 @@ void draw_header() {
   HeaderLine status, figures, readout;
   status_line(&status);
   figures_line(&figures);
-  readout_line(&readout);
+  readout_with_note(&readout);
   const HeaderLine *const lines[] = {&status, &figures, &readout};
   // Rows past those the band holds (which the longest lines fill) are left out rather than drawn on the map.
   const int last = header_rows() - 1;

@@ -1,6 +1,7 @@
 // The reciprocal-lattice panel: the h and k axes and one filled circle per reflection record.
 #include "display/lattice.h"
 #include <cmath>            // for cos, sin
+#include <cstdio>           // for snprintf
 #include "core/geometry.h"  // for lattice_to_screen
 #include "core/state.h"     // for refl, nof_refl, nof_refl_unique, group, plane_group, axes, too_small, ...
 #include "display/gl/gl.h"  // for color, move2, draw2, cmov2, charstr, circfs, sboxfi
@@ -123,6 +124,7 @@ void draw_circles() {
     color(circle_color(i));
     circle(i, i);
   }
+  draw_chosen_marks();
 }
 
 void draw_symmetry_set(int u, int r, CircleColours rule) {
@@ -159,6 +161,32 @@ void draw_symmetry_outline(int u, int r, int colour, int gap) {
       draw2(x + radius * static_cast<float>(std::cos(a)), y + radius * static_cast<float>(std::sin(a)));
     }
   }
+}
+
+void draw_chosen_marks() {
+  if (too_small || !CHOSEN_MARKS) return;
+  const int gap = 3 * text_scale;
+  for (int p = 0; p < NOF_PERMUTED; ++p) {
+    const int r = permuted[p];
+    draw_symmetry_outline(r % nof_refl_unique, r, COLOUR_CHOSEN, gap);
+    // The place above and to the right of the ring, clear of the circle.
+    float x, y;
+    lattice_to_screen(refl[r].x_star, refl[r].y_star, &x, &y);
+    const float reach = static_cast<float>(static_cast<int>(refl[r].rel_F * scale_Fs) + gap) * 0.71f;
+    char place[4];
+    std::snprintf(place, sizeof place, "%d", p + 1);
+    cmov2(static_cast<float>(static_cast<int>(x)) + reach + 1, static_cast<float>(static_cast<int>(y)) + reach + 1);
+    charstr(place);
+  }
+}
+
+void remove_chosen_marks() {
+  const bool shown = CHOSEN_MARKS;
+  CHOSEN_MARKS = 0;
+  if (!shown || too_small) return;
+  clear_lattice_panel();
+  draw_axes();
+  draw_circles();
 }
 
 void clear_lattice_panel() {

@@ -60,44 +60,68 @@ int tie_masks(int *masks) {
   return size;
 }
 
-// The figure of combination k in thousandths, as the ranking file prints it: combinations whose
-// figures agree to that many places are not told apart. One without a figure comes last.
-static long long figure_of(int k) {
+// Per combination of the last ranking: the leader of its class of origin twins, and the size of that
+// class among the combinations ranked.
+static int leader_of[MAX_COMBINATIONS], class_size[MAX_COMBINATIONS];
+
+// Leaders and class sizes of the combinations 0 .. n-1.
+static void find_classes(int n) {
+  static int masks[MAX_COMBINATIONS];
+  const int m = tie_masks(masks);
+  for (int k = 0; k < n; ++k) {
+    int lowest = k;
+    for (int e = 1; e < m; ++e) lowest = std::min(lowest, k ^ masks[e]);
+    leader_of[k] = lowest;  // the lowest of a class lies below n when any of it does
+    class_size[k] = 0;
+  }
+  for (int k = 0; k < n; ++k) ++class_size[leader_of[k]];
+  for (int k = 0; k < n; ++k) class_size[k] = class_size[leader_of[k]];
+}
+
+int class_leaders(int n, int *leaders) {
+  find_classes(n);
+  int count = 0;
+  for (int k = 0; k < n; ++k)
+    if (leader_of[k] == k) leaders[count++] = k;
+  return count;
+}
+
+int twins_ranked(int k) { return class_size[k]; }
+
+// The score of combination k in thousandths, as the ranking file prints it: combinations whose
+// scores agree to that many places are not told apart. One without a score comes last.
+static long long score_of(int k) {
   const float c = perm_extended[k].figure;
   return std::isfinite(c) && c > -1e6f ? std::llround(c * 1000.0) : -1000000000LL;
 }
 
 void rank_combinations(int n) {
-  static int masks[MAX_COMBINATIONS], leader[MAX_COMBINATIONS];
-  static long long key[MAX_COMBINATIONS];
-  const int m = tie_masks(masks);
-  // Each tie class is led by its best member (lowest index among equals), whose figure it takes.
+  find_classes(n);
+  // A twin's map is its leader's, shifted: it has the same figures.
   for (int k = 0; k < n; ++k) {
-    int best = k;
-    for (int e = 1; e < m; ++e) {
-      const int j = k ^ masks[e];
-      if (j < n && (figure_of(j) > figure_of(best) || (figure_of(j) == figure_of(best) && j < best))) best = j;
-    }
-    leader[k] = best;
-    key[k] = figure_of(best);
+    perm_figures[k] = perm_figures[leader_of[k]];
+    perm_extended[k] = perm_extended[leader_of[k]];
   }
   for (int k = 0; k < n; ++k) ranking_order[k] = k;
   std::sort(ranking_order, ranking_order + n, [](int a, int b) {
-    if (key[a] != key[b]) return key[a] > key[b];
-    if (leader[a] != leader[b]) return leader[a] < leader[b];
+    if (score_of(a) != score_of(b)) return score_of(a) > score_of(b);
+    if (leader_of[a] != leader_of[b]) return leader_of[a] < leader_of[b];
     return a < b;
   });
   for (int i = 0; i < n; ++i) {
     const int k = ranking_order[i], before = i > 0 ? ranking_order[i - 1] : -1;
-    ranking_rank[k] = before >= 0 && key[before] == key[k] ? ranking_rank[before] : i + 1;
+    ranking_rank[k] = before >= 0 && score_of(before) == score_of(k) ? ranking_rank[before] : i + 1;
   }
 }
 
-void rank_run(int n) {
+bool rank_run(int n, const ExtendProgress &go_on) {
   static WorkingSet working;  // kept between runs for its room
+  static int leaders[MAX_COMBINATIONS];
   build_working_set(permuted, NOF_PERMUTED, &working);
-  extend_combinations(working, n, perm_extended);
+  const int count = class_leaders(n, leaders);
+  if (!extend_combinations(working, leaders, count, perm_extended, go_on)) return false;
   rank_combinations(n);
+  return true;
 }
 
 // The signs of combination k in the order chosen, padded to the width of the column's name.
@@ -119,8 +143,8 @@ static const char *figure_text(float value, bool exists, int width, int decimals
 
 // The names of the columns over the lines of format_ranking_line: keep the two in step.
 static void format_ranking_columns(char *buf, int size) {
-  std::snprintf(buf, size, "# rank  %-5s  %8s  %8s  %8s  %8s  %8s  %8s  %8s  %11s  %8s", "signs", "fig", "skew",
-                "kurtosis", "neg", "min", "S2", "ext", "set", "flips");
+  std::snprintf(buf, size, "# rank  %-5s  %8s  %8s  %8s  %8s  %8s  %8s  %8s  %11s  %8s  %4s", "signs", "score",
+                "skew", "kurtosis", "neg", "min", "S2", "ext", "set", "flips", "mark");
 }
 
 void format_ranking_line(int k, char *buf, int size) {
@@ -131,17 +155,19 @@ void format_ranking_line(int k, char *buf, int size) {
   char t[7][16], set[40], flips[40];
   std::snprintf(set, sizeof set, "%d/%d/%d", x.size[0], x.size[1], x.size[2]);
   std::snprintf(flips, sizeof flips, "%d/%d/%d", x.flips[0], x.flips[1], x.flips[2]);
-  std::snprintf(buf, size, "%6d  %s  %s  %s  %s  %s  %s  %s  %s  %11s  %8s", ranking_rank[k], signs,
+  const char *mark = perm[k] > 0 ? "G" : perm[k] < 0 ? "B" : "-";
+  std::snprintf(buf, size, "%6d  %s  %s  %s  %s  %s  %s  %s  %s  %11s  %8s  %4s", ranking_rank[k], signs,
                 figure_text(x.figure, true, 8, 3, t[0], 16), figure_text(f.skewness, true, 8, 3, t[1], 16),
                 figure_text(f.kurtosis, true, 8, 3, t[2], 16), figure_text(f.negative, true, 8, 3, t[3], 16),
                 figure_text(f.min_ratio, true, 8, 3, t[4], 16), figure_text(f.sigma2, f.sigma2 >= 0, 8, 3, t[5], 16),
-                figure_text(f.extension, f.extension >= 0, 8, 3, t[6], 16), set, flips);
+                figure_text(f.extension, f.extension >= 0, 8, 3, t[6], 16), set, flips, mark);
 }
 
-// Where the true signs of the chosen reflections ranked, when a signs file gives them: the combination
-// at the origin that the other signed reflections fit best (of equals, the best ranked), as its signs
-// and rank, e.g. "+-+- rank 3". "" when there is no signs file; else "unknown: " and why.
-static std::string true_rank_text() {
+// Where the true signs of the chosen reflections ranked among the combinations 0 .. ranked-1, when a signs
+// file gives them: the combination at the origin that the other signed reflections fit best (of equals,
+// the best ranked), as its signs and rank, e.g. "+-+- rank 3", or "+-+- not among the maps seen". ""
+// when there is no signs file; else "unknown: " and why.
+static std::string true_rank_text(int ranked) {
   static signed char truth[MAX_REFL];
   std::string why;
   if (!read_answers(truth, &why)) {
@@ -160,7 +186,7 @@ static std::string true_rank_text() {
              std::to_string(static_cast<int>(refl[u].k)) + " in " + answers_file;
   }
   // The origins the other signed reflections fit best; of their true combinations, the best ranked.
-  int shifts[4][2], agree[4], fit = -1, best = -1;
+  int shifts[4][2], agree[4], fit = -1, best = -1, unseen = -1;
   const int origins = allowed_origins(shifts);
   for (int o = 0; o < origins; ++o) {
     int compared;
@@ -174,20 +200,31 @@ static std::string true_rank_text() {
       const int u = permuted[i] % n;
       if (truth[u] * copy_factor(permuted[i]) * origin_factor(shifts[o], u) < 0) k |= 1 << i;
     }
-    if (best < 0 || ranking_rank[k] < ranking_rank[best]) best = k;
+    if (k >= ranked)
+      unseen = k;
+    else if (best < 0 || ranking_rank[k] < ranking_rank[best])
+      best = k;
   }
   char signs[MAX_PERMUTED + 6];
+  if (best < 0) {
+    sign_string(unseen, signs);
+    return std::string(signs, NOF_PERMUTED) + " not among the maps seen";
+  }
   sign_string(best, signs);
   return std::string(signs, NOF_PERMUTED) + " rank " + std::to_string(ranking_rank[best]);
 }
 
 // The head of the ranking file: what was ranked, when, and the names of the columns.
-static void write_ranking_head(FILE *f, int n, const std::string &truth) {
+static void write_ranking_head(FILE *f, int n, int all, const std::string &truth) {
   const time_t now = std::time(nullptr);
   struct tm local;
   char date[32] = "";
   if (localtime_r(&now, &local)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M:%S", &local);
-  std::fprintf(f, "# Ranking of the %d sign combinations of %s\n# written %s\n", n, data_file, date);
+  if (n == all)
+    std::fprintf(f, "# Ranking of the %d sign combinations of %s\n", n, data_file);
+  else
+    std::fprintf(f, "# Ranking of the %d maps seen of the %d sign combinations of %s\n", n, all, data_file);
+  std::fprintf(f, "# written %s\n", date);
   std::fprintf(f, "# %5s %5s %5s %9s %7s\n", "place", "h", "k", "|F|", "|E|");
   for (int i = 0; i < NOF_PERMUTED; ++i) {
     const Reflection &r = refl[permuted[i]];
@@ -200,44 +237,33 @@ static void write_ranking_head(FILE *f, int n, const std::string &truth) {
   std::fprintf(f, "#\n%s\n", columns);
 }
 
-// Shows the best ten distinct maps: of the combinations that differ by an origin shift (they give one
-// map, shifted) the first in the order, with the figure that ranks them (their best) and their number.
+// Shows the best ten distinct maps: the first line of each of the first ten classes of origin twins
+// (its leader), as the file lists it, with its class's size.
 static void show_best_maps(int n) {
-  static int masks[MAX_COMBINATIONS];
-  const int twins = tie_masks(masks);
-  int shown[10], count = 0;
-  showline("Best maps (rank, signs, fig, combinations) :");
-  for (int i = 0; i < n && count < 10; ++i) {
+  showline("Best maps (rank, signs, score, combinations) :");
+  for (int i = 0, shown = 0; i < n && shown < 10; ++i) {
     const int k = ranking_order[i];
-    bool twin = false;
-    for (int s = 0; s < count && !twin; ++s)
-      for (int e = 1; e < twins && !twin; ++e) twin = (k ^ masks[e]) == shown[s];
-    if (twin) continue;
-    shown[count++] = k;
-    float best = perm_extended[k].figure;
-    for (int e = 1; e < twins; ++e) {
-      const float c = perm_extended[k ^ masks[e]].figure;
-      if (std::isfinite(c) && !(c <= best)) best = c;
-    }
-    char signs[MAX_PERMUTED + 6], fig[16];
+    if (leader_of[k] != k) continue;
+    ++shown;
+    char signs[MAX_PERMUTED + 6], score[16];
     sign_string(k, signs);
     std::snprintf(line, sizeof line, "%4d  %s  %s  x%d", ranking_rank[k], signs,
-                  figure_text(best, true, 6, 2, fig, sizeof fig), twins);
+                  figure_text(perm_extended[k].figure, true, 8, 3, score, sizeof score), class_size[k]);
     showline(line);
   }
 }
 
-void report_ranking(int n) {
+void report_ranking(int n, int all) {
   show_best_maps(n);
-  const std::string truth = true_rank_text();
+  const std::string truth = true_rank_text(n);
   if (!truth.empty()) {
     std::snprintf(line, sizeof line, "True signs %s", truth.c_str());
     showline(line);
   }
   // The lowest number whose file does not exist; a file made meanwhile by another run is never replaced.
   std::string name, why;
-  const bool written = write_next_numbered("ranking.out_%d", 99999, [n, &truth](FILE *f, std::string *) {
-    write_ranking_head(f, n, truth);
+  const bool written = write_next_numbered("ranking.out_%d", 99999, [n, all, &truth](FILE *f, std::string *) {
+    write_ranking_head(f, n, all, truth);
     char buf[160];
     for (int i = 0; i < n; ++i) {
       format_ranking_line(ranking_order[i], buf, sizeof buf);
@@ -245,8 +271,10 @@ void report_ranking(int n) {
     }
     return true;
   }, &name, &why);
-  if (written)
+  if (written && n == all)
     std::snprintf(line, sizeof line, "Ranking written to %s.", name.c_str());
+  else if (written)
+    std::snprintf(line, sizeof line, "Ranking of the %d maps seen written to %s.", n, name.c_str());
   else if (why.empty())
     std::snprintf(line, sizeof line, "Can not write a ranking file: ranking.out_1 .. 99999 all exist.");
   else

@@ -2,10 +2,11 @@
 // reference screen, the title and time kept in their places, more rows where the panel is narrow, and
 // the band's background cleared before it is drawn.
 #include <gtest/gtest.h>
+#include <cstdio>                 // for snprintf
 #include <map>                    // for std::map
 #include <string>                 // for std::string
 #include <vector>                 // for std::vector
-#include "core/state.h"           // for header_bottom, map_figures, FIGURES_VALID, last_clicked, identified, refl
+#include "core/state.h"           // for header_bottom, map_figures, FIGURES_VALID, last_clicked, identified, refl, perm_note
 #include "display/gl/gl.h"        // for gl_record, GlCall, GlOp, COLOUR_*
 #include "display/header.h"       // for draw_header, header_rows
 #include "support/fresh_state.h"  // for fresh_headless_state
@@ -129,6 +130,35 @@ TEST(HeaderBand, TheReadOutShowsTheIdentifiedReflectionWhileItIsOutlined) {
   rows = header_texts(&calls);
   EXPECT_EQ(rows.at(1024 - 47).begin()->second, "   2    4");
   EXPECT_EQ(rows.at(1024 - 47).rbegin()->second, "|E|  2.31");
+}
+
+// The permutation's note begins the read-out row and takes no row of its own: the band keeps its rows,
+// and where the row is narrow the read-out's last fields give way to the note.
+TEST(HeaderBand, ThePermutationNoteBeginsTheReadOutRow) {
+  const struct {
+    int width, height;
+    int readout_y;  // the read-out row's base line (rows as in the cases above)
+    std::string row;
+  } cases[] = {
+      {1280, 1024, 1024 - 47, "chosen 3 of 12|   2    4||E|  2.31|"},
+      // 800: 34 cells a row, this status line (61 cells) on two, the figures (47) on two: the fifth row;
+      // "chosen 3 of 12" (14) and "   2    4" (9) with their gap fill 24, "|E|  2.31" (9) goes to the sixth.
+      {800, 600, 600 - (17 + 15 * 4), "chosen 3 of 12|   2    4|"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height));
+    clicked_state(c.width, c.height);
+    const int rows_before = header_rows(), bottom_before = header_bottom;
+    std::snprintf(perm_note, sizeof perm_note, "%s", "chosen 3 of 12");
+    std::vector<GlCall> calls;
+    const auto rows = header_texts(&calls);
+    std::string row;
+    for (const auto &t : rows.at(c.readout_y)) row += t.second + "|";
+    EXPECT_EQ(row, c.row);
+    EXPECT_EQ(header_rows(), rows_before);
+    EXPECT_EQ(header_bottom, bottom_before);
+    perm_note[0] = '\0';
+  }
 }
 
 }  // namespace

@@ -123,7 +123,7 @@ TEST(RankedExamination, OShowsTheCombinationsBestFirstAndWritesTheRanking) {
     if (std::find(maps.begin(), maps.end(), twin) == maps.end()) maps.push_back(s);
   }
   ASSERT_EQ(maps.size(), 4u);
-  int best = find_line(r.lines, "Best maps (rank, signs, fig, combinations) :");
+  int best = find_line(r.lines, "Best maps (rank, signs, score, combinations) :");
   ASSERT_GE(best, 0) << r.out;
   for (int k = 0; k < 4; ++k) {
     const std::string &l = r.lines[best + 1 + k];

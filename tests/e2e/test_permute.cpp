@@ -5,7 +5,7 @@
 #include <cstdio>                     // for snprintf
 #include <string>                     // for std::string
 #include <vector>                     // for std::vector
-#include "display/gl/gl.h"            // for COLOUR_TEXT, COLOUR_PLUS, COLOUR_MINUS
+#include "display/gl/gl.h"            // for COLOUR_TEXT, COLOUR_PLUS, COLOUR_MINUS, COLOUR_CHOSEN
 #include "support/run.h"              // for run_tavelin, read_snapshot
 #include "test_interact_helpers.h"    // for Layout, after_startup, find_line, PATTERSON
 
@@ -14,7 +14,7 @@ using Lines = std::vector<std::string>;
 // The messages as the user sees them: indices in four columns, |F| from the file in ten with two decimals.
 // p4g_g64.in: (3, 1) has |F| 45.31; (-1, 3) is its copy under the fourfold axis.
 static const char *const P4G_31_MINUS = "   3    1, |F|=     45.31, d=  4.4A made (-).";  // d = 14/sqrt(10)
-static const char *const P4G_13_CHOSEN = "  -1    3 made (?) and will be permuted.";
+// Chosen and listed in one form.
 static const char *const P4G_13_LISTED = "  -1    3, |F|=     45.31 will be permuted.";
 // p2_g64.in: (0, 2) has |F| 51.09, (2, 1) 47.85.
 static const char *const P2_02_LISTED = "   0    2, |F|=     51.09 will be permuted.";
@@ -31,14 +31,14 @@ static const Lines CLEARED = {" ", "All permutation assignments cleared.", " "};
 static const char *const PERM_HELP_TOP = "* You have entered the permutation mode :       *";
 
 // The lines without the figures of each examined map ("skew ...") and without the ranking block
-// after a run (from its heading to "Ranking written to ..."), which test_ranking checks.
+// after a run (from its heading to "Ranking ... written to ..."), which test_ranking checks.
 static Lines without_figures(const Lines &lines) {
   Lines out;
   bool in_ranking = false;
   for (const std::string &l : lines) {
-    if (l.rfind("Best maps (rank, signs, fig, combinations)", 0) == 0) in_ranking = true;
+    if (l.rfind("Best maps (rank, signs, score, combinations)", 0) == 0) in_ranking = true;
     if (!in_ranking && l.rfind("skew ", 0) != 0) out.push_back(l);
-    if (l.rfind("Ranking written to ", 0) == 0) in_ranking = false;
+    if (l.rfind("Ranking ", 0) == 0 && l.find(" written to ranking.out_") != std::string::npos) in_ranking = false;
   }
   return out;
 }
@@ -104,9 +104,16 @@ TEST(PermuteRun, ChoosingRefusesCopiesAndTheThirteenthAndListsTheChosen) {
   ASSERT_EQ(second, 24);
   Lines rest(got.begin() + second + 20, got.end());
   // The map is drawn again only where a sign was taken away: the Patterson line once for (3, 1).
-  Lines expected = {P4G_31_MINUS, P4G_13_CHOSEN, PATTERSON, "   3    1 is a copy of  -1    3, chosen already.",
+  Lines expected = {P4G_31_MINUS, P4G_13_LISTED, PATTERSON, "   3    1 is a copy of  -1    3, chosen already.",
                     "  -3   -1 is a copy of  -1    3, chosen already.", "  -1    3 is chosen already."};
-  for (int i = 0; i < 11; ++i) expected.push_back(indices(p4g, others[i]) + " made (?) and will be permuted.");
+  std::vector<std::string> listed(11);
+  for (int i = 0; i < 11; ++i) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%s, |F|=% 10.2f will be permuted.", indices(p4g, others[i]).c_str(),
+                  p4g.record(others[i]).F);
+    listed[i] = text;
+    expected.push_back(listed[i]);
+  }
   expected.push_back(p4g.click_message(x, "(+)"));
   // Refused, yet the sign is taken away: no sign is left, so the map is a Patterson map.
   expected.push_back("Reached maximum number of permuted reflections.");
@@ -114,12 +121,7 @@ TEST(PermuteRun, ChoosingRefusesCopiesAndTheThirteenthAndListsTheChosen) {
   expected.push_back("Finished collecting reflections : ");
   // A copy is listed with its own indices; a reflection that had the sign - with its positive |F|.
   expected.push_back(P4G_13_LISTED);
-  for (int i = 0; i < 11; ++i) {
-    char listed[64];
-    std::snprintf(listed, sizeof listed, "%s, |F|=% 10.2f will be permuted.", indices(p4g, others[i]).c_str(),
-                  p4g.record(others[i]).F);
-    expected.push_back(listed);
-  }
+  expected.insert(expected.end(), listed.begin(), listed.end());
   expected.push_back(" 12 reflections, giving 4096 combinations.");
   expected.push_back("Good luck.");
   expected.insert(expected.end(), CHOICES.begin(), CHOICES.end());
@@ -263,4 +265,59 @@ TEST(PermuteRun, EscLeavesThePromptsAndTheProgramGoesOn) {
     ASSERT_GE(choices, 0) << r.out;
     expect_lines(Lines(got.begin() + choices + 1, got.end()), c.expected);
   }
+}
+
+// The chosen reflections are ringed (and numbered) in their own colour while they are chosen and during
+// the run; the rings go when the run ends, when ESC leaves it at its prompt, and when a choice of one
+// ends without a run.
+TEST(PermuteRun, ChosenReflectionsAreRingedUntilTheRunEnds) {
+  Layout p2("p2_g64.in");
+  const int a = p2.find(0, 2), b = p2.find(2, 1);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  const std::string choose_ab = "key SPACEKEY\n" + p2.click("MIDDLEMOUSE", a) + p2.click("MIDDLEMOUSE", b);
+  const std::string script = choose_ab + "snapshot chosen.png\nkey SPACEKEY\nkey MKEY\nwait 10\nsnapshot ended.png\n" +
+                             choose_ab + "key SPACEKEY\nkey ESCKEY\nwait 1\nsnapshot escaped.png\n" + "key SPACEKEY\n" +
+                             p2.click("MIDDLEMOUSE", a) + "key SPACEKEY\nwait 2\nsnapshot one.png\n";
+  RunResult r = run_scripted("p2_g64.in", script);
+  const Snapshot chosen = read_snapshot(r.dir + "/chosen.png");
+  ASSERT_GT(chosen.width, 0) << r.out;
+  // Around each chosen circle (radius at most the circle scale), its ring 3 pixels out and its number.
+  const int reach = static_cast<int>(p2.circle_scale()) + 3 + 20;
+  for (int c : {a, b}) {
+    const auto p = p2.pixel(c);
+    EXPECT_GT(chosen.count(COLOUR_CHOSEN, p.first - reach, p.second - reach, p.first + reach, p.second + reach), 8) << c;
+  }
+  for (const char *name : {"ended.png", "escaped.png", "one.png"}) {
+    const Snapshot s = read_snapshot(r.dir + "/" + name);
+    ASSERT_GT(s.width, 0) << name;
+    EXPECT_EQ(s.count(COLOUR_CHOSEN, 0, 0, s.width - 1, s.height - 1), 0) << name;
+  }
+}
+
+// In an examination the keys that look at the map act on the combination shown and the prompt waits on:
+// D shades it, A marks its peaks, K counts its signs against p2_g64.signs, W writes the window.
+TEST(PermuteRun, MapKeysActOnTheCombinationExamined) {
+  Layout p2("p2_g64.in");
+  const int a = p2.find(0, 2), b = p2.find(2, 1);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  const std::string script = "key SPACEKEY\n" + p2.click("MIDDLEMOUSE", a) + p2.click("MIDDLEMOUSE", b) +
+                             "key SPACEKEY\nkey SPACEKEY\nkey DKEY\nkey AKEY\nkey KKEY\nkey WKEY\nkey SPACEKEY\n";
+  RunResult r = run_scripted("p2_g64.in", script);
+  const int first = find_line(r.lines, "3 combinations to go ...");
+  const int second = find_line(r.lines, "2 combinations to go ...");
+  ASSERT_GE(first, 0) << r.out;
+  ASSERT_GT(second, first) << r.out;
+  const int shaded = find_line(r.lines, "Shading on: teal below zero, orange above.", first);
+  const int written = find_line(r.lines, "Wrote window_1.png.", first);
+  int agree = -1;
+  for (int i = first; i < second && agree < 0; ++i)
+    if (r.lines[i].find(" of 2 signs agree") != std::string::npos) agree = i;
+  // Each in its order, before the next combination's map; the peaks listed between D and K.
+  EXPECT_GT(shaded, first) << r.out;
+  EXPECT_GT(agree, shaded + 1) << r.out;
+  EXPECT_GT(written, agree) << r.out;
+  EXPECT_LT(written, second) << r.out;
+  EXPECT_EQ(read_snapshot(r.dir + "/window_1.png").width, 1280);
 }

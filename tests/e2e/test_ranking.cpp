@@ -2,7 +2,7 @@
 // of the twelve strongest reflections rank first, and the ranking file lists every combination; its
 // head, and what a run left with ESC or one whose maps have no figures writes.
 #include <gtest/gtest.h>
-#include <algorithm>                  // for std::stable_sort
+#include <algorithm>                  // for std::stable_sort, std::sort
 #include <cstdio>                     // for printf
 #include <fstream>                    // for std::ifstream
 #include <sstream>                    // for std::istringstream
@@ -100,7 +100,7 @@ TEST(RankedRun, EscOutOfTheExaminationWritesTheWholeRankingWithItsHead) {
   RunResult r = three_chosen("", "key OKEY\nkey SPACEKEY\nkey ESCKEY\n");
   const int exit = find_line(r.lines, "Exit permutation mode.");
   ASSERT_GE(exit, 0) << r.out;
-  EXPECT_EQ(r.lines[exit + 1], "Best maps (rank, signs, fig, combinations) :");
+  EXPECT_EQ(r.lines[exit + 1], "Best maps (rank, signs, score, combinations) :");
   EXPECT_EQ(find_line(r.lines, "Ranking written to ranking.out_1.", exit), exit + 7) << r.out;
   EXPECT_EQ(find_line(r.lines, "All permutation assignments cleared."), -1) << "ESC keeps the signs";
 
@@ -118,7 +118,7 @@ TEST(RankedRun, EscOutOfTheExaminationWritesTheWholeRankingWithItsHead) {
   }
   EXPECT_EQ(lines[6].rfind("# true signs (" + data_path("p2_g64.signs") + ") ", 0), 0u) << lines[6];
   EXPECT_EQ(lines[7], "#");
-  EXPECT_EQ(lines[8], "# rank  signs       fig      skew  kurtosis       neg       min        S2       ext          set     flips");
+  EXPECT_EQ(lines[8], "# rank  signs     score      skew  kurtosis       neg       min        S2       ext          set     flips  mark");
   // The two maps shown are the first two of the ranking.
   std::vector<std::string> shown;
   for (size_t i = 0; i + 3 < r.lines.size(); ++i)
@@ -146,11 +146,11 @@ TEST(RankedRun, MapsWithoutFiguresShowADash) {
     words >> rank >> signs;
     int dashes = 0;
     while (words >> figure) dashes += figure == "-";
-    // The six figures of the map; the ranking figure (of the extended E-map, which F(000) does not
-    // enter) and the sets and flips are there.
-    EXPECT_EQ(dashes, 6) << l;
+    // The six figures of the map, and the mark of a run not examined; the score (of the extended
+    // E-map, which F(000) does not enter) and the sets and flips are there.
+    EXPECT_EQ(dashes, 7) << l;
   }
-  const int best = find_line(r.lines, "Best maps (rank, signs, fig, combinations) :");
+  const int best = find_line(r.lines, "Best maps (rank, signs, score, combinations) :");
   ASSERT_GE(best, 0) << r.out;
   // Four maps, each of two combinations (the shift (0, 1/2) turns the second and third signs).
   for (int i = 1; i <= 4; ++i) {
@@ -200,4 +200,143 @@ TEST(RankedRun, TheTrueSignsRankAmongTheirOriginTwins) {
     const std::vector<std::string> head = split_lines(read_file(r.dir + "/ranking.out_1"));
     EXPECT_EQ(head[6], "# true signs (" + data_path("p2_g64.signs") + ") " + best + " rank " + std::to_string(best_rank));
   }
+}
+
+// One line of a ranking file: its words, and the figures between the signs and the mark.
+struct RankedLine {
+  int rank = 0;
+  std::string signs, score, figures, mark;
+};
+
+static RankedLine parse_ranked(const std::string &l) {
+  std::istringstream words(l);
+  RankedLine r;
+  words >> r.rank >> r.signs >> r.score;
+  std::string w;
+  std::vector<std::string> rest;
+  while (words >> w) rest.push_back(w);
+  if (!rest.empty()) {
+    r.mark = rest.back();
+    rest.pop_back();
+  }
+  for (const std::string &f : rest) r.figures += f + " ";
+  return r;
+}
+
+static double score_value(const std::string &s) { return s == "-" ? -1e300 : std::stod(s); }
+
+// A run of 4096 combinations examined best first: ten maps, the first marked good, the second bad, then
+// ESC. The ranking file, the best maps in the message area and the examination agree line for line: the
+// file is sorted by score, ranks follow it, the four origin twins of each map (p2 allows the shifts
+// (1/2, 0), (0, 1/2), (1/2, 1/2), which turn the signs of the reflections with odd h, odd k, odd h + k)
+// stand together with one score and the same figures, the best maps are the first line of each of the first
+// ten maps, and the maps examined are the file's first ten lines with their rank and score.
+TEST(RankedRun, FileBestMapsAndExaminationAgreeLineForLine) {
+  const std::string data = source_path("examples/p2.in");
+  Layout layout(data);
+  std::vector<int> order;
+  for (int u = 0; u < layout.unique(); ++u) order.push_back(u);
+  std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return layout.record(a).F > layout.record(b).F; });
+  order.resize(12);
+  std::string script = "key SPACEKEY\n";
+  for (int u : order) script += layout.click("MIDDLEMOUSE", u);
+  script += "key SPACEKEY\nkey OKEY\nkey GKEY\nkey BKEY\n";
+  for (int i = 0; i < 7; ++i) script += "key SPACEKEY\n";
+  script += "key ESCKEY\n";
+  RunOptions o;
+  o.args = {data};
+  o.script = script;
+  RunResult r = run_tavelin(o);
+  ASSERT_FALSE(r.timed_out);
+
+  std::vector<RankedLine> file;
+  for (const std::string &l : ranking_lines(read_file(r.dir + "/ranking.out_1"))) file.push_back(parse_ranked(l));
+  ASSERT_EQ(file.size(), 4096u) << r.out;
+
+  // The twins of a sign string: the places turned by each half-cell shift.
+  auto twins = [&](const std::string &signs) {
+    std::vector<std::string> all;
+    for (const auto &t : {std::make_pair(0, 0), std::make_pair(1, 0), std::make_pair(0, 1), std::make_pair(1, 1)}) {
+      std::string s = signs;
+      for (int i = 0; i < 12; ++i) {
+        const int h = static_cast<int>(layout.record(order[i]).h), k = static_cast<int>(layout.record(order[i]).k);
+        if ((t.first * h + t.second * k) % 2 != 0) s[i] = s[i] == '+' ? '-' : '+';
+      }
+      all.push_back(s);
+    }
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  std::vector<size_t> class_first;  // the file's line where each map's lines begin
+  for (size_t i = 0; i < file.size(); ++i) {
+    if (i > 0) {
+      EXPECT_GE(score_value(file[i - 1].score), score_value(file[i].score)) << "line " << i + 1;
+      EXPECT_EQ(file[i].rank, file[i].score == file[i - 1].score ? file[i - 1].rank : static_cast<int>(i) + 1)
+          << "line " << i + 1;
+    } else {
+      EXPECT_EQ(file[i].rank, 1);
+    }
+    if (i % 4 != 0) continue;
+    class_first.push_back(i);
+    const std::vector<std::string> map = twins(file[i].signs);
+    std::vector<std::string> listed;
+    for (size_t j = i; j < i + 4; ++j) {
+      listed.push_back(file[j].signs);
+      EXPECT_EQ(file[j].score, file[i].score) << "line " << j + 1;
+      EXPECT_EQ(file[j].figures, file[i].figures) << "line " << j + 1;
+    }
+    std::sort(listed.begin(), listed.end());
+    EXPECT_EQ(listed, map) << "lines " << i + 1 << " to " << i + 4 << " are not one map's four twins";
+  }
+
+  const int best = find_line(r.lines, "Best maps (rank, signs, score, combinations) :");
+  ASSERT_GE(best, 0) << r.out;
+  for (int m = 0; m < 10; ++m) {
+    std::istringstream words(r.lines[best + 1 + m]);
+    int rank;
+    std::string signs, score, count;
+    words >> rank >> signs >> score >> count;
+    const RankedLine &f = file[class_first[m]];
+    EXPECT_EQ(rank, f.rank) << r.lines[best + 1 + m];
+    EXPECT_EQ(signs, f.signs) << r.lines[best + 1 + m];
+    EXPECT_EQ(score, f.score) << r.lines[best + 1 + m];
+    EXPECT_EQ(count, "x4") << r.lines[best + 1 + m];
+  }
+
+  // The maps examined: the signs given ("is now"), then "rank R  score S  x4".
+  std::vector<std::string> shown, said;
+  for (size_t i = 0; i < r.lines.size(); ++i) {
+    if (r.lines[i] == " " && i + 12 < r.lines.size() && r.lines[i + 1].find("is now") != std::string::npos) {
+      std::string s;
+      for (int j = 1; j <= 12; ++j) s += r.lines[i + j][r.lines[i + j].size() - 3];
+      shown.push_back(s);
+    }
+    if (r.lines[i].rfind("rank ", 0) == 0) said.push_back(r.lines[i]);
+  }
+  ASSERT_EQ(shown.size(), 10u) << r.out;
+  ASSERT_EQ(said.size(), 10u) << r.out;
+  for (size_t i = 0; i < 10; ++i) {
+    EXPECT_EQ(shown[i], file[i].signs) << "map " << i + 1;
+    EXPECT_EQ(said[i], "rank " + std::to_string(file[i].rank) + "  score " + file[i].score + "  x4") << "map " << i + 1;
+    EXPECT_EQ(file[i].mark, i == 0 ? "G" : i == 1 ? "B" : "-") << "line " << i + 1;
+  }
+  EXPECT_EQ(file[10].mark, "-");
+}
+
+// ESC out of an examination in combination order ranks the maps seen and says so; the marks go with them.
+TEST(RankedRun, EscOutOfAnExaminationInOrderWritesTheMapsSeen) {
+  RunResult r = three_chosen("", "key SPACEKEY\nkey GKEY\nkey SPACEKEY\nkey BKEY\nkey ESCKEY\n");
+  EXPECT_GE(find_line(r.lines, "Ranking of the 4 maps seen written to ranking.out_1."), 0) << r.out;
+  const std::vector<std::string> lines = split_lines(read_file(r.dir + "/ranking.out_1"));
+  ASSERT_EQ(lines.size(), 9u + 4u) << r.out;
+  EXPECT_EQ(lines[0], "# Ranking of the 4 maps seen of the 8 sign combinations of " + data_path("p2_g64.in"));
+  // Combinations 0 to 3 seen (+++, -++, +-+, --+ in the order chosen): 0 marked good, 2 bad.
+  std::vector<std::pair<std::string, std::string>> marks;
+  for (const std::string &l : ranking_lines(read_file(r.dir + "/ranking.out_1"))) {
+    const RankedLine f = parse_ranked(l);
+    marks.push_back({f.signs, f.mark});
+  }
+  std::sort(marks.begin(), marks.end());
+  EXPECT_EQ(marks, (std::vector<std::pair<std::string, std::string>>{
+                       {"+++", "G"}, {"+-+", "B"}, {"-++", "-"}, {"--+", "-"}}));
 }

@@ -5,13 +5,14 @@
 #include <cstdio>                // for snprintf
 #include <ctime>                 // for time, localtime_r, strftime
 #include <limits>                // for std::numeric_limits
+#include <sstream>               // for std::istringstream
 #include <string>                // for std::string
 #include <utility>               // for std::pair
 #include <vector>                // for std::vector
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
 #include "core/state.h"          // for refl, permuted, NOF_PERMUTED, perm_figures, perm_extended, ranking_order, ...
 #include "display/gl/gl.h"       // for gl_init_headless
-#include "permute/ranking.h"     // for tie_masks, rank_combinations, format_ranking_line, report_ranking
+#include "permute/ranking.h"     // for tie_masks, class_leaders, rank_combinations, twins_ranked, report_ranking
 #include "support/run.h"         // for make_temp_dir, read_file, write_file, split_lines
 
 // A p2 table of the given reflections, the first `chosen` of them chosen for permutation in order.
@@ -39,15 +40,43 @@ static void set_figures(const std::vector<float> &figure) {
 
 static std::vector<int> ranks(int n) { return std::vector<int>(ranking_rank, ranking_rank + n); }
 
+static std::vector<float> scores(int n) {
+  std::vector<float> s;
+  for (int k = 0; k < n; ++k) s.push_back(perm_extended[k].figure);
+  return s;
+}
+
 TEST(Ranking, OriginShiftsOfP2TieEveryCombinationOfTwoOddReflections) {
   // (1, 0) and (0, 1): the shifts (1/2, 0), (0, 1/2), (1/2, 1/2) flip the first, the second, both.
   p2_run({{1, 0}, {0, 1}}, 2);
   int masks[16];
   EXPECT_EQ(tie_masks(masks), 4);
+  int leaders[4];
+  EXPECT_EQ(class_leaders(4, leaders), 1);
+  EXPECT_EQ(leaders[0], 0);
+  // Only the leader is judged: every twin takes its figures, whatever stood there.
   set_figures({0.2f, 0.9f, 0.4f, 0.1f});
+  perm_figures[0].skewness = 1.5f;
   rank_combinations(4);
   EXPECT_EQ(ranks(4), (std::vector<int>{1, 1, 1, 1}));
-  EXPECT_EQ(ranking_order[0], 0);  // within a tie, in combination order
+  EXPECT_EQ(std::vector<int>(ranking_order, ranking_order + 4), (std::vector<int>{0, 1, 2, 3}));
+  EXPECT_EQ(scores(4), (std::vector<float>{0.2f, 0.2f, 0.2f, 0.2f}));
+  for (int k = 0; k < 4; ++k) EXPECT_EQ(perm_figures[k].skewness, 1.5f) << k;
+  EXPECT_EQ(twins_ranked(3), 4);
+}
+
+TEST(Ranking, ARunLeftEarlyRanksTheCombinationsSeenWithTheirLeaders) {
+  // (1, 0), (0, 1), (2, 0): classes {0, 1, 2, 3} and {4, 5, 6, 7}; six seen, so 6 and 7 are not ranked.
+  p2_run({{1, 0}, {0, 1}, {2, 0}}, 3);
+  int leaders[8];
+  EXPECT_EQ(class_leaders(6, leaders), 2);
+  EXPECT_EQ(std::vector<int>(leaders, leaders + 2), (std::vector<int>{0, 4}));
+  set_figures({0.2f, 0.9f, 0.4f, 0.1f, 0.5f, 0.3f});
+  rank_combinations(6);
+  EXPECT_EQ(std::vector<int>(ranking_order, ranking_order + 6), (std::vector<int>{4, 5, 0, 1, 2, 3}));
+  EXPECT_EQ(ranks(6), (std::vector<int>{3, 3, 3, 3, 1, 1}));
+  EXPECT_EQ(twins_ranked(5), 2);
+  EXPECT_EQ(twins_ranked(1), 4);
 }
 
 TEST(Ranking, ASignedReflectionOutsideTheRunLimitsTheShifts) {
@@ -56,8 +85,10 @@ TEST(Ranking, ASignedReflectionOutsideTheRunLimitsTheShifts) {
   refl[2].phased = refl[5].phased = 1;
   set_figures({0.2f, 0.9f, 0.4f, 0.1f});
   rank_combinations(4);
+  // The classes {0, 3} and {1, 2}, each with its leader's score: 1 leads with 0.9.
   EXPECT_EQ(std::vector<int>(ranking_order, ranking_order + 4), (std::vector<int>{1, 2, 0, 3}));
   EXPECT_EQ(ranks(4), (std::vector<int>{3, 1, 1, 3}));
+  EXPECT_EQ(scores(4), (std::vector<float>{0.2f, 0.9f, 0.9f, 0.2f}));
 }
 
 TEST(Ranking, EvenReflectionsDoNotTieButEqualFiguresShareARank) {
@@ -70,9 +101,9 @@ TEST(Ranking, EvenReflectionsDoNotTieButEqualFiguresShareARank) {
   EXPECT_EQ(ranks(4), (std::vector<int>{3, 1, 4, 1}));
 }
 
-// Runs report_ranking(n) in a new directory holding the files given, and returns that directory and
+// Runs report_ranking(n, all) in a new directory holding the files given, and returns that directory and
 // the message lines it showed.
-static std::string report_in_new_dir(int n, const std::vector<std::pair<std::string, std::string>> &files,
+static std::string report_in_new_dir(int n, int all, const std::vector<std::pair<std::string, std::string>> &files,
                                      std::vector<std::string> *shown) {
   char cwd[4096];
   EXPECT_NE(getcwd(cwd, sizeof cwd), nullptr);
@@ -80,7 +111,7 @@ static std::string report_in_new_dir(int n, const std::vector<std::pair<std::str
   for (const auto &f : files) write_file(dir + "/" + f.first, f.second);
   EXPECT_EQ(chdir(dir.c_str()), 0);
   testing::internal::CaptureStdout();
-  report_ranking(n);
+  report_ranking(n, all);
   *shown = split_lines(testing::internal::GetCapturedStdout());
   EXPECT_EQ(chdir(cwd), 0);
   return dir;
@@ -110,12 +141,13 @@ TEST(Ranking, FileOfATwoReflectionRunHeadThenBestFirstInTheLowestFreeNumber) {
   for (int k = 0; k < 4; ++k) {
     perm_figures[k] = {fig[k][1], fig[k][2], fig[k][3], fig[k][4], fig[k][5], fig[k][6], 2.0f, 0};
     perm_extended[k] = {{}, {}, {40 + k, 30, 20}, {k, 2 * k, 0}, fig[k][0]};
+    perm[k] = k == 1 ? 1 : k == 3 ? -1 : 0;  // the marks of an examination: 1 good, 3 bad
   }
   rank_combinations(4);
 
   std::vector<std::string> shown;
   const std::string before = local_time_now();
-  const std::string dir = report_in_new_dir(4, {{"ranking.out_1", "an earlier ranking\n"}}, &shown);
+  const std::string dir = report_in_new_dir(4, 4, {{"ranking.out_1", "an earlier ranking\n"}}, &shown);
   const std::string after = local_time_now();
   EXPECT_EQ(read_file(dir + "/ranking.out_1"), "an earlier ranking\n");
   std::vector<std::string> lines = split_lines(read_file(dir + "/ranking.out_2"));
@@ -126,8 +158,8 @@ TEST(Ranking, FileOfATwoReflectionRunHeadThenBestFirstInTheLowestFreeNumber) {
   EXPECT_LE(lines[1].substr(10), after);
   lines[1] = "# written (date)";
   // |F| 10 of both (p2_run), |E| as set; the columns under their names, a dash where a figure does
-  // not exist; signs first chosen first, - for a set bit; last the extended sets' sizes and the
-  // refinement's flips (one per e_min).
+  // not exist; signs first chosen first, - for a set bit; then the extended sets' sizes and the
+  // refinement's flips (one per e_min), last the mark.
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "# Ranking of the 4 sign combinations of data/two.in",
                        "# written (date)",
@@ -135,11 +167,11 @@ TEST(Ranking, FileOfATwoReflectionRunHeadThenBestFirstInTheLowestFreeNumber) {
                        "#     1     2     0     10.00    1.25",
                        "#     2     0     2     10.00    0.50",
                        "#",
-                       "# rank  signs       fig      skew  kurtosis       neg       min        S2       ext          set     flips",
-                       "     1  -+        0.900     1.000     3.000     0.100    -0.250     1.000     0.500     41/30/20     1/2/0",
-                       "     2  ++        0.500     0.700     2.500     0.200    -0.400         -         -     40/30/20     0/0/0",
-                       "     3  --        0.250     0.500     2.250     0.250    -0.500     0.750     1.000     43/30/20     3/6/0",
-                       "     4  +-            -         -         -         -         -         -         -     42/30/20     2/4/0",
+                       "# rank  signs     score      skew  kurtosis       neg       min        S2       ext          set     flips  mark",
+                       "     1  -+        0.900     1.000     3.000     0.100    -0.250     1.000     0.500     41/30/20     1/2/0     G",
+                       "     2  ++        0.500     0.700     2.500     0.200    -0.400         -         -     40/30/20     0/0/0     -",
+                       "     3  --        0.250     0.500     2.250     0.250    -0.500     0.750     1.000     43/30/20     3/6/0     B",
+                       "     4  +-            -         -         -         -         -         -         -     42/30/20     2/4/0     -",
                    }));
   EXPECT_EQ(shown.back(), "Ranking written to ranking.out_2.");
 }
@@ -152,10 +184,39 @@ TEST(Ranking, MessageAreaListsEachMapOnceWithItsOriginTwins) {
   set_figures({0.2f, 0.9f, 0.4f, 0.1f, none, none, none, none});
   rank_combinations(8);
   std::vector<std::string> shown;
-  report_in_new_dir(8, {}, &shown);
-  // The first of each map in the order, the figure that ranks it (the best of its four), no placeholder.
-  EXPECT_EQ(shown, (std::vector<std::string>{"Best maps (rank, signs, fig, combinations) :",
-                                             "   1  +++      0.90  x4",
-                                             "   5  ++-         -  x4",
+  const std::string dir = report_in_new_dir(8, 8, {}, &shown);
+  // The leader of each map, with the score of the leader as the file prints it.
+  EXPECT_EQ(shown, (std::vector<std::string>{"Best maps (rank, signs, score, combinations) :",
+                                             "   1  +++       0.200  x4",
+                                             "   5  ++-           -  x4",
                                              "Ranking written to ranking.out_1."}));
+  // The file lists each map's four combinations together, the leader first, all with its score.
+  std::vector<std::string> lines = split_lines(read_file(dir + "/ranking.out_1"));
+  ASSERT_EQ(lines.size(), 8u + 8u);  // the head: title, date, places, three chosen, "#", columns
+  const char *const expected[8][2] = {{"+++", "0.200"}, {"-++", "0.200"}, {"+-+", "0.200"}, {"--+", "0.200"},
+                                      {"++-", "-"},     {"-+-", "-"},     {"+--", "-"},     {"---", "-"}};
+  for (int i = 0; i < 8; ++i) {
+    std::istringstream words(lines[8 + i]);
+    int rank = 0;
+    std::string signs, score;
+    words >> rank >> signs >> score;
+    EXPECT_EQ(rank, i < 4 ? 1 : 5) << lines[8 + i];
+    EXPECT_EQ(signs, expected[i][0]) << lines[8 + i];
+    EXPECT_EQ(score, expected[i][1]) << lines[8 + i];
+  }
+}
+
+TEST(Ranking, TheMapsSeenOfARunLeftEarly) {
+  p2_run({{2, 0}, {0, 2}}, 2);
+  std::snprintf(data_file, sizeof data_file, "%s", "data/two.in");
+  set_figures({0.5f, 0.9f, 0.1f});
+  rank_combinations(3);
+  std::vector<std::string> shown;
+  const std::string dir = report_in_new_dir(3, 4, {}, &shown);
+  EXPECT_EQ(shown.back(), "Ranking of the 3 maps seen written to ranking.out_1.");
+  std::vector<std::string> lines = split_lines(read_file(dir + "/ranking.out_1"));
+  ASSERT_EQ(lines.size(), 7u + 3u);
+  EXPECT_EQ(lines[0], "# Ranking of the 3 maps seen of the 4 sign combinations of data/two.in");
+  EXPECT_EQ(lines[7].substr(0, 12), "     1  -+  ");
+  EXPECT_EQ(lines[9].substr(0, 12), "     3  +-  ");
 }

@@ -718,12 +718,23 @@ void gl_wait_input(long until_ms) {
   leave_if_asked();
 }
 
-void gl_look() {
+void gl_show() {
+  ensure_started();
+  // Progress is shown at this pace however long a showing takes: a user waits for it.
+  constexpr long PROGRESS_MS = 100;
+  if (face == Face::Window && window_opened && dirty && now() - last_present >= PROGRESS_MS) show_now();
+}
+
+void gl_glance() {
   ensure_started();
   if (face == Face::Window && window_opened && now() - last_look >= LOOK_GAP_MS) {
     last_look = now();
     window_events(0);
   }
+}
+
+void gl_look() {
+  gl_glance();
   leave_if_asked();
 }
 

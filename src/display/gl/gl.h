@@ -58,6 +58,7 @@ constexpr int COLOUR_MINUS = 227;
 constexpr int COLOUR_LOW_CONTOUR = 217;
 constexpr int COLOUR_LABEL = 138;
 constexpr int COLOUR_PEAK = 100;  // the marks and numbers of the map's peaks
+constexpr int COLOUR_CHOSEN = 110;  // the rings and numbers of the reflections chosen for permutation
 // The shading ramp under the contours: shade s (1 .. SHADES - 1) of a value below zero is colour
 // COLOUR_SHADE_NEGATIVE + s, of a value above zero COLOUR_SHADE_POSITIVE + s (indices 17..47 and
 // 49..79); shade 0 is the background itself.
@@ -108,9 +109,15 @@ template <class Done>
 void gl_wait_until(Done done) {
   while (!done()) gl_wait_input(-1);
 }
+// Shows the picture inside a long computation (what was drawn, at most every 0.1 s whatever a showing
+// costs, so that progress is seen), without stepping a script; gl_look takes the window's events.
+void gl_show();
 // A look inside a long computation: takes the window's events (a close, presses) without showing the
 // picture or stepping a script, at most every 20 ms, and leaves when leaving has been asked for.
 void gl_look();
+// gl_look without the leaving, for a computation that must first stop its other threads: the caller
+// looks at leave_asked() and leaves when they have stopped.
+void gl_glance();
 // True when the window face has no display to reach: neither DISPLAY nor WAYLAND_DISPLAY (nor a video
 // driver named in SDL_VIDEODRIVER) is set and the run is not headless.
 bool gl_no_display();

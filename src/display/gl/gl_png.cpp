@@ -23,6 +23,7 @@ const unsigned char (*palette())[3] {
         {COLOUR_LOW_CONTOUR, 0x78, 0x96, 0x8c},  // grey green
         {COLOUR_LABEL, 0x50, 0xe6, 0x78},        // green
         {COLOUR_PEAK, 0xa8, 0xff, 0x3c},         // lime
+        {COLOUR_CHOSEN, 0xff, 0x5a, 0xf0},       // magenta
     };
     for (const auto &c : chosen) {
       colours[c.index][0] = c.r;

@@ -18,6 +18,7 @@
 #include <cmath>              // for tanh, log, sqrt, cos, fabs
 #include <cstdlib>            // for abs
 #include <cstring>            // for memcpy
+#include <atomic>             // for std::atomic, the count done and the stop shared by the threads
 #include <thread>             // for std::thread, the second thread of a run
 #include "core/geometry.h"    // for pi
 #include "core/leave.h"       // for leave_asked, leave_if_asked
@@ -490,27 +491,38 @@ void extend_combination(const WorkingSet &ws, int k, ExtendScratch *scratch, Ext
   }
 }
 
-void extend_combinations(const WorkingSet &ws, int n, ExtendedFigures *out) {
-  const auto share = [&ws, n, out](int first) {
+bool extend_combinations(const WorkingSet &ws, const int *combinations, int count, ExtendedFigures *out,
+                         const ExtendProgress &go_on) {
+  std::atomic<int> done{0};
+  std::atomic<bool> stopped{false};
+  const auto share = [&](int first) {
     ExtendScratch scratch;
-    for (int k = first; k < n && !leave_asked(); k += 2) extend_combination(ws, k, &scratch, &out[k]);
+    for (int j = first; j < count && !leave_asked() && !stopped; j += 2) {
+      extend_combination(ws, combinations[j], &scratch, &out[combinations[j]]);
+      const int now_done = ++done;
+      // Only the calling thread reports: the report may look at the window.
+      if (first == 0 && go_on && !go_on(now_done, count)) stopped = true;
+    }
   };
   std::thread helper(share, 1);
   share(0);
   helper.join();
   leave_if_asked();  // a run of seconds ends at a signal as the maps before it do
-  for (int k = 0; k < n; ++k) out[k].figure = 0;
+  if (stopped) return false;
+  for (int j = 0; j < count; ++j) out[combinations[j]].figure = 0;
   for (int score = 0; score < 2 * EXTEND_LEVELS; ++score) {
-    const auto value = [score, out](int k) {
+    const auto value = [score, out, combinations](int j) {
       const int level = score / 2;
-      return score % 2 == 0 ? -static_cast<double>(out[k].negative[level]) : out[k].entropy[level];
+      const ExtendedFigures &f = out[combinations[j]];
+      return score % 2 == 0 ? -static_cast<double>(f.negative[level]) : f.entropy[level];
     };
     double sum = 0, squares = 0;
-    for (int k = 0; k < n; ++k) sum += value(k);
-    const double mean = n > 0 ? sum / n : 0;
-    for (int k = 0; k < n; ++k) squares += (value(k) - mean) * (value(k) - mean);
-    const double spread = n > 0 ? std::sqrt(squares / n) : 0;
+    for (int j = 0; j < count; ++j) sum += value(j);
+    const double mean = count > 0 ? sum / count : 0;
+    for (int j = 0; j < count; ++j) squares += (value(j) - mean) * (value(j) - mean);
+    const double spread = count > 0 ? std::sqrt(squares / count) : 0;
     if (!(spread > 0)) continue;  // a score that does not vary tells nothing
-    for (int k = 0; k < n; ++k) out[k].figure += static_cast<float>((value(k) - mean) / spread);
+    for (int j = 0; j < count; ++j) out[combinations[j]].figure += static_cast<float>((value(j) - mean) / spread);
   }
+  return true;
 }

@@ -1,6 +1,7 @@
 // Extending a few chosen signs to the strong reflections by Sigma-2, refining them on the E-map and
 // scoring that map: the figure that ranks the combinations of a permutation run.
 #pragma once
+#include <functional>    // for std::function
 #include <vector>        // for std::vector
 #include "core/state.h"  // for ExtendedFigures, EXTEND_LEVELS
 
@@ -90,6 +91,11 @@ void emap_scores(const WorkingSet &ws, const ExtendScratch &scratch, float *nega
 // Extension, refinement and scores of combination k at every level (figure left 0).
 void extend_combination(const WorkingSet &ws, int k, ExtendScratch *scratch, ExtendedFigures *out);
 
-// extend_combination for combinations 0 .. n-1 on two threads, then each one's figure: the sum of
-// its six scores (-negative and entropy at each level), each standardised over the n combinations.
-void extend_combinations(const WorkingSet &ws, int n, ExtendedFigures *out);
+// Told now and then, on the calling thread, how many of the combinations are done; false stops the work.
+using ExtendProgress = std::function<bool(int done, int count)>;
+
+// extend_combination for the count combinations listed, on two threads, into out[k] for each listed k;
+// then each one's figure: the sum of its six scores (-negative and entropy at each level), each
+// standardised over the combinations listed. False when go_on stopped it (the figures are then unset).
+bool extend_combinations(const WorkingSet &ws, const int *combinations, int count, ExtendedFigures *out,
+                         const ExtendProgress &go_on = nullptr);

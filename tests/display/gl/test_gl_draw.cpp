@@ -328,12 +328,12 @@ TEST(Snapshot, PngHoldsTheColourIndicesTopRowFirst) {
 // other index is black.
 TEST(Palette, NamedColoursAndTheShadingRampsAndOthersBlack) {
   const unsigned char(*p)[3] = gl_detail::palette();
-  const int used[] = {COLOUR_BACKGROUND, COLOUR_TEXT,       COLOUR_AXES,  COLOUR_PLUS,
-                      COLOUR_MINUS,      COLOUR_LOW_CONTOUR, COLOUR_LABEL, COLOUR_PEAK};
+  const int used[] = {COLOUR_BACKGROUND, COLOUR_TEXT,       COLOUR_AXES,  COLOUR_PLUS, COLOUR_MINUS,
+                      COLOUR_LOW_CONTOUR, COLOUR_LABEL, COLOUR_PEAK, COLOUR_CHOSEN};
   std::set<std::vector<int>> seen;
   for (int i : used) seen.insert({p[i][0], p[i][1], p[i][2]});
   seen.insert({0, 0, 0});
-  EXPECT_EQ(seen.size(), 9u);
+  EXPECT_EQ(seen.size(), 10u);
   const struct {
     int base;
     int hue[3];

@@ -302,7 +302,8 @@ TEST(Extension, TwoThreadsAndTheStandardisedFigure) {
   WorkingSet ws;
   build_working_set(places, 3, &ws);
   std::vector<ExtendedFigures> run(8);
-  extend_combinations(ws, 8, run.data());
+  const int all[8] = {0, 1, 2, 3, 4, 5, 6, 7};
+  EXPECT_TRUE(extend_combinations(ws, all, 8, run.data()));
   ExtendScratch scratch;
   double sum = 0;
   for (int k = 0; k < 8; ++k) {
