@@ -1,6 +1,6 @@
 // Checking the signs on the screen against the true signs: key K counts, rings the wrong ones, shows the truth.
 #include "interact/check.h"
-#include <cmath>                // for fabs, round
+#include <cmath>                // for fabs
 #include <cstdio>               // for snprintf
 #include <vector>               // for std::vector
 #include "core/fail.h"          // for showline
@@ -139,7 +139,7 @@ static std::string other_data(const SignsHeader &head) {
   if (head.has_cell && (std::fabs(head.a - a_real) > 0.005 * a_real || std::fabs(head.b - b_real) > 0.005 * b_real ||
                         std::fabs(head.gamma - gamma) > 0.5)) {
     std::snprintf(text, sizeof text, "signs for the cell %g %g %g, but the data's is %g %g %g; not used", head.a,
-                  head.b, head.gamma, a_real, b_real, std::round(gamma * 1000) / 1000);
+                  head.b, head.gamma, a_real, b_real, gamma);
     return text;
   }
   return "";
