@@ -451,8 +451,8 @@ TEST_F(Superposition, SumAtTheCellOriginCombinesPointsHalfAVectorEachWay) {
   for (int i = 1; i <= 2 * grid_y; ++i)
     for (int j = 1; j <= 2 * grid_x; ++j) top = std::max(top, Synth[1][i][j]);
   EXPECT_NEAR(top, 999, 0.01);
-  // A superposition is contoured with the Patterson set.
-  EXPECT_EQ(nof_contours, 25);
+  // The Sum function is contoured on its own maximum, every 10% of it.
+  EXPECT_EQ(nof_contours, 10);
 }
 
 TEST_F(Superposition, MinimumTakesTheSmallerOfTheTwo) {
