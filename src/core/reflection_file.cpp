@@ -12,6 +12,9 @@
 #include "core/planegroups.h"  // for systematically_absent
 #include "core/state.h"     // for refl, nof_refl, a_real, b_real, gamma_real, plane_group, group, MAX_REFL
 
+const char *const group_names[18] = {"",    "p1",  "p2",  "pm",  "pg",   "cm",   "pmm", "pmg", "pgg",
+                                     "cmm", "p4",  "p4m", "p4g", "p3",   "p3m1", "p31m", "p6", "p6m"};
+
 namespace {
 
 // Indices beyond this could overflow the integer arithmetic of the expansion; no grid holds them anyway.
@@ -20,9 +23,6 @@ constexpr double max_index = 100000.0;
 constexpr int max_repeat_notes = 10;
 // Characters of a refused line shown.
 constexpr size_t max_excerpt = 40;
-
-const char *const group_names[18] = {"",    "p1",  "p2",  "pm",  "pg",   "cm",   "pmm", "pmg", "pgg",
-                                     "cmm", "p4",  "p4m", "p4g", "p3",   "p3m1", "p31m", "p6", "p6m"};
 
 const char *const reflection_shape = "Reflection lines should be h k |F| sigma(F). Aborting.";
 const char *const non_finite = "Non-finite number in the input file. Aborting.";

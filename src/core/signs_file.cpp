@@ -1,8 +1,12 @@
 // The signs file read and checked line by line.
 #include "core/signs_file.h"
 #include <cerrno>        // for errno, ERANGE
-#include <cstdlib>       // for strtol
+#include <algorithm>     // for std::min
+#include <cmath>         // for isfinite
+#include <cstddef>       // for ptrdiff_t
+#include <cstdlib>       // for strtol, strtod
 #include "core/files.h"  // for read_regular_file
+#include "core/reflection_file.h"  // for group_names
 #include "core/state.h"  // for MAX_REFL
 
 namespace {
@@ -20,9 +24,48 @@ bool to_index(const std::string &word, int *value) {
   return true;
 }
 
+// A positive finite number, the whole word.
+bool to_length(const std::string &word, double *value) {
+  char *end = nullptr;
+  const double v = std::strtod(word.c_str(), &end);
+  if (word.empty() || end != word.c_str() + word.size() || !std::isfinite(v) || !(v > 0)) return false;
+  *value = v;
+  return true;
+}
+
+// The plane group and cell that the words after "# true signs for NAME:" name, into header. A word's
+// trailing commas and semicolons are not part of it.
+void read_header(std::vector<std::string> words, SignsHeader *header) {
+  for (std::string &w : words)
+    while (!w.empty() && (w.back() == ',' || w.back() == ';')) w.pop_back();
+  int named = 0;
+  for (size_t i = 0; i < words.size(); ++i) {
+    double cell[3];
+    int n;
+    if (words[i] == "plane" && i + 2 < words.size() && words[i + 1] == "group") {
+      if (to_index(words[i + 2], &n) && n >= 1 && n <= 17) header->plane_group = n;
+    } else if (words[i] == "cell" && i + 3 < words.size()) {
+      if (to_length(words[i + 1], &cell[0]) && to_length(words[i + 2], &cell[1]) && to_length(words[i + 3], &cell[2])) {
+        header->has_cell = true;
+        header->a = cell[0];
+        header->b = cell[1];
+        header->gamma = cell[2];
+      }
+    } else {
+      for (int g = 1; g <= 17; ++g)
+        if (words[i] == group_names[g]) named = g;
+    }
+  }
+  if (header->plane_group == 0) header->plane_group = named;
+}
+
 }  // namespace
 
-bool parse_signs(const char *data, size_t size, std::vector<TrueSign> *signs, int *line, std::string *why) {
+bool parse_signs(const char *data, size_t size, std::vector<TrueSign> *signs, int *line, std::string *why,
+                 SignsHeader *header) {
+  SignsHeader ignored;
+  if (!header) header = &ignored;
+  *header = SignsHeader{};
   signs->clear();
   *line = 0;
   size_t at = 0;
@@ -41,6 +84,15 @@ bool parse_signs(const char *data, size_t size, std::vector<TrueSign> *signs, in
       words.emplace_back(data + first, i - first);
     }
     at = end + 1;
+    // The head: "# true signs for NAME: what it was made of", before the first sign.
+    if (header->line == 0 && signs->empty() && words.size() >= 5 && words[0] == "#" && words[1] == "true" &&
+        words[2] == "signs" && words[3] == "for") {
+      size_t name_end = 4;  // the word that ends the name with ':'
+      while (name_end < words.size() && words[name_end].back() != ':') ++name_end;
+      const auto rest = words.begin() + static_cast<std::ptrdiff_t>(std::min(name_end + 1, words.size()));
+      header->line = number;
+      read_header(std::vector<std::string>(rest, words.end()), header);
+    }
     if (words.empty() || words[0][0] == '#') continue;
     TrueSign s{0, 0, 0, number};
     const std::string sign = words.size() == 3 ? words[2] : "";
@@ -60,9 +112,11 @@ bool parse_signs(const char *data, size_t size, std::vector<TrueSign> *signs, in
   return true;
 }
 
-bool read_signs_file(const char *name, std::vector<TrueSign> *signs, int *line, std::string *why) {
+bool read_signs_file(const char *name, std::vector<TrueSign> *signs, int *line, std::string *why,
+                     SignsHeader *header) {
   std::string content;
   *line = 0;
+  if (header) *header = SignsHeader{};
   return read_regular_file(name, MAX_SIGNS_BYTES, &content, why) &&
-         parse_signs(content.data(), content.size(), signs, line, why);
+         parse_signs(content.data(), content.size(), signs, line, why, header);
 }

@@ -1,7 +1,8 @@
 // Normalised structure factors |E|, Sigma-2 triplets, and the figures of merit of a Fourier map.
 #include "fourier/figures.h"
-#include <algorithm>          // for std::sort, std::lower_bound, std::min
+#include <algorithm>          // for std::sort, std::lower_bound, std::min, std::max
 #include <cmath>              // for sqrt, cos, sin, tanh, fabs, exp, log
+#include <limits>             // for numeric_limits
 #include "core/state.h"       // for refl, nof_refl, nof_refl_unique, group, Fobs_1, E_norm, triplets, ...
 
 int epsilon_factor(int plane_group_no, int h, int k) {
@@ -198,45 +199,51 @@ float combined_figure(float skewness, float negative, float extension) {
   return skewness - negative + (extension < 0 ? 0.0f : extension);
 }
 
-// Design: one pass over the grid_x by grid_y cell of the scaled map, four independent partial sums
-// of rho^2, rho^3 and negative rho^2 per row (so that the compiler can keep them in registers and overlap them),
-// added into double per row. It costs a small fraction of the transform; the minimum and maximum
-// are already known from the scaling.
+// Design: the figures judge the signs, so they are taken on the map without F(000), which adds the
+// same amount everywhere and would otherwise let the origin button move them: the raw map less F(000),
+// rho = v / scale_map - F(000), which has mean 0 over the cell. One pass over the grid_x by grid_y cell
+// of the scaled map, four independent partial sums of rho^2, rho^3, rho^4 and negative rho^2 and four
+// running minima and maxima per row (so that the compiler can keep them in registers and overlap
+// them), added into double per row. It costs a small fraction of the transform.
 void compute_map_figures() {
   FIGURES_VALID = 0;
-  if (SUM_SUPER || MIN_SUPER || !known_phases() || !(scale_map > 0)) return;
+  if (SUM_SUPER || MIN_SUPER || !known_phases() || scale_map == 0) return;
+  const float unscale = 1.0f / scale_map, f000 = refl[nof_refl].F;
   double sum2 = 0, sum3 = 0, sum4 = 0, sum_neg = 0;
+  float lowest = std::numeric_limits<float>::max(), highest = -lowest;
   for (int r = 1; r <= grid_y; ++r) {
     const float *v = &Fobs_1[1][r][1];
     float a2[4] = {0, 0, 0, 0}, a3[4] = {0, 0, 0, 0}, a4[4] = {0, 0, 0, 0}, an[4] = {0, 0, 0, 0};
+    float lo[4] = {lowest, lowest, lowest, lowest}, hi[4] = {highest, highest, highest, highest};
+    auto add = [&](int j, float x) {
+      const float x2 = x * x;
+      a2[j] += x2;
+      a3[j] += x2 * x;
+      a4[j] += x2 * x2;
+      an[j] += x < 0 ? x2 : 0.0f;
+      lo[j] = x < lo[j] ? x : lo[j];
+      hi[j] = x > hi[j] ? x : hi[j];
+    };
     int c = 0;
     for (; c + 4 <= grid_x; c += 4)
-      for (int j = 0; j < 4; ++j) {
-        const float x = v[c + j], x2 = x * x;
-        a2[j] += x2;
-        a3[j] += x2 * x;
-        a4[j] += x2 * x2;
-        an[j] += x < 0 ? x2 : 0.0f;
-      }
-    for (; c < grid_x; ++c) {
-      const float x = v[c], x2 = x * x;
-      a2[0] += x2;
-      a3[0] += x2 * x;
-      a4[0] += x2 * x2;
-      an[0] += x < 0 ? x2 : 0.0f;
-    }
+      for (int j = 0; j < 4; ++j) add(j, v[c + j] * unscale - f000);
+    for (; c < grid_x; ++c) add(0, v[c] * unscale - f000);
     sum2 += static_cast<double>(a2[0]) + a2[1] + a2[2] + a2[3];
     sum3 += static_cast<double>(a3[0]) + a3[1] + a3[2] + a3[3];
     sum4 += static_cast<double>(a4[0]) + a4[1] + a4[2] + a4[3];
     sum_neg += static_cast<double>(an[0]) + an[1] + an[2] + an[3];
+    lowest = std::min({lowest, lo[0], lo[1], lo[2], lo[3]});
+    highest = std::max({highest, hi[0], hi[1], hi[2], hi[3]});
   }
+  // A map of F(000) alone (every signed |F| 0) has nothing to judge.
+  if (!(highest > 0) || !(sum2 > 0)) return;
   const double cells = static_cast<double>(grid_x) * grid_y;
   const double m2 = sum2 / cells, m3 = sum3 / cells, m4 = sum4 / cells;
   MapFigures &f = map_figures;
-  f.skewness = m2 > 0 ? static_cast<float>(m3 / (m2 * std::sqrt(m2))) : 0.0f;
-  f.kurtosis = m2 > 0 ? static_cast<float>(m4 / (m2 * m2)) : 0.0f;
-  f.negative = sum2 > 0 ? static_cast<float>(sum_neg / sum2) : 0.0f;
-  f.min_ratio = min_map / 999.0f;
+  f.skewness = static_cast<float>(m3 / (m2 * std::sqrt(m2)));
+  f.kurtosis = static_cast<float>(m4 / (m2 * m2));
+  f.negative = static_cast<float>(sum_neg / sum2);
+  f.min_ratio = lowest / highest;
   f.sigma2 = sigma2_consistency(&f.triplets, &f.extension);
   f.combined = combined_figure(f.skewness, f.negative, f.extension);
   FIGURES_VALID = 1;

@@ -57,8 +57,9 @@ float sigma2_consistency(int *count, float *extension);
 // The figure that ranks maps, larger is better: the skewness less the negative share.
 float combined_figure(float skewness, float negative, float extension);
 
-// Figures of the map that the synthesis just left in Fobs_1 (scaled, one cell), into map_figures;
-// FIGURES_VALID says whether there is one (a Fourier map with a positive maximum).
+// Figures of the map that the synthesis just left in Fobs_1 (scaled, one cell), into map_figures, taken
+// on that map without F(000): F(000) moves the contours, never the figures. FIGURES_VALID says whether
+// there is one (a Fourier map with more than F(000) in it).
 void compute_map_figures();
 
 // One Sigma-2 pair of a reflection h: h = h1 + h2, both signed.

@@ -257,11 +257,15 @@ bool finish_learning() {
 }
 }  // namespace
 
+// The grid size along one axis whose largest index is largest, at detail points per unit of it.
+static int axis_grid(float largest, float detail) {
+  const int n = get_grid(static_cast<double>(largest * detail));
+  return n < MIN_GRID ? MIN_GRID : n;
+}
+
 void plan_fft() {
-  grid_x = get_grid(static_cast<double>(max_h * DETAIL));
-  grid_y = get_grid(static_cast<double>(max_k * DETAIL));
-  if (grid_x < 64) grid_x = 64;
-  if (grid_y < 64) grid_y = 64;
+  grid_x = axis_grid(max_h, DETAIL);
+  grid_y = axis_grid(max_k, DETAIL);
 
   Fobs_1 = f3tensor(1, 1, 1, grid_y, 1, grid_x + 2);
   Synth = f3tensor(1, 1, 1, 2 * grid_y, 1, 2 * grid_x);
@@ -337,20 +341,29 @@ void wait_for_plan() {
 }
 
 bool change_grid(int step) {
-  const float detail = static_cast<float>(static_cast<double>(DETAIL) + step);
-  // A refused step leaves the arrays, the plan, the map and every sign as they are.
-  if (step < 0 && DETAIL <= 4.0f) {
-    showline("No coarser grid: 4 points per index is the least.");
-    return false;
-  }
-  if (!grid_exists(static_cast<double>(max_h * detail)) || !grid_exists(static_cast<double>(max_k * detail))) {
-    showline("No finer grid: it would exceed 1024 points.");
-    return false;
+  // DETAIL moves on until the grid changes: a step to the same grid would only plan it again. The
+  // grid grows with DETAIL, so a step down stops at 4 and a step up past 1024 points at the latest.
+  float detail = DETAIL;
+  for (;;) {
+    detail = static_cast<float>(static_cast<double>(detail) + step);
+    // A refused step leaves the arrays, the plan, the map and every sign as they are.
+    if (step < 0 && detail < 4.0f) {
+      // Above DETAIL 4 every axis is at its least size already (a step of DETAIL moves any larger one
+      // past at least one allowed size).
+      showline(DETAIL > 4.0f ? "No coarser grid: 64 by 64 points is the least."
+                             : "No coarser grid: 4 points per index is the least.");
+      return false;
+    }
+    if (!grid_exists(static_cast<double>(max_h * detail)) || !grid_exists(static_cast<double>(max_k * detail))) {
+      showline("No finer grid: it would exceed 1024 points.");
+      return false;
+    }
+    if (axis_grid(max_h, detail) != grid_x || axis_grid(max_k, detail) != grid_y) break;
   }
   free_f3tensor(Fobs_1, 1, 1, 1, grid_y, 1, grid_x + 2);
   free_f3tensor(Synth, 1, 1, 1, 2 * grid_y, 1, 2 * grid_x);
   Fobs_1 = Synth = nullptr;
-  DETAIL = detail < 4.0f ? 4.0f : detail;
+  DETAIL = detail;
   plan_fft();
   return true;
 }

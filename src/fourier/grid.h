@@ -1,6 +1,9 @@
 // The FFT grid, the map arrays and the transform plan with FFTW's wisdom file.
 #pragma once
 
+// Fewest grid points along an axis.
+constexpr int MIN_GRID = 64;
+
 // Largest indices of the expanded table (start-up only).
 void index_maxima();
 // Grid size for x grid points, from the allowed sizes; ends the program when x is out of range.
@@ -14,6 +17,8 @@ void plan_fft();
 bool plan_being_learnt();
 // Waits until the measured plan is in place.
 void wait_for_plan();
-// One step of DETAIL (+1 or -1): a new grid, map arrays and plan (the caller redraws the map). A step
-// past grid 1024 or below DETAIL 4 is refused with a message and changes nothing; false then.
+// One step (+1 finer, -1 coarser) to the next grid: DETAIL moves by 1 as often as it takes to change
+// the grid, then the map arrays and the plan are made anew (the caller redraws the map). When no such
+// grid exists within 1024 points and DETAIL 4, the step is refused with a message and changes
+// nothing; false then.
 bool change_grid(int step);

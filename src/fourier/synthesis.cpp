@@ -177,6 +177,13 @@ void set_panel_geometry() {
   synthYstart = (synthHeight - Yscale) / 2;
 }
 
+// Level steps of the superposition functions, scaled to their own maximum. The Sum function's peaks
+// beside the two images of the origin rise to about half its maximum: one level every 10% gives them
+// the few rings the Patterson's 4% gives its peaks. The Minimum function's peaks (wherever both copies
+// place an atom) nearly all rise to its maximum: one level every 20%; at 4% each would be a solid blob
+// of 25 rings, and at 10% one still at 800 x 600.
+constexpr float SUM_STEP = 99.9f, MINIMUM_STEP = 199.8f;
+
 // Appends first, first + step, ... while below limit, within the table.
 static void append_levels(float first, float step, float limit) {
   for (float level = first; level < limit && nof_contours < MAX_CONTOURS; level += step)
@@ -187,6 +194,10 @@ void set_contour_levels() {
   nof_contours = 0;
   if (known_phases())
     append_levels(0.001f, 999.0f / (Default_nof_contours + 1), 999);
+  else if (SUM_SUPER)
+    append_levels(0.001f, SUM_STEP, 999);
+  else if (MIN_SUPER)
+    append_levels(0.001f, MINIMUM_STEP, 999);
   else if (PATT_STUPID == 1)
     for (float level : patterson_levels) contours[nof_contours++] = level;
   else if (TWO_PATT == 1)

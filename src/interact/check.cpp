@@ -5,8 +5,10 @@
 #include <vector>               // for std::vector
 #include "core/fail.h"          // for showline
 #include "core/files.h"         // for NO_SUCH_FILE
+#include "core/geometry.h"      // for pi
 #include "core/planegroups.h"   // for origin_shift_allowed
-#include "core/signs_file.h"    // for read_signs_file, TrueSign
+#include "core/reflection_file.h"  // for group_names
+#include "core/signs_file.h"    // for read_signs_file, TrueSign, SignsHeader
 #include "core/state.h"         // for refl, nof_refl, nof_refl_unique, answers_file, check_stage, check_time, ...
 #include "display/gl/gl.h"      // for gl_clock, KKEY, COLOUR_LABEL
 #include "display/lattice.h"    // for draw_symmetry_outline, clear_lattice_panel, draw_axes, draw_circles
@@ -75,7 +77,7 @@ void count(const Comparison &c) {
     showline("No reflection has a sign to check.");
     return;
   }
-  std::snprintf(line, sizeof line, "%d of %d signs agree", c.agree, c.total);
+  std::snprintf(line, sizeof line, "%d of %d signs agree.", c.agree, c.total);
   showline(line);
   if (c.total < c.signed_count) {
     std::snprintf(line, sizeof line, "(%d signed not in the signs file)", c.signed_count - c.total);
@@ -123,16 +125,43 @@ void name_answers_file(const char *named, const char *data_file) {
   if (name.size() < sizeof answers_file) std::snprintf(answers_file, sizeof answers_file, "%s", name.c_str());
 }
 
+// Why the signs file, by what its head says, was made for other data than these; "" when it fits (or
+// says nothing). Lengths may differ by half a per cent and the angle by half a degree, as files that
+// round the cell differently do.
+static std::string other_data(const SignsHeader &head) {
+  char text[200];
+  if (head.plane_group != 0 && head.plane_group != plane_group) {
+    std::snprintf(text, sizeof text, "signs for plane group %s, but the data are in %s; not used",
+                  group_names[head.plane_group], group_names[plane_group]);
+    return text;
+  }
+  const double gamma = gamma_real * 180.0 / pi;
+  if (head.has_cell && (std::fabs(head.a - a_real) > 0.005 * a_real || std::fabs(head.b - b_real) > 0.005 * b_real ||
+                        std::fabs(head.gamma - gamma) > 0.5)) {
+    std::snprintf(text, sizeof text, "signs for the cell %g %g %g, but the data's is %g %g %g; not used", head.a,
+                  head.b, head.gamma, a_real, b_real, gamma);
+    return text;
+  }
+  return "";
+}
+
 bool read_answers(signed char *truth, std::string *why) {
   std::vector<TrueSign> signs;
+  SignsHeader head;
   int number;
-  if (!read_signs_file(answers_file, &signs, &number, why)) {
-    if (*why == NO_SUCH_FILE)
-      why->clear();
-    else
-      *why = std::string(answers_file) + (number > 0 ? ", line " + std::to_string(number) : std::string()) + ":\n" + *why;
+  const auto refuse = [&](int at, const std::string &reason) {
+    *why = std::string(answers_file) + (at > 0 ? ", line " + std::to_string(at) : std::string()) + ":\n" + reason;
     return false;
+  };
+  if (!read_signs_file(answers_file, &signs, &number, why, &head)) {
+    if (*why == NO_SUCH_FILE) {
+      why->clear();
+      return false;
+    }
+    return refuse(number, *why);
   }
+  const std::string other = other_data(head);
+  if (!other.empty()) return refuse(head.line, other);
   static int given_by[MAX_REFL];  // the line that gave each reflection's sign
   for (int u = 0; u < nof_refl_unique; ++u) truth[u] = 0;
   for (const TrueSign &s : signs) {
@@ -142,14 +171,15 @@ bool read_answers(signed char *truth, std::string *why) {
     const int u = i % nof_refl_unique;
     const int sign = s.sign * copy_factor(i);
     if (truth[u] != 0 && truth[u] != sign) {
-      *why = std::string(answers_file) + ", line " + std::to_string(s.line) + ":\n" + std::to_string(s.h) + " " +
-             std::to_string(s.k) + " has the other sign on line " + std::to_string(given_by[u]);
-      return false;
+      return refuse(s.line, std::to_string(s.h) + " " + std::to_string(s.k) + " has the other sign on line " +
+                                 std::to_string(given_by[u]));
     }
     truth[u] = static_cast<signed char>(sign);
     given_by[u] = s.line;
   }
-  return true;
+  for (int u = 0; u < nof_refl_unique; ++u)
+    if (truth[u] != 0) return true;
+  return refuse(0, "no sign of a reflection of the data; not used");
 }
 
 int allowed_origins(int shifts[4][2]) {
@@ -188,7 +218,12 @@ void check_key() {
     check_stage = 0;
     return;
   }
-  if (check_stage == 1) count(c);
+  // With nothing signed there is nothing to ring or to show beside: each K says so, and only that.
+  if (check_stage == 1 || c.signed_count == 0) {
+    count(c);
+    if (c.signed_count == 0) check_stage = 0;
+    return;
+  }
   if (check_stage == 2) ring_wrong(c);
   if (check_stage == 3) {
     show_truth(c);

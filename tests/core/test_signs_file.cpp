@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 #include <string>              // for std::string
 #include <vector>              // for std::vector
-#include "core/signs_file.h"   // for parse_signs, read_signs_file, TrueSign
+#include "core/signs_file.h"   // for parse_signs, read_signs_file, TrueSign, SignsHeader
 #include "support/run.h"       // for make_temp_dir, write_file, source_path
 
 TEST(SignsFile, LinesGiveSignsAndCommentsAreSkipped) {
@@ -93,5 +93,41 @@ TEST(SignsFile, ReadFromAFileOrWhyNot) {
     EXPECT_FALSE(read_signs_file(c.name.c_str(), &signs, &line, &why)) << c.name;
     EXPECT_EQ(line, c.line) << c.name;
     EXPECT_EQ(why, c.why) << c.name;
+  }
+}
+
+// The head names the data the signs were made for, in each of the forms the programs that write signs files
+// use; a head after the first sign, a name that only looks like a group, or a cell that is no cell name nothing.
+TEST(SignsFile, TheHeadNamesThePlaneGroupAndTheCell) {
+  const struct {
+    const char *text;
+    int line, plane_group;
+    bool has_cell;
+    double a, b, gamma;
+  } cases[] = {
+      {"# true signs for p2.in: plane group 2, cell 7.6 9.1 108, B 2, d_min 0.95\n0 1 -1\n", 1, 2, true, 7.6, 9.1, 108},
+      {"# true signs for f.in: zone hk0 of f.cif in P b n m, plane group 8 (pgg), cell 4.756 10.207 90.000, d_min 1\n",
+       1, 8, true, 4.756, 10.207, 90},
+      {"# true signs for p2_g64.in: p2, cell 10 12.5 105, 6 atoms\n", 1, 2, true, 10, 12.5, 105},
+      {"# made by hand\n# true signs for p4g: p6m; cell 8 8 120\n1 0 1\n", 2, 17, true, 8, 8, 120},
+      {"# true signs for p2: six reflections\n", 1, 0, false, 0, 0, 0},     // the data's name is no group
+      {"# true signs for a.in: pgg.cif, cell 1 2\n", 1, 0, false, 0, 0, 0},  // three numbers make a cell
+      {"# true signs for a.in: plane group 18, cell 0 2 90\n", 1, 0, false, 0, 0, 0},
+      {"0 1 1\n# true signs for a.in: plane group 2, cell 7 8 90\n", 0, 0, false, 0, 0, 0},
+      {"# F000 54.00\n0 1 1\n", 0, 0, false, 0, 0, 0},
+  };
+  for (const auto &c : cases) {
+    const std::string text = c.text;
+    std::vector<TrueSign> signs;
+    int line = 0;
+    std::string why;
+    SignsHeader head;
+    ASSERT_TRUE(parse_signs(text.data(), text.size(), &signs, &line, &why, &head)) << text << why;
+    EXPECT_EQ(head.line, c.line) << text;
+    EXPECT_EQ(head.plane_group, c.plane_group) << text;
+    EXPECT_EQ(head.has_cell, c.has_cell) << text;
+    EXPECT_DOUBLE_EQ(head.a, c.a) << text;
+    EXPECT_DOUBLE_EQ(head.b, c.b) << text;
+    EXPECT_DOUBLE_EQ(head.gamma, c.gamma) << text;
   }
 }

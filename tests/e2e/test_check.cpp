@@ -62,10 +62,10 @@ TEST(Check, FiveRightAndOneWrongAgreeFiveTimesAtEveryOrigin) {
   const int shifts[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
   for (const auto &t : shifts) {
     const RunResult r = run_session(session_dir(true), sign_six(p2, t[0], t[1], 3) + "key KKEY\n");
-    EXPECT_EQ(r.lines.back(), "5 of 6 signs agree") << "origin " << t[0] << "/2, " << t[1] << "/2\n" << r.out;
+    EXPECT_EQ(r.lines.back(), "5 of 6 signs agree.") << "origin " << t[0] << "/2, " << t[1] << "/2\n" << r.out;
   }
   const RunResult all_right = run_session(session_dir(true), sign_six(p2, 1, 1, -1) + "key KKEY\n");
-  EXPECT_EQ(all_right.lines.back(), "6 of 6 signs agree");
+  EXPECT_EQ(all_right.lines.back(), "6 of 6 signs agree.");
 }
 
 // A second K within two seconds rings the wrong circle and its Friedel mate, no right one; the next press
@@ -79,11 +79,11 @@ TEST(Check, AgainRingsTheWrongOnesThenShowsTheTruth) {
                                                          "move 5 5\nkey IKEY\nsnapshot after.png\n"
                                                          "key KKEY\nkey KKEY\nkey KKEY\nsnapshot truth.png\n"
                                                          "key UKEY\nsnapshot undone.png\n");
-  const int count = find_line(r.lines, "5 of 6 signs agree");
+  const int count = find_line(r.lines, "5 of 6 signs agree.");
   ASSERT_GE(count, 0) << r.out;
   EXPECT_EQ(r.lines[count + 1], "1 wrong sign ringed.");
   EXPECT_EQ(r.lines[count + 2], "No reflection under the cursor.");
-  EXPECT_EQ(r.lines[count + 3], "5 of 6 signs agree");
+  EXPECT_EQ(r.lines[count + 3], "5 of 6 signs agree.");
   EXPECT_EQ(r.lines[count + 4], "1 wrong sign ringed.");
   EXPECT_EQ(r.lines[count + 5], "The true signs shown; U gives yours back.");
   EXPECT_EQ(r.lines[count + 6], "Undone: the true signs.");
@@ -114,7 +114,7 @@ TEST(Check, AgainRingsTheWrongOnesThenShowsTheTruth) {
 TEST(Check, AfterTwoSecondsKCountsAgain) {
   const Layout p2("p2_g64.in");
   const RunResult r = run_session(session_dir(true), sign_six(p2, 0, 0, 0) + "key KKEY\nhold LEFTSHIFTKEY 2100\nkey KKEY\n");
-  EXPECT_EQ(count_lines(r.lines, "5 of 6 signs agree"), 2) << r.out;
+  EXPECT_EQ(count_lines(r.lines, "5 of 6 signs agree."), 2) << r.out;
   EXPECT_EQ(find_line(r.lines, "1 wrong sign ringed."), -1);
 }
 
@@ -126,8 +126,12 @@ TEST(Check, SignsFileBesideTheDataOrNamedOrNone) {
   const RunResult none = run_session(session_dir(false), six);
   EXPECT_EQ(none.lines.back(), "No signs file: p2_g64.signs is not there.");
 
-  const RunResult nothing_signed = run_session(session_dir(true), "key KKEY\n");
+  // With nothing signed every K says so and nothing else: no rings, no true map that would sign everything.
+  const RunResult nothing_signed = run_session(session_dir(true), "key KKEY\nkey KKEY\nkey KKEY\n");
+  EXPECT_EQ(count_lines(nothing_signed.lines, "No reflection has a sign to check."), 3) << nothing_signed.out;
   EXPECT_EQ(nothing_signed.lines.back(), "No reflection has a sign to check.");
+  EXPECT_EQ(find_line(nothing_signed.lines, "0 wrong signs ringed."), -1);
+  EXPECT_EQ(find_line(nothing_signed.lines, "The true signs shown; U gives yours back."), -1);
 
   // --answers names a signs file elsewhere, before or after the data file.
   const std::string elsewhere = make_temp_dir("answers") + "/truth.txt";
@@ -135,7 +139,7 @@ TEST(Check, SignsFileBesideTheDataOrNamedOrNone) {
   for (const auto &args : {std::vector<std::string>{"--answers", elsewhere, "p2_g64.in"},
                            std::vector<std::string>{"p2_g64.in", "--answers", elsewhere}}) {
     const RunResult named = run_session(session_dir(false), six, args);
-    EXPECT_EQ(named.lines.back(), "5 of 6 signs agree") << named.out;
+    EXPECT_EQ(named.lines.back(), "5 of 6 signs agree.") << named.out;
   }
   RunOptions o;
   o.dir = session_dir(true);
@@ -152,4 +156,45 @@ TEST(Check, SignsFileBesideTheDataOrNamedOrNone) {
   ASSERT_GE(contradiction.lines.size(), 2u);
   EXPECT_EQ(contradiction.lines[contradiction.lines.size() - 2], "p2_g64.signs, line 3:");
   EXPECT_EQ(contradiction.lines.back(), "0 -2 has the other sign on line 2");
+}
+
+// A signs file made for other data, or with no sign of these data's reflections, is refused by name and
+// line: K compares nothing, and three K leave the user's signs as they are.
+TEST(Check, SignsOfOtherDataAreRefused) {
+  const Layout p2("p2_g64.in");
+  const int signed_record = p2.find(0, 2);
+  const std::string three_k = p2.click("LEFTMOUSE", signed_record) + "key KKEY\nkey KKEY\nkey KKEY\nsnapshot after.png\n";
+  // p2_g64.in is plane group 2 with the cell 10 12.5 105 (its CELL line).
+  const struct {
+    const char *label;
+    std::string signs;
+    std::string where, why;
+  } cases[] = {
+      {"pgg signs", read_file(source_path("examples/pgg.signs")), "p2_g64.signs, line 1:",
+       "signs for plane group pgg, but the data are in p2; not used"},
+      {"another cell", "# true signs for x.in: p2, cell 10 12.5 110, 6 atoms\n0 2 1\n",
+       "p2_g64.signs, line 1:", "signs for the cell 10 12.5 110, but the data's is 10 12.5 105; not used"},
+      {"another length", "# true signs for x.in: plane group 2, cell 10.1 12.5 105\n0 2 1\n",
+       "p2_g64.signs, line 1:", "signs for the cell 10.1 12.5 105, but the data's is 10 12.5 105; not used"},
+      {"empty", "", "p2_g64.signs:", "no sign of a reflection of the data; not used"},
+      {"only comments", "# nothing yet\n", "p2_g64.signs:", "no sign of a reflection of the data; not used"},
+      {"other indices", "0 40 1\n41 0 -1\n", "p2_g64.signs:", "no sign of a reflection of the data; not used"},
+  };
+  for (const auto &c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string dir = session_dir(false);
+    write_file(dir + "/p2_g64.signs", c.signs);
+    const RunResult r = run_session(dir, three_k);
+    EXPECT_EQ(count_lines(r.lines, c.where), 3) << r.out;
+    EXPECT_EQ(count_lines(r.lines, c.why), 3) << r.out;
+    EXPECT_EQ(find_line(r.lines, "The true signs shown; U gives yours back."), -1);
+    const Snapshot after = read_snapshot(r.dir + "/after.png");
+    const auto at = p2.pixel(signed_record);
+    EXPECT_EQ(after.at(at.first, at.second), COLOUR_PLUS) << "the user's sign stays";
+  }
+  // A head within the rounding of the cell (as three decimals against one) is these data's.
+  const std::string dir = session_dir(false);
+  write_file(dir + "/p2_g64.signs", "# true signs for p2_g64.in: plane group 2 (p2), cell 10.004 12.5 105.2\n0 2 1\n");
+  const RunResult fits = run_session(dir, p2.click("LEFTMOUSE", signed_record) + "key KKEY\n");
+  EXPECT_EQ(fits.lines.back(), "1 of 1 signs agree.") << fits.out;
 }

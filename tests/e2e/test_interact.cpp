@@ -271,10 +271,10 @@ TEST(InteractRun, ContourCountGridAndPs) {
   EXPECT_NE(contour_pixels("c38.png"), contour_pixels("c39.png"));
   EXPECT_EQ(contour_pixels("c2.png"), contour_pixels("c2b.png"));
   EXPECT_NE(contour_pixels("c3.png"), contour_pixels("c2.png"));
-  // DETAIL 5 and 4 plan and draw anew (here every DETAIL gives the smallest grid); a third step down
-  // is refused and the map stays.
-  EXPECT_EQ(count_lines(r.lines, "Grid for FFT will be 64 64 along h and k."), 3);
-  EXPECT_EQ(count_lines(r.lines, "No coarser grid: 4 points per index is the least."), 1);
+  // Every DETAIL down to 4 gives the smallest grid, 64 by 64 (largest indices 8 and 10): each step down is refused,
+  // nothing is planned again, and the map stays.
+  EXPECT_EQ(count_lines(r.lines, "Grid for FFT will be 64 64 along h and k."), 1);
+  EXPECT_EQ(count_lines(r.lines, "No coarser grid: 64 by 64 points is the least."), 3);
   EXPECT_EQ(contour_pixels("grid4.png"), contour_pixels("c2b.png"));
   Lines got = after_startup(r);
   ASSERT_GE(got.size(), 3u);

@@ -133,30 +133,41 @@ TEST(RankedRun, EscOutOfTheExaminationWritesTheWholeRankingWithItsHead) {
   for (int i = 0; i < 2; ++i) EXPECT_EQ(ranked[i].substr(8, 3), shown[i]) << ranked[i];
 }
 
+// The figures leave F(000) out: F(000) held down on the lattice origin (at 1280/5.6, 1280/5.6 + 100) for
+// 7 s, about 67 steps of -5.109 (a tenth of max|F| 51.09), far below -2 (51.09 + 47.85 + 35.85) = -269.6
+// where no map of the three chosen reflections has a positive point, ranks every map as F(000) 0 does.
+TEST(RankedRun, FiguresDoNotMoveWithF000) {
+  const RunResult plain = three_chosen("", "key MKEY\nwait 100\n");
+  const RunResult lowered = three_chosen("move 228 328\nhold RIGHTMOUSE 7000\n", "key MKEY\nwait 100\n");
+  const std::vector<std::string> ranked = ranking_lines(read_file(lowered.dir + "/ranking.out_1"));
+  ASSERT_EQ(ranked.size(), 8u) << lowered.out;
+  EXPECT_EQ(ranked, ranking_lines(read_file(plain.dir + "/ranking.out_1")));
+  for (const std::string &l : ranked) EXPECT_EQ(l.find(" - "), std::string::npos) << l;
+}
+
+// A map with nothing in it but F(000) has no figures: each is a dash. Here the two chosen reflections have
+// |F| 0, so every combination's map is F(000) alone.
 TEST(RankedRun, MapsWithoutFiguresShowADash) {
-  // F(000) held down on the lattice origin (at 1280/5.6, 1280/5.6 + 100) for 7 s: about 67 steps of
-  // -5.109 (a tenth of max|F| 51.09), below -2 (51.09 + 47.85 + 35.85) = -269.6, so that no map of the
-  // three chosen reflections has a positive maximum, and none has figures.
-  RunResult r = three_chosen("move 228 328\nhold RIGHTMOUSE 7000\n", "key MKEY\nwait 100\n");
-  const std::vector<std::string> ranked = ranking_lines(read_file(r.dir + "/ranking.out_1"));
-  ASSERT_EQ(ranked.size(), 8u) << r.out;
+  const std::string dir = make_temp_dir("dashes");
+  write_file(dir + "/zero.in", "CELL 10 12.5 105\nSYMM 2\n0 2 0 1\n2 1 0 1\n2 3 35.85 1\n1 1 20 1\n3 -3 30 1\n");
+  const Layout zero(dir + "/zero.in");
+  std::string script = "key SPACEKEY\n" + zero.click("MIDDLEMOUSE", zero.find(0, 2)) +
+                       zero.click("MIDDLEMOUSE", zero.find(2, 1)) + "key SPACEKEY\nkey MKEY\nwait 100\n";
+  RunOptions o;
+  o.dir = dir;
+  o.args = {"zero.in"};
+  o.script = script;
+  const RunResult r = run_tavelin(o);
+  EXPECT_EQ(r.status, 1) << r.out;
+  const std::vector<std::string> ranked = ranking_lines(read_file(dir + "/ranking.out_1"));
+  ASSERT_EQ(ranked.size(), 4u) << r.out;
   for (const std::string &l : ranked) {
     std::istringstream words(l);
     std::string rank, signs, figure;
     words >> rank >> signs;
     int dashes = 0;
     while (words >> figure) dashes += figure == "-";
-    // The six figures of the map, and the mark of a run not examined; the score (of the extended
-    // E-map, which F(000) does not enter) and the sets and flips are there.
-    EXPECT_EQ(dashes, 7) << l;
-  }
-  const int best = find_line(r.lines, "Best maps (rank, signs, score, combinations) :");
-  ASSERT_GE(best, 0) << r.out;
-  // Four maps, each of two combinations (the shift (0, 1/2) turns the second and third signs).
-  for (int i = 1; i <= 4; ++i) {
-    const std::string &l = r.lines[best + i];
-    EXPECT_EQ(l.substr(l.size() - 4), "  x2") << l;
-    EXPECT_EQ(l.find(" - "), std::string::npos) << l;
+    EXPECT_GE(dashes, 6) << l;  // the six figures of the map
   }
 }
 

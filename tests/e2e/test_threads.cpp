@@ -4,7 +4,7 @@
 #include <filesystem>     // for exists
 #include <ostream>        // for std::ostream
 #include <string>         // for std::string
-#include "display/gl/gl.h"  // for COLOUR_TEXT
+#include "display/gl/gl.h"  // for COLOUR_TEXT, COLOUR_LOW_CONTOUR
 #include "support/run.h"  // for run_tavelin, read_snapshot, read_file, source_path
 
 namespace {
@@ -41,7 +41,8 @@ void expect_same_picture(const std::string &a, const std::string &b, const std::
     for (int x = 0; x < one.width; x++) {
       const bool date = y >= 1024 - 36 && y < 1024 - 16 && x >= 1280 - 224 && x < 1280 - 224 + 9 * 25;
       if (!date) differ += one.at(x, y) != two.at(x, y);
-      contour += one.at(x, y) == COLOUR_TEXT && x > 470;
+      // Either contour colour: the Sum superposition of the 1500-atom set has little above its lowest level.
+      contour += (one.at(x, y) == COLOUR_TEXT || one.at(x, y) == COLOUR_LOW_CONTOUR) && x > 470;
     }
   }
   EXPECT_EQ(differ, 0) << name;

@@ -387,6 +387,33 @@ TEST(Window, OnePsClickWritesOneSet) {
   run.end_with_esc();
 }
 
+// At the examination prompt a hand presses A a hundred times and turns the wheel a hundred notches, none of
+// which the prompt takes: the queue of presses keeps the newest, so the ESC that follows still leaves the
+// examination, and the program goes on.
+TEST(Window, EscLeavesAnExaminationAfterAHundredIgnoredPresses) {
+  const Layout p2("p2_g64.in");
+  const int a = p2.find(0, 2), b = p2.find(2, 1);
+  ASSERT_GE(a, 0);
+  ASSERT_GE(b, 0);
+  WindowRun run;
+  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(data_path("p2_g64.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  std::string choose = "key space ";
+  for (int r : {a, b}) choose += run.x.move_to(p2.pixel(r).first, p2.pixel(r).second) + " click 2 ";
+  ASSERT_TRUE(run.x.xdotool(choose + "key space"));
+  ASSERT_TRUE(run.program.wait_for("Press <SPACE> for a one-by-one examination", 30s)) << run.program.text;
+  ASSERT_TRUE(run.x.xdotool("key space"));
+  ASSERT_TRUE(run.program.wait_for("Press G(ood),B(ad),SPACE(cont),ESC(exit),F1-F12", 30s)) << run.program.text;
+  std::string ignored = "key --delay 2";
+  for (int i = 0; i < 100; ++i) ignored += " a";
+  ASSERT_TRUE(run.x.xdotool(ignored));
+  ASSERT_TRUE(run.x.xdotool(run.x.move_to(900, 500) + " click --repeat 100 --delay 2 4"));
+  ASSERT_TRUE(run.x.hold("keydown Escape", "keyup Escape"));
+  EXPECT_TRUE(run.program.wait_for("Exit permutation mode.", 30s)) << run.program.text;
+  run.end_with_esc();
+}
+
 TEST(Window, HoldingZoomInStepsLikeKeyRepeat) {
   WindowRun run;
   if (!run.x.start()) GTEST_SKIP() << run.x.failure;

@@ -189,6 +189,29 @@ TEST_F(MapTest, OneWaveHasNoSkewAndHalfItsSquareBelowZero) {
   EXPECT_NEAR(map_figures.kurtosis, 1.5, 1e-4);
 }
 
+// F(000) adds the same amount everywhere: the figures of the two waves above stay those of the waves
+// alone (0.75, 2.25, the cosine sum's minimum), whatever F(000) is, raised (the 50.9 of a student's
+// origin clicks), lowered until the whole map lies below zero, or above the waves' largest value.
+TEST_F(MapTest, FiguresDoNotMoveWithF000) {
+  build_table({{1, 0, 1, true}, {2, 0, 1, true}, {10, 10, 1, false}}, P2_OPS);
+  plan();
+  double maximum = 0, minimum = 1e300, negative = 0, all = 0;
+  for (double v : direct_grid(false, &maximum)) {  // F(000) is 0 here
+    minimum = std::min(minimum, v);
+    all += v * v;
+    if (v < 0) negative += v * v;
+  }
+  for (float f000 : {0.0f, 2.0f, 50.9f, -3.0f, -50.9f}) {
+    refl[nof_refl].F = f000;
+    make_map();
+    ASSERT_EQ(FIGURES_VALID, 1) << "F(000) " << f000;
+    EXPECT_NEAR(map_figures.skewness, 0.75, 1e-3) << "F(000) " << f000;
+    EXPECT_NEAR(map_figures.kurtosis, 2.25, 1e-3) << "F(000) " << f000;
+    EXPECT_NEAR(map_figures.negative, negative / all, 1e-4) << "F(000) " << f000;
+    EXPECT_NEAR(map_figures.min_ratio, minimum / maximum, 1e-4) << "F(000) " << f000;
+  }
+}
+
 TEST_F(MapTest, PattersonAndEmptyMapsHaveNoFigures) {
   build_table({{1, 0, 1, false}, {10, 10, 1, false}}, P2_OPS);
   plan();
@@ -196,6 +219,9 @@ TEST_F(MapTest, PattersonAndEmptyMapsHaveNoFigures) {
   EXPECT_EQ(FIGURES_VALID, 0);
   refl[0].phased = 1;
   refl[0].F = 0;  // a Fourier map of zeros has no maximum to scale by
+  make_map();
+  EXPECT_EQ(FIGURES_VALID, 0);
+  refl[nof_refl].F = 5;  // F(000) alone: a flat map, nothing to judge
   make_map();
   EXPECT_EQ(FIGURES_VALID, 0);
 }

@@ -1,8 +1,11 @@
 // The grid: allowed sizes, index maxima, the grid of the data and of DETAIL changes, and the aborts.
 #include <gtest/gtest.h>          // for TEST, TEST_F, EXPECT_*, EXPECT_EXIT
 #include <cstring>                // for strcmp
+#include <string>                 // for std::string, to_string
+#include <vector>                 // for std::vector
 #include <unistd.h>               // for dup2
 #include "fourier/grid.h"         // for get_grid, index_maxima, plan_fft, change_grid
+#include "fourier/tensor.h"       // for free_f3tensor
 #include "map_fixture.h"          // for MapTest
 
 struct GridCase {
@@ -86,37 +89,64 @@ TEST_F(MapTest, PlanMakesArraysOfTheGridAndShowsIt) {
   EXPECT_EQ(&Synth[1][140][128] - &Synth[1][1][1], 140 * 128 - 1);
 }
 
-TEST_F(MapTest, ChangeGridStepsDetailNotBelowFour) {
-  build_table({{10, 10, 1, false}}, P2_OPS);
-  plan();
-  EXPECT_TRUE(change_grid(-1));
-  EXPECT_EQ(DETAIL, 5);
-  EXPECT_TRUE(change_grid(-1));
-  EXPECT_EQ(DETAIL, 4);
-  EXPECT_EQ(grid_x, 64);
-  EXPECT_EQ(grid_y, 64);
-  ASSERT_NE(Fobs_1, nullptr);
-
-  // Below 4 the step is refused: same arrays, same plan, and a message.
-  float ***arrays = Fobs_1;
-  const rfftwnd_plan old_plan = pinv;
-  testing::internal::CaptureStdout();
-  EXPECT_FALSE(change_grid(-1));
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "No coarser grid: 4 points per index is the least.\n");
-  EXPECT_EQ(DETAIL, 4);
-  EXPECT_EQ(Fobs_1, arrays);
-  EXPECT_EQ(pinv, old_plan);
-
-  EXPECT_TRUE(change_grid(+1));
-  EXPECT_EQ(DETAIL, 5);
-  // max_k 11: at DETAIL 5, 55 gives 56, raised to 64; at DETAIL 6, 66 gives 70.
-  refl[0].k = 11;
-  index_maxima();
-  EXPECT_EQ(grid_y, 64);
-  change_grid(+1);
-  EXPECT_EQ(grid_x, 64);
-  EXPECT_EQ(grid_y, 70);
-  EXPECT_STREQ(line, "Grid for FFT will be 64 70 along h and k.");
+// Each step of ++GRID-- goes to another grid: DETAIL moves on past the values that give the same one.
+// Expected grids from the allowed sizes (1, 2, 4, ..., 56, 60, 64, 70, 80, 84, 96, 112, 120, ...) with at
+// least 64 points: largest index 9 gives 54 -> 64 at DETAIL 6, 63 -> 64 at 7, 72 -> 80 at 8, 81 -> 84 at
+// 9; largest index 20 gives 120 at 6, 100 -> 112 at 5, 80 at 4.
+TEST_F(MapTest, EveryGridStepGoesToAnotherGridOrIsRefused) {
+  struct Step {
+    int step;
+    bool done;
+    float detail;  // DETAIL after the step
+    int grid;      // grid_x = grid_y after it
+    const char *refusal;
+  };
+  const struct {
+    int largest;
+    std::vector<Step> steps;
+  } cases[] = {
+      {9,
+       {{+1, true, 8, 80, nullptr},
+        {+1, true, 9, 84, nullptr},
+        {-1, true, 8, 80, nullptr},
+        {-1, true, 7, 64, nullptr},
+        {-1, false, 7, 64, "No coarser grid: 64 by 64 points is the least.\n"},
+        {+1, true, 8, 80, nullptr}}},
+      {20,
+       {{-1, true, 5, 112, nullptr},
+        {-1, true, 4, 80, nullptr},
+        {-1, false, 4, 80, "No coarser grid: 4 points per index is the least.\n"},
+        {+1, true, 5, 112, nullptr}}},
+  };
+  for (const auto &c : cases) {
+    if (Fobs_1) {
+      free_f3tensor(Fobs_1, 1, 1, 1, grid_y, 1, grid_x + 2);
+      free_f3tensor(Synth, 1, 1, 1, 2 * grid_y, 1, 2 * grid_x);
+    }
+    build_table({{c.largest, c.largest, 1, false}}, P2_OPS);
+    DETAIL = 6;
+    plan();
+    for (const Step &s : c.steps) {
+      SCOPED_TRACE(testing::Message() << "largest index " << c.largest << ", step " << s.step << " to DETAIL " << s.detail);
+      float ***arrays = Fobs_1;
+      const rfftwnd_plan old_plan = pinv;
+      testing::internal::CaptureStdout();
+      EXPECT_EQ(change_grid(s.step), s.done);
+      const std::string out = testing::internal::GetCapturedStdout();
+      EXPECT_EQ(DETAIL, s.detail);
+      EXPECT_EQ(grid_x, s.grid);
+      EXPECT_EQ(grid_y, s.grid);
+      const std::string announced = "Grid for FFT will be " + std::to_string(s.grid) + " " + std::to_string(s.grid) + " along h and k.";
+      if (s.done) {
+        EXPECT_EQ(out.rfind(announced + "\n", 0), 0u) << out;
+      } else {
+        // Refused: one message, the same arrays and plan.
+        EXPECT_EQ(out, s.refusal);
+        EXPECT_EQ(Fobs_1, arrays);
+        EXPECT_EQ(pinv, old_plan);
+      }
+    }
+  }
 }
 
 TEST_F(MapTest, ChangeGridBeyond1024IsRefusedAndKeepsTheMap) {

@@ -359,6 +359,7 @@ struct LevelCase {
   int patt_stupid, two_patt, default_nof_contours;
   int count;
   float first, step;  // step 0: the fixed Patterson set
+  int sum_super = 0, min_super = 0;
 };
 
 class Levels : public MapTest, public ::testing::WithParamInterface<LevelCase> {};
@@ -369,7 +370,10 @@ TEST_P(Levels, LevelSetOfTheMapKind) {
   PATT_STUPID = c.patt_stupid;
   TWO_PATT = c.two_patt;
   Default_nof_contours = c.default_nof_contours;
+  SUM_SUPER = c.sum_super;
+  MIN_SUPER = c.min_super;
   set_contour_levels();
+  SUM_SUPER = MIN_SUPER = 0;
   ASSERT_EQ(nof_contours, c.count);
   for (int i = 0; i < c.count; ++i) {
     const double expected = c.step > 0 ? c.first + i * double(c.step) : std::pow(1.5, i + 1);
@@ -386,7 +390,13 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"fourier_despite_patterson_option", true, 1, 0, 7, 8, 0.001f, 124.875f},
                       LevelCase{"patterson_fixed", false, 1, 0, 7, 17, 1.5f, 0},
                       LevelCase{"patterson_2_percent", false, 0, 1, 7, 20, 0.001f, 20},
-                      LevelCase{"patterson_4_percent", false, 0, 0, 7, 25, 0.001f, 40}),
+                      LevelCase{"patterson_4_percent", false, 0, 0, 7, 25, 0.001f, 40},
+                      // The superposition functions, on their own maximum: the Sum one level every 10%,
+                      // the Minimum one every 20%, whatever the Patterson option.
+                      LevelCase{"sum_10_percent", false, 0, 0, 7, 10, 0.001f, 99.9f, 1, 0},
+                      LevelCase{"minimum_20_percent", false, 0, 0, 7, 5, 0.001f, 199.8f, 0, 1},
+                      LevelCase{"minimum_despite_patterson_option", false, 1, 0, 7, 5, 0.001f, 199.8f, 0, 1},
+                      LevelCase{"sum_despite_2_percent_option", false, 0, 1, 7, 10, 0.001f, 99.9f, 1, 0}),
     [](const ::testing::TestParamInfo<LevelCase> &info) { return std::string(info.param.name); });
 
 TEST_F(MapTest, FixedPattersonLevelsArePowersOfOneAndAHalf) {
@@ -441,8 +451,8 @@ TEST_F(Superposition, SumAtTheCellOriginCombinesPointsHalfAVectorEachWay) {
   for (int i = 1; i <= 2 * grid_y; ++i)
     for (int j = 1; j <= 2 * grid_x; ++j) top = std::max(top, Synth[1][i][j]);
   EXPECT_NEAR(top, 999, 0.01);
-  // A superposition is contoured with the Patterson set.
-  EXPECT_EQ(nof_contours, 25);
+  // The Sum function is contoured on its own maximum, every 10% of it.
+  EXPECT_EQ(nof_contours, 10);
 }
 
 TEST_F(Superposition, MinimumTakesTheSmallerOfTheTwo) {

@@ -38,7 +38,9 @@ std::vector<GlCall> *recorder = nullptr;
 
 gl_detail::Devices devices;
 
-// Presses not yet taken, oldest first, in a ring; a press that finds it full is dropped.
+// Presses not yet taken, oldest first, in a ring. A press that finds it full drops the oldest: presses
+// that nothing wants (keys a prompt ignores, wheel notches) pile up, and the newest is the one a
+// waiting prompt may want (a SPACE or ESC after them).
 constexpr int MAX_PRESSES = 64;
 GlPress presses[MAX_PRESSES];
 int press_first = 0, press_count = 0;
@@ -360,7 +362,10 @@ void fatal(const std::string &message) { fail((message + "\n").c_str()); }
 
 void press(Devices &d, int device) {
   d.down[device] = 1;
-  if (press_count == MAX_PRESSES) return;
+  if (press_count == MAX_PRESSES) {
+    press_first = (press_first + 1) % MAX_PRESSES;
+    --press_count;
+  }
   presses[(press_first + press_count++) % MAX_PRESSES] = {device, d.x, d.y};
 }
 

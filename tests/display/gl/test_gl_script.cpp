@@ -203,6 +203,21 @@ TEST(Script, EveryPressIsKeptWithItsPlaceUntilTaken) {
   EXPECT_EQ(getbutton(SPACEKEY), 1);  // held: pressed once, still down
 }
 
+// Presses that nothing takes (keys a prompt ignores, wheel notches) fill the queue of 64: the oldest go,
+// so that the SPACE or ESC a prompt waits for, pressed after 100 of them, is still seen.
+TEST(Script, AFullQueueDropsTheOldestPress) {
+  gl_init_headless(50, 50);
+  std::string script;
+  for (int i = 0; i < 50; ++i) script += "key AKEY\nclick WHEELUP 9 9\n";
+  gl_script_text(script + "key SPACEKEY\n");
+  for (int i = 0; i < 202; ++i) gl_poll();
+  GlPress p;
+  ASSERT_TRUE(gl_peek_press(&p));
+  EXPECT_EQ(p.device, WHEELUP);  // the 19th notch: the 19 A and 18 notches before it (37 of 101) are gone
+  EXPECT_EQ(gl_take_press({SPACEKEY, ESCKEY}), SPACEKEY);
+  EXPECT_FALSE(gl_next_press(&p));
+}
+
 TEST(Script, HoldKeepsADeviceDownForScriptTime) {
   gl_init_headless(50, 50);
   gl_script_text("hold HKEY 500\nkey BKEY\n");
