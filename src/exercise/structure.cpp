@@ -11,7 +11,6 @@
 #include <strings.h>            // for strcasecmp
 #include <vector>               // for std::vector
 #include "core/files.h"         // for read_regular_file
-#include "core/reflection_file.h"  // for MIN_CELL_LENGTH, MAX_CELL_LENGTH
 #include "import/zone_file.h"   // for refusal, cell_problem
 
 namespace {
@@ -53,17 +52,6 @@ const gemmi::SpaceGroup *small_group(gemmi::cif::Block &block, const gemmi::Smal
   return nullptr;
 }
 
-// Why the cell cannot be a structure's: cell_problem's reasons, and lengths outside those the program
-// draws (whose projections would be none either); "" when it can.
-std::string structure_cell_problem(const double cell[6]) {
-  const std::string problem = cell_problem(cell);
-  if (!problem.empty()) return problem;
-  for (int i = 0; i < 3; ++i)
-    if (!(cell[i] >= MIN_CELL_LENGTH && cell[i] <= MAX_CELL_LENGTH))
-      return "a cell length is not between 0.5 and 10000 A, the lengths the program draws";
-  return "";
-}
-
 // A small-molecule block: the cell, the group and the sites as the CIF gives them.
 std::string small_block(gemmi::cif::Block &block, const std::string &where, Crystal *crystal) {
   const char *const cell_tags[6] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
@@ -72,7 +60,7 @@ std::string small_block(gemmi::cif::Block &block, const std::string &where, Crys
   for (int i = 0; i < 6; ++i) cell[i] = pair_number(block, cell_tags[i]);
   for (double v : cell)
     if (std::isnan(v)) return refusal(where + " gives no cell (_cell_length_a ... _cell_angle_gamma)");
-  const std::string problem = structure_cell_problem(cell);
+  const std::string problem = cell_problem(cell);
   if (!problem.empty()) return refusal(where + ": the cell is impossible: " + problem);
   crystal->structure = gemmi::make_small_structure_from_block(block);
   crystal->structure.cell.set(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
@@ -89,7 +77,7 @@ std::string small_block(gemmi::cif::Block &block, const std::string &where, Crys
 std::string from_model(const gemmi::Structure &st, const std::string &where, Crystal *crystal) {
   if (!st.cell.is_crystal()) return refusal(where + " gives no cell");
   const double cell[6] = {st.cell.a, st.cell.b, st.cell.c, st.cell.alpha, st.cell.beta, st.cell.gamma};
-  const std::string problem = structure_cell_problem(cell);
+  const std::string problem = cell_problem(cell);
   if (!problem.empty()) return refusal(where + ": the cell is impossible: " + problem);
   crystal->group = st.find_spacegroup();
   if (!crystal->group) return refusal(where + " names no space group that is known (\"" + st.spacegroup_hm + "\")");

@@ -403,7 +403,7 @@ TEST(Exercise, RefusalsSayWhatIsWrong) {
       // What would be written and then refused by tavelin, or an exercise of no reflections.
       {"a cell of 1e-300", {"S", "h0l"},
        small_cif(std::string("_cell_length_a 1e-300\n") + (MONOCLINIC + std::string(MONOCLINIC).find("_cell_length_b")), "P 21/c", ATOMS_TEXT),
-       "S, block test: the cell is impossible: a cell length is not between 0.5 and 10000 A, the lengths the program draws. Abort."},
+       "S, block test: the cell is impossible: a cell length is not between 0.5 and 10000 A. Abort."},
       {"a limit beyond every spacing", {"S", "h0l", "50"}, small_cif(MONOCLINIC, "P 21/c", ATOMS_TEXT),
        "S, zone h0l: no reflection of the zone has a spacing of 50.00 A or more; take a smaller high-resolution limit. Abort."},
       {"occupancies all 0", {"S", "h0l"}, small_cif(MONOCLINIC, "P 21/c", "Cl1 Cl 0.21 0.08 0.33 0.03 0\nO1 O 0.37 0.41 0.12 0.04 0\n"),
@@ -615,23 +615,33 @@ TEST(Exercise, ThePapersDataMakeAnExerciseWithItsR) {
 }
 
 // One data set as MTZ, SHELX and mmCIF (the zone fixture's, a P21/c crystal of its own) makes one exercise:
-// the same .in, and the same signs, whichever file the amplitudes come from.
+// the same reflections with the same signs, whichever file the amplitudes come from. The SHELX file holds
+// intensities, so its weak reflections get the French-Wilson estimate of |F|: within their sigma(F) of the
+// amplitudes the other files give.
 TEST(Exercise, ObservedDataOfEveryKindMakeOneExercise) {
   const std::string dir = make_temp_dir("exercise");
   ASSERT_EQ(std::system((std::string(TAVELIN_ZONE_FIXTURE) + " " + dir).c_str()), 0);
-  std::string in, signs;
+  std::vector<Row> first;
+  std::string signs;
   for (const char *data : {"crystal.mtz", "crystal.hkl", "crystal.cif"}) {
     const RunResult r = exercise({data_path("p21c_exercise.cif"), "h0l", "--observed", data}, dir);
     ASSERT_EQ(r.status, 0) << data << "\n" << r.out;
-    const std::string this_in = read_file(dir + "/p21c_exercise_h0l.in");
-    std::string this_signs = read_file(dir + "/p21c_exercise_h0l.signs");
-    this_signs.replace(this_signs.find(data), std::string(data).size(), "DATA");
-    EXPECT_EQ(split_lines(this_in).size(), 43u) << data;  // the fixture's 41 reflections of h0l
-    if (in.empty()) {
-      in = this_in;
+    const std::vector<Row> rows = read_reflections(dir + "/p21c_exercise_h0l.in").rows;
+    // The signs file's head but its R line (the R of the French-Wilson amplitudes differs a little).
+    std::string this_signs;
+    for (const std::string &line : split_lines(read_file(dir + "/p21c_exercise_h0l.signs")))
+      if (line.rfind("# |F| observed", 0) != 0) this_signs += line + "\n";
+    EXPECT_EQ(rows.size(), 41u) << data;  // the fixture's 41 reflections of h0l
+    if (first.empty()) {
+      first = rows;
       signs = this_signs;
     }
-    EXPECT_EQ(this_in, in) << data;
+    ASSERT_EQ(rows.size(), first.size()) << data;
+    for (size_t i = 0; i < rows.size(); ++i) {
+      EXPECT_EQ(rows[i].h, first[i].h) << data;
+      EXPECT_EQ(rows[i].k, first[i].k) << data;
+      EXPECT_NEAR(rows[i].f, first[i].f, std::max(rows[i].sigma, first[i].sigma)) << data << " " << rows[i].h << " " << rows[i].k;
+    }
     EXPECT_EQ(this_signs, signs) << data;
   }
 }

@@ -217,7 +217,7 @@ TEST(JournalFiles, ThePublishedFileConvertsInItsThreeZones) {
       const auto found = expected.find({std::abs(h), std::abs(k)});
       ASSERT_NE(found, expected.end()) << h << " " << k;
       const PublishedRow &r = found->second;
-      if (r.fo2 <= 3 * r.sigma) continue;
+      if (r.fo2 <= 5 * r.sigma) continue;  // below 5 sigma(I) the French-Wilson estimate
       ++strong;
       EXPECT_NEAR(f, std::sqrt(r.fo2), 0.0005) << h << " " << k;
       EXPECT_NEAR(sigma, r.sigma / (2 * std::sqrt(r.fo2)), 0.0005) << h << " " << k;
