@@ -374,7 +374,7 @@ void request_resize(int width, int height) {
 
 void present(bool force) {
   if (face != Face::Window || !window_opened || !(dirty || force)) return;
-  window_show(framebuffer.data(), fb_width, fb_height);
+  window_show(framebuffer.data(), fb_width, fb_height, force);
   dirty = false;
 }
 
