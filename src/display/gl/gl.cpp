@@ -727,6 +727,8 @@ void gl_look() {
   leave_if_asked();
 }
 
+bool gl_in_window() { return started && face == Face::Window && window_opened; }
+
 bool gl_no_display() {
   if (headless_asked()) return false;
   for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
