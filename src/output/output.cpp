@@ -148,9 +148,10 @@ namespace {
 
 // Pages of more points than this are made in the background when a person waits at the window: cairo
 // writes a point in about 3 microseconds for the PDF (1 for the SVG, beside it), so such a page would hold
-// the window up for more than a third of a second (seconds for a fine map). Smaller pages, and every page
-// of a headless run, whose scripts expect the set complete when PS returns, are made at once.
-constexpr size_t BACKGROUND_POINTS = 100000;
+// the window up for a sixteenth of a second or more (seconds for a fine map; the grid-256 Patterson page
+// has 38 000 points, that of the small examples 9 000). Smaller pages, and every page of a headless run,
+// whose scripts expect the set complete when PS returns, are made at once.
+constexpr size_t BACKGROUND_POINTS = 20000;
 
 // The PDF and SVG of one set being made in the background; their files are written, and named, by the
 // program's own thread when they are ready (pages_finish), so that no file is made beside the main thread.
