@@ -9,7 +9,9 @@
 #include <string>     // for std::string
 #include <atomic>     // for std::atomic, the background maker's word that it is done
 #include <thread>     // for std::thread, the pages made in the background
+#include <sys/resource.h>  // for setpriority, PRIO_PROCESS
 #include <sys/stat.h> // for lstat
+#include <unistd.h>   // for gettid
 #include "core/files.h"       // for write_file_atomically, write_file_atomically_checked
 #include "core/geometry.h"    // for pi
 #include "core/state.h"       // for refl, nof_refl, cell, peaks, SCALE_PS, FILE_COUNT
@@ -152,6 +154,7 @@ namespace {
 // has 38 000 points, that of the small examples 9 000). Smaller pages, and every page of a headless run,
 // whose scripts expect the set complete when PS returns, are made at once.
 constexpr size_t BACKGROUND_POINTS = 20000;
+constexpr int BACKGROUND_NICENESS = 10;
 
 // The PDF and SVG of one set being made in the background; their files are written, and named, by the
 // program's own thread when they are ready (pages_finish), so that no file is made beside the main thread.
@@ -263,6 +266,9 @@ bool write_out() {
     background.ready.store(false, std::memory_order_relaxed);
     background.running = true;
     background.maker = std::thread([] {
+      // Below the window's own work: a click meanwhile has its map drawn first. (On Linux the niceness
+      // is the thread's own, and the thread that makes the PDF beside this one inherits it.)
+      setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), BACKGROUND_NICENESS);
       make_pdf_and_svg(background.page, &background.pdf, &background.svg);
       background.ready.store(true, std::memory_order_release);
     });
