@@ -3,8 +3,10 @@
 #include "output/output.h"
 #include <cerrno>     // for errno, ENOENT
 #include <climits>    // for INT_MAX
-#include <cmath>      // for std::fabs, std::lround
-#include <cstdio>     // for FILE, fprintf, fputs, snprintf
+#include <charconv>   // for std::to_chars, the page's numbers
+#include <cmath>      // for std::fabs, std::lround, std::isfinite
+#include <cstring>    // for std::memcpy, std::strlen
+#include <cstdio>     // for FILE, fprintf, fputs, fwrite, snprintf
 #include <functional> // for std::function
 #include <string>     // for std::string
 #include <atomic>     // for std::atomic, the background maker's word that it is done
@@ -57,17 +59,43 @@ void write_maxent(FILE *f) {
 
 }  // namespace
 
-void moveps(FILE *f, double sx, double sy) {
-  double px, py;
-  page_point(sx, sy, &px, &py);
-  std::fprintf(f, "% 8.3f % 8.3f M ", px, py);
+namespace {
+
+// Appends v as printf's "% 8.3f" writes it: to_chars gives printf's digits (it rounds as printf does in the
+// C locale) without the parsing of a format and the arbitrary-precision arithmetic of glibc's printf, which
+// took most of the time of a fine map's page (over a million segments, 58 MB). Numbers to_chars cannot
+// give in the room here, and those that are not finite, go through printf.
+char *fixed3(char *out, double v) {
+  constexpr int WIDTH = 8, ROOM = 40;
+  char digits[ROOM];
+  const std::to_chars_result r = std::to_chars(digits, digits + ROOM, v, std::chars_format::fixed, 3);
+  if (!std::isfinite(v) || r.ec != std::errc()) return out + std::snprintf(out, 2 * ROOM, "% 8.3f", v);
+  const int n = static_cast<int>(r.ptr - digits);
+  const int blank = digits[0] != '-';  // the sign's place of a number without a minus
+  for (int pad = WIDTH - n - blank; pad > 0; --pad) *out++ = ' ';
+  if (blank) *out++ = ' ';
+  std::memcpy(out, digits, static_cast<size_t>(n));
+  return out + n;
 }
 
-void drawps(FILE *f, double sx, double sy) {
+// The page point of a screen point as "x y" and the ending, written at once.
+void page_pair(FILE *f, double sx, double sy, const char *ending) {
   double px, py;
   page_point(sx, sy, &px, &py);
-  std::fprintf(f, "% 8.3f % 8.3f C\n", px, py);
+  char text[200];
+  char *at = fixed3(text, px);
+  *at++ = ' ';
+  at = fixed3(at, py);
+  const size_t n = std::strlen(ending);
+  std::memcpy(at, ending, n);
+  std::fwrite(text, 1, static_cast<size_t>(at - text) + n, f);
 }
+
+}  // namespace
+
+void moveps(FILE *f, double sx, double sy) { page_pair(f, sx, sy, " M "); }
+
+void drawps(FILE *f, double sx, double sy) { page_pair(f, sx, sy, " C\n"); }
 
 void colorps(FILE *f, int index) {
   const PageColour *c = page_colour(index);
