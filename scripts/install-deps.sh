@@ -17,7 +17,7 @@ run_packages=(
 # Tests, benchmarks and fuzzers, on top of those.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-apps imagemagick
+  xvfb xauth xdotool x11-apps imagemagick libxtst-dev libxdamage-dev
   ghostscript libxml2-utils
   clang libclang-rt-14-dev
   ccache

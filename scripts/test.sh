@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing (the run and test sets), builds, and runs every test twice: in a
 # plain build, then in one with AddressSanitizer and UndefinedBehaviorSanitizer (both share one FFTW wisdom
-# file for the tests); then each fuzzer briefly (scripts/fuzz.sh, FUZZ_SECONDS per target, 10 here).
+# file for the tests); then one session of the program under ThreadSanitizer; then each fuzzer briefly
+# (scripts/fuzz.sh, FUZZ_SECONDS per target, 10 here).
 # Every stage runs even when an earlier one fails (a test stage needs its own build); at the end a table
 # gives each stage's time and result, and the status is 1 when any stage failed.
 set -uo pipefail
@@ -84,6 +85,41 @@ if stage "sanitizer build" build_sanitized; then
 else
   skipped "sanitizer tests" "no build"
 fi
+# ThreadSanitizer: the program alone, built by clang where it is, and one headless session of the demo
+# script that runs every thread the program has: the FFTW plan learnt in the background on a fresh HOME,
+# the map contoured by two threads, the extension workers of a ranked permutation run and of the figure of
+# the signs on the screen, and the PDF and SVG pages made side by side.
+build_thread() {
+  local compiler=()
+  if command -v clang++ > /dev/null; then compiler=(-DCMAKE_CXX_COMPILER=clang++); fi
+  cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+        -DTAVELIN_TSAN=ON -DTAVELIN_TESTS=OFF -DTAVELIN_BENCH=OFF -DTAVELIN_WERROR=ON \
+        "${compiler[@]}" "${launcher[@]}" > /dev/null &&
+    cmake --build build/tsan -j"$jobs" --target tavelin
+}
+# The script ends the program with ESC (status 1); a report makes it 66, and the session must have written
+# its pages and its ranking.
+test_thread() {
+  local dir status=0
+  dir="$(mktemp -d)"
+  mkdir "$dir/home"
+  (cd "$dir" && HOME="$dir/home" TAVELIN_HEADLESS=1 TAVELIN_THREADS=2 TAVELIN_SCRIPT="$top/examples/demo.script" \
+     TSAN_OPTIONS="exitcode=66:suppressions=$top/tests/tsan.supp" \
+     "$top/build/tsan/tavelin" "$top/examples/p2.in" > session.out 2> session.err) || status=$?
+  local result=0
+  if [ "$status" -ne 1 ] || grep -q ThreadSanitizer "$dir/session.err"; then
+    echo "The session under ThreadSanitizer ended with status $status:"
+    cat "$dir/session.err"
+    result=1
+  fi
+  for made in tavelin_1.pdf tavelin_1.svg ranking.out_1; do
+    if [ ! -s "$dir/$made" ]; then echo "The session under ThreadSanitizer wrote no $made."; result=1; fi
+  done
+  rm -rf "$dir"
+  return $result
+}
+
+if stage "thread build" build_thread; then stage "thread session" test_thread; else skipped "thread session" "no build"; fi
 stage fuzzers bash scripts/fuzz.sh
 
 echo

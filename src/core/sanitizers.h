@@ -1,4 +1,4 @@
-// Whether this build runs under AddressSanitizer: gcc and clang say so differently.
+// Whether this build runs under AddressSanitizer or ThreadSanitizer: gcc and clang say so differently.
 #pragma once
 
 #if defined(__SANITIZE_ADDRESS__)
@@ -6,5 +6,13 @@
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
 #define TAVELIN_ASAN 1
+#endif
+#endif
+
+#if defined(__SANITIZE_THREAD__)
+#define TAVELIN_TSAN 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define TAVELIN_TSAN 1
 #endif
 #endif

@@ -20,7 +20,7 @@
 #include "interact/stored.h"     // for function_key, replace_combination
 #include "interact/undo.h"       // for undo_record, undo, redo
 #include "main/leave.h"          // for leave
-#include "output/output.h"       // for write_out
+#include "output/output.h"       // for write_out, pages_finish
 #include "output/pages/window_png.h"  // for write_window_png
 #include "permute/permute.h"     // for toggle_permutation, collect_press
 
@@ -274,6 +274,7 @@ void event_loop() {
     gl_wait_input(-1);
     identify_idle();
     screen_figure_idle();
+    pages_finish(false);  // pages made in the background are written and named when ready
     if (HINTS) follow_hints();
   }
 }

@@ -414,6 +414,49 @@ TEST(Window, EscLeavesAnExaminationAfterAHundredIgnoredPresses) {
   run.end_with_esc();
 }
 
+// The PDF and SVG of a fine map (the grid-256 Patterson page) are made beside the window: the first four
+// files are named at once, the message area says the pages are being made, "Done." comes, and the two
+// pages are named when written, whole.
+TEST(Window, AFinePageIsMadeInTheBackgroundAndNamedWhenWritten) {
+  WindowRun run;
+  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(data_path("p2_g256.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  ASSERT_TRUE(run.x.xdotool(run.x.move_to(PS_X, 5)));
+  ASSERT_TRUE(run.x.hold("mousedown 1", "mouseup 1"));
+  ASSERT_TRUE(run.program.wait_for("Wrote tavelin_1.pdf, tavelin_1.svg.\n", 60s)) << run.program.text;
+  const std::string &out = run.program.text;
+  const size_t peaks = out.find("Wrote peaks_1.out.\n"), making = out.find("Making tavelin_1.pdf and tavelin_1.svg ...\n"),
+               done = out.find("Done.\n", making), pages = out.find("Wrote tavelin_1.pdf, tavelin_1.svg.\n");
+  ASSERT_NE(peaks, std::string::npos) << out;
+  ASSERT_NE(making, std::string::npos) << out;
+  EXPECT_LT(peaks, making);
+  EXPECT_LT(making, done);
+  EXPECT_LT(done, pages);
+  const std::string pdf = read_file(run.dir + "/tavelin_1.pdf"), svg = read_file(run.dir + "/tavelin_1.svg");
+  EXPECT_EQ(pdf.rfind("%PDF-", 0), 0u);
+  EXPECT_NE(pdf.find("%%EOF", pdf.size() - 8), std::string::npos);
+  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+  run.end_with_esc();
+}
+
+// ESC while the pages are still being made: the program finishes and writes them before it ends.
+TEST(Window, LeavingWhilePagesAreMadeKeepsThem) {
+  WindowRun run;
+  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  ASSERT_TRUE(run.start(data_path("p2_g256.in")));
+  ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
+  ASSERT_TRUE(run.x.xdotool(run.x.move_to(PS_X, 5)));
+  ASSERT_TRUE(run.x.hold("mousedown 1", "mouseup 1"));
+  ASSERT_TRUE(run.program.wait_for("Making tavelin_1.pdf and tavelin_1.svg ...\n", 60s)) << run.program.text;
+  run.end_with_esc();
+  const std::string svg = read_file(run.dir + "/tavelin_1.svg");
+  ASSERT_GT(svg.size(), 7u);
+  EXPECT_EQ(svg.substr(svg.size() - 7), "</svg>\n");
+  EXPECT_EQ(read_file(run.dir + "/tavelin_1.pdf").rfind("%PDF-", 0), 0u);
+  EXPECT_NE(run.program.text.find("Wrote tavelin_1.pdf, tavelin_1.svg."), std::string::npos) << run.program.text;
+}
+
 TEST(Window, HoldingZoomInStepsLikeKeyRepeat) {
   WindowRun run;
   if (!run.x.start()) GTEST_SKIP() << run.x.failure;

@@ -4,11 +4,13 @@
 #include <algorithm>   // for std::max, std::min
 #include <cstdlib>     // for free, std::abs
 #include <string>      // for std::string
+#include <utility>     // for std::pair
 #include <vector>      // for std::vector
 #include "core/state.h"        // for the program-wide variables
 #include "display/contour.h"   // for cell_frame, tile_to_screen
 #include "display/gl/gl.h"     // for COLOUR_*
 #include "output/output.h"     // for write_out, write_postscript, moveps, drawps, colorps, circfps, COLOUR_PAGE_AXES
+#include "output/pages/page.h" // for page_point
 #include "output_fixture.h"    // for OutputTest, TestReflection, render, read_rgb_png
 #include "support/run.h"       // for split_lines
 
@@ -162,6 +164,33 @@ TEST_F(OutputTest, PageTransformTurnsTheScreenAQuarterTurn) {
               drawps(f, 100, 200);
             }),
             "  30.000  698.750 M  134.492  646.504 C\n");
+}
+
+// The page points are written exactly as printf's "% 8.3f" writes them: the C library's printf is the
+// reference, on points across the page and beyond it, ties of the third decimal, signs, zeros and numbers
+// wider than the field.
+TEST_F(OutputTest, PagePointsAreWrittenAsPrintfWritesThem) {
+  std::vector<std::pair<double, double>> screen;
+  for (int i = -300; i <= 3000; i += 7)
+    for (int j = -300; j <= 3000; j += 11) screen.push_back({i + 0.37 * j / 997, j - 0.61 * i / 991});
+  // Whole pixels: the scale is 535/1024, so some of their page coordinates end exactly on a tie of the
+  // third decimal (x.xxx5), which printf rounds to even.
+  for (int v = -1024; v < 2048; ++v) screen.push_back({v, v});
+  // Screen points whose page coordinates end on a tie, or fall on zero and below it.
+  for (double t : {0.0, -0.0, 1e-9, -1e-9, 0.0005, -0.0005, 1.0005, 2.675, -2.675, 1e7, -1e7, 1e12, -1e12, 1e300})
+    for (double u : {0.0, 31.0, -57.4296875, 1280.0}) screen.push_back({t, u});
+  for (const auto &p : screen) {
+    double px, py;
+    page_point(p.first, p.second, &px, &py);
+    char want[700];
+    std::snprintf(want, sizeof want, "% 8.3f % 8.3f M % 8.3f % 8.3f C\n", px, py, px, py);
+    ASSERT_EQ(written([&](FILE *f) {
+                moveps(f, p.first, p.second);
+                drawps(f, p.first, p.second);
+              }),
+              want)
+        << p.first << " " << p.second;
+  }
 }
 
 TEST_F(OutputTest, DiscsAreRingsOfTwiceTheGivenRadius) {

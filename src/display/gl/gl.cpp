@@ -379,7 +379,7 @@ void request_resize(int width, int height) {
 
 void present(bool force) {
   if (face != Face::Window || !window_opened || !(dirty || force)) return;
-  window_show(framebuffer.data(), fb_width, fb_height);
+  window_show(framebuffer.data(), fb_width, fb_height, force);
   dirty = false;
 }
 
@@ -742,6 +742,8 @@ void gl_look() {
   gl_glance();
   leave_if_asked();
 }
+
+bool gl_in_window() { return started && face == Face::Window && window_opened; }
 
 bool gl_no_display() {
   if (headless_asked()) return false;

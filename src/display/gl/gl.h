@@ -121,6 +121,8 @@ void gl_glance();
 // True when the window face has no display to reach: neither DISPLAY nor WAYLAND_DISPLAY (nor a video
 // driver named in SDL_VIDEODRIVER) is set and the run is not headless.
 bool gl_no_display();
+// True while the program draws into a window that a person sees (not headless, not a recorder).
+bool gl_in_window();
 // Milliseconds since the layer started: real time in a window, script time in a headless run (which
 // passes only while a scripted device is held and during pauses).
 long gl_clock();

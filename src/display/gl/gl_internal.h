@@ -50,7 +50,8 @@ bool window_video_init();  // false when no display can be reached
 bool window_desktop_size(int *width, int *height);
 bool window_create(const char *title, int x, int y, int width, int height, int *got_width, int *got_height);
 void window_origin(int height, long *x, long *y);  // lower-left corner in screen pixels, origin lower left
-void window_show(const unsigned char *framebuffer, int width, int height);
+// Shows the picture: the pixels changed since the last showing, or all of them when whole.
+void window_show(const unsigned char *framebuffer, int width, int height, bool whole);
 // Handles pending window events; turns presses, releases, wheel notches and the cursor into device
 // changes unless devices is nullptr (a script drives them). Waits up to wait_ms for the first event.
 void window_poll(Devices *devices, int height, int wait_ms);

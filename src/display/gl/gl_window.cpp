@@ -1,6 +1,8 @@
 // The window face of the graphics layer: an SDL2 window that shows the framebuffer, and its input events.
 #include <SDL.h>                     // for SDL_Init, SDL_CreateWindow, SDL_WaitEventTimeout, SDL_Event
 #include <cstdlib>                   // for std::getenv
+#include <cstring>                   // for std::memcpy
+#include <vector>                    // for std::vector
 #include "core/leave.h"              // for ask_to_leave
 #include "display/gl/gl.h"           // for device codes
 #include "display/gl/gl_internal.h"  // for Devices, palette, present
@@ -14,6 +16,12 @@ SDL_Window *window = nullptr;
 SDL_Surface *staging = nullptr;  // 32-bit copy, for window surfaces of another depth
 Uint32 mapped_format = SDL_PIXELFORMAT_UNKNOWN;
 Uint32 mapped[256];  // the colour map in the pixel format of the surface drawn into
+// The picture as last shown (colour indices, bottom row first), and the rectangles changed since.
+std::vector<unsigned char> shown;
+int shown_width = 0, shown_height = 0;
+SDL_Surface *shown_surface = nullptr;
+int shown_surface_w = 0, shown_surface_h = 0;
+std::vector<SDL_Rect> changed;
 
 const struct {
   int device;
@@ -137,6 +145,13 @@ bool window_video_init() {
     // and with no window manager (or a window opened under the pointer) that is the user's first press.
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     // SIGINT and SIGTERM are the program's own (core/leave.h).
+    // The picture is made by the processor, as colour indices; the window system's shared-memory image
+    // takes it with one copy, which a graphics card's driver does not beat for a picture of this kind.
+    // SDL's default on Linux would first make an OpenGL window and context to judge the driver (where
+    // there is no graphics driver that starts Mesa's software renderer and its threads: the window stays
+    // black for most of a second) and might draw through it (a click then took twice as long to show).
+    // A normal-priority hint: SDL_FRAMEBUFFER_ACCELERATION in the environment still chooses.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     // Without a display SDL would quietly fall back to an offscreen driver; ask for real ones only,
     // unless the user named a driver.
@@ -187,7 +202,7 @@ void window_origin(int height, long *x, long *y) {
   *y = desk_h - (top + height);
 }
 
-void window_show(const unsigned char *framebuffer, int width, int height) {
+void window_show(const unsigned char *framebuffer, int width, int height, bool whole) {
   SDL_Surface *surface = SDL_GetWindowSurface(window);
   if (!surface) return;
   SDL_Surface *target = surface;
@@ -196,6 +211,7 @@ void window_show(const unsigned char *framebuffer, int width, int height) {
       SDL_FreeSurface(staging);
       staging = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, SDL_PIXELFORMAT_ARGB8888);
       if (!staging) return;
+      whole = true;
     }
     target = staging;
   }
@@ -203,18 +219,60 @@ void window_show(const unsigned char *framebuffer, int width, int height) {
     const unsigned char(*colours)[3] = palette();
     for (int i = 0; i < 256; ++i) mapped[i] = SDL_MapRGB(target->format, colours[i][0], colours[i][1], colours[i][2]);
     mapped_format = target->format->format;
+    whole = true;
   }
   const int w = width < target->w ? width : target->w;
   const int h = height < target->h ? height : target->h;
+  const size_t size = static_cast<size_t>(width) * height;
+  if (shown_width != width || shown_height != height || surface != shown_surface || surface->w != shown_surface_w ||
+      surface->h != shown_surface_h)
+    whole = true;
+  if (whole) {
+    shown.assign(framebuffer, framebuffer + size);
+    shown_width = width;
+    shown_height = height;
+    shown_surface = surface;
+    shown_surface_w = surface->w;
+    shown_surface_h = surface->h;
+  }
+  // Only the pixels that changed since the last showing are converted and sent: most presses change a
+  // few circles, lines of text and the map panel, and a whole 1920 x 1080 screen costs milliseconds to
+  // convert and as many for the window system to copy.
+  std::vector<SDL_Rect> &rects = changed;
+  rects.clear();
   if (SDL_MUSTLOCK(target)) SDL_LockSurface(target);
   for (int r = 0; r < h; ++r) {
+    const size_t row = static_cast<size_t>(height - 1 - r) * width;
+    const unsigned char *src = framebuffer + row;
+    unsigned char *old = shown.data() + row;
+    int first = 0, last = w;
+    if (!whole) {
+      if (std::memcmp(src, old, static_cast<size_t>(w)) == 0) continue;
+      while (first < w && src[first] == old[first]) ++first;
+      while (src[last - 1] == old[last - 1]) --last;
+      std::memcpy(old + first, src + first, static_cast<size_t>(last - first));
+    }
     Uint32 *dst = reinterpret_cast<Uint32 *>(static_cast<Uint8 *>(target->pixels) + static_cast<size_t>(r) * target->pitch);
-    const unsigned char *src = framebuffer + static_cast<size_t>(height - 1 - r) * width;
-    for (int x = 0; x < w; ++x) dst[x] = mapped[src[x]];
+    for (int x = first; x < last; ++x) dst[x] = mapped[src[x]];
+    // Rows that follow one another join one rectangle, up to a band's height, so that the rectangles
+    // stay close around what changed.
+    constexpr int BAND = 32;
+    SDL_Rect *band = rects.empty() ? nullptr : &rects.back();
+    if (band && band->y + band->h == r && band->h < BAND) {
+      const int left = band->x < first ? band->x : first;
+      const int right = band->x + band->w > last ? band->x + band->w : last;
+      band->x = left;
+      band->w = right - left;
+      ++band->h;
+    } else {
+      rects.push_back({first, r, last - first, 1});
+    }
   }
   if (SDL_MUSTLOCK(target)) SDL_UnlockSurface(target);
-  if (target != surface) SDL_BlitSurface(staging, nullptr, surface, nullptr);
-  SDL_UpdateWindowSurface(window);
+  if (rects.empty()) return;
+  if (target != surface)
+    for (SDL_Rect &rect : rects) SDL_BlitSurface(staging, &rect, surface, &rect);
+  SDL_UpdateWindowSurfaceRects(window, rects.data(), static_cast<int>(rects.size()));
 }
 
 void window_poll(Devices *devices, int height, int wait_ms) {
@@ -228,6 +286,10 @@ long window_ticks() { return static_cast<long>(SDL_GetTicks64()); }
 void window_close() {
   SDL_FreeSurface(staging);
   staging = nullptr;
+  shown.clear();
+  shown_width = shown_height = 0;
+  shown_surface = nullptr;
+  mapped_format = SDL_PIXELFORMAT_UNKNOWN;
   if (video_state > 0) SDL_Quit();
   video_state = 0;
   window = nullptr;

@@ -23,6 +23,7 @@
 #include "core/geometry.h"    // for pi
 #include "core/leave.h"       // for leave_asked, leave_if_asked
 #include "core/planegroups.h"  // for origin_shift_allowed
+#include "core/sanitizers.h"  // for TAVELIN_TSAN
 #include "core/state.h"       // for refl, nof_refl_unique, plane_group, group, E_norm
 #include "fourier/figures.h"  // for orbit_points, copy_factor, OrbitPoint, MAX_ORBIT
 
@@ -324,9 +325,16 @@ void make_basis(WorkingSet *ws) {
 // load time), two SSE2 registers (the x86-64 baseline) otherwise.
 typedef float Eight __attribute__((vector_size(32)));
 
+// The clone is chosen by a resolver that the loader runs before ThreadSanitizer's runtime has started,
+// which ends such a program before main: a ThreadSanitizer build has the baseline version alone.
+#ifdef TAVELIN_TSAN
+#define PER_PROCESSOR
+#else
+#define PER_PROCESSOR __attribute__((target_clones("avx2", "default")))
+#endif
+
 // Sum over the points of min(rho - a b, 0)^2: the negative part's square after rho -= a b.
-__attribute__((target_clones("avx2", "default"))) float negative_after(const float *rho, const float *b, float a,
-                                                                      int points) {
+PER_PROCESSOR float negative_after(const float *rho, const float *b, float a, int points) {
   const Eight zero = {0, 0, 0, 0, 0, 0, 0, 0};
   Eight sum = zero;
   for (int p = 0; p < points; p += LANES) {
@@ -341,7 +349,7 @@ __attribute__((target_clones("avx2", "default"))) float negative_after(const flo
 }
 
 // rho += a b over the points.
-__attribute__((target_clones("avx2", "default"))) void add_term(float *rho, const float *b, float a, int points) {
+PER_PROCESSOR void add_term(float *rho, const float *b, float a, int points) {
   for (int p = 0; p < points; p += LANES) {
     Eight r, v;
     std::memcpy(&r, rho + p, sizeof r);

@@ -32,6 +32,10 @@ const char *const SVG_LIST_FONTS = "Nimbus Mono PS, Courier, monospace";
 // numbers of a few digits.
 constexpr double FIXED_STEPS = 16;
 
+// The peaks' marks on paper: a dark green pen that no other line of the page has.
+const double MARK_RGB[3] = {0.0, 0.45, 0.1};
+constexpr double MARK_WIDTH = 0.8;
+
 // The shading ramp on paper: from white, evenly, to these below and above zero.
 const double PAPER_BELOW[3] = {0.45, 0.74, 0.86}, PAPER_ABOVE[3] = {0.98, 0.66, 0.38};
 
@@ -40,9 +44,10 @@ class Recorder : public PageCanvas {
  public:
   explicit Recorder(PageRecord *page) : page_(*page) {}
 
-  void title(double x, double y, const char *text) override { show(x, y, text, true); }
-  void list_entry(double x, double y, const char *text) override { show(x, y, text, false); }
-  void list_more(double x, double y, const char *text) override { show(x, y, text, false); }
+  void title(double x, double y, const char *text) override { show(x, y, text, PageRecord::Text::TITLE); }
+  void heading(double x, double y, const char *text) override { show(x, y, text, PageRecord::Text::LINE); }
+  void list_entry(double x, double y, const char *text) override { show(x, y, text, PageRecord::Text::LINE); }
+  void list_more(double x, double y, const char *text) override { show(x, y, text, PageRecord::Text::LINE); }
   void turn_back() override {}
 
   void pen(int index) override {
@@ -78,17 +83,37 @@ class Recorder : public PageCanvas {
 
   void shading() override;
 
+  // The cross as two lines of the marks' pen, the number to the right of it and a little above, as the
+  // screen has it; in the turned page that is (-page y, page x).
+  void peak(double sx, double sy, double arm, const char *number) override {
+    end_discs();
+    if (!(rgb_[0] == MARK_RGB[0] && rgb_[1] == MARK_RGB[1] && rgb_[2] == MARK_RGB[2]) || contour_pen_ ||
+        width_ != MARK_WIDTH) {
+      end_lines();
+      for (int i = 0; i < 3; ++i) rgb_[i] = MARK_RGB[i];
+      contour_pen_ = false;
+      width_ = MARK_WIDTH;
+    }
+    line(sx - arm, sy, sx + arm, sy);
+    line(sx, sy - arm, sx, sy + arm);
+    const double s = arm / 4;  // the screen's text scale
+    double px, py;
+    page_point(sx + arm + 2 * s, sy + s, &px, &py);
+    page_.mark_size = 15 * s * SCALE_PS;
+    page_.texts.push_back({-py, px, number, PageRecord::Text::MARK});
+  }
+
   void finish() override {
     end_discs();
     end_lines();
   }
 
  private:
-  void show(double x, double y, const char *plain, bool title) {
+  void show(double x, double y, const char *plain, PageRecord::Text::Style style) {
     // The PostScript fonts' standard encoding shows the ASCII apostrophe as a closing quote.
     std::string text;
     for (const char *c = plain; *c; ++c) text += *c == '\'' ? "\u2019" : std::string(1, *c);
-    page_.texts.push_back({x, y, text, title});
+    page_.texts.push_back({x, y, text, style});
   }
 
   // The discs gathered since the last step, as one step.
@@ -211,28 +236,47 @@ void draw_image(cairo_t *cr, const PageRecord &page) {
   cairo_surface_destroy(image);
 }
 
+// The texts of one kind: the title and the lines, or the peaks' numbers.
+void draw_texts(cairo_t *cr, const PageRecord &page, bool marks) {
+  for (const PageRecord::Text &t : page.texts) {
+    if ((t.style == PageRecord::Text::MARK) != marks) continue;
+    cairo_save(cr);
+    cairo_rotate(cr, -M_PI / 2);
+    const bool title = t.style == PageRecord::Text::TITLE;
+    cairo_select_font_face(cr, title ? TITLE_FONT : LIST_FONT, CAIRO_FONT_SLANT_NORMAL,
+                           title || marks ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    const double size = title ? 16 : marks ? page.mark_size : 9;
+    cairo_matrix_t upright;
+    cairo_matrix_init_scale(&upright, size, -size);  // y runs up here, glyphs are drawn with y down
+    cairo_set_font_matrix(cr, &upright);
+    if (marks) {
+      // On a patch of paper, so that the number reads over the lines, as on the screen.
+      cairo_text_extents_t extents;
+      cairo_text_extents(cr, t.text.c_str(), &extents);
+      cairo_set_source_rgb(cr, 1, 1, 1);
+      cairo_rectangle(cr, t.x - size / 8, t.y - size / 5, extents.x_advance + size / 4, size);
+      cairo_fill(cr);
+      cairo_set_source_rgb(cr, MARK_RGB[0], MARK_RGB[1], MARK_RGB[2]);
+    } else {
+      cairo_set_source_rgb(cr, 0, 0, 0);
+    }
+    cairo_move_to(cr, t.x, t.y);
+    cairo_show_text(cr, t.text.c_str());
+    cairo_restore(cr);
+  }
+}
+
 // Draws the record with cairo; the texts too when with_text (cairo's SVG would make them glyph outlines).
 void draw_record(cairo_t *cr, const PageRecord &page, bool with_text) {
+  // A white page: a viewer's own background (dark in some) would show through a transparent one.
+  cairo_set_source_rgb(cr, 1, 1, 1);
+  cairo_paint(cr);
   // PostScript's units with y up, as the record holds them.
   cairo_translate(cr, 0, PAGE_HEIGHT);
   cairo_scale(cr, 1, -1);
   // A bevel fills just the notch that two square-ended segments of the PostScript page leave.
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_BEVEL);
-  for (const PageRecord::Text &t : page.texts) {
-    if (!with_text) break;
-    cairo_save(cr);
-    cairo_rotate(cr, -M_PI / 2);
-    cairo_select_font_face(cr, t.title ? TITLE_FONT : LIST_FONT, CAIRO_FONT_SLANT_NORMAL,
-                           t.title ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-    const double size = t.title ? 16 : 9;
-    cairo_matrix_t upright;
-    cairo_matrix_init_scale(&upright, size, -size);  // y runs up here, glyphs are drawn with y down
-    cairo_set_font_matrix(cr, &upright);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    cairo_move_to(cr, t.x, t.y);
-    cairo_show_text(cr, t.text.c_str());
-    cairo_restore(cr);
-  }
+  if (with_text) draw_texts(cr, page, false);
   for (const PageRecord::Step &step : page.steps) {
     switch (step.kind) {
       case PageRecord::Step::LINES: {
@@ -270,6 +314,7 @@ void draw_record(cairo_t *cr, const PageRecord &page, bool with_text) {
         break;
     }
   }
+  if (with_text) draw_texts(cr, page, true);
 }
 
 cairo_status_t to_string(void *closure, const unsigned char *data, unsigned int length) {
@@ -333,12 +378,15 @@ void make_pdf_and_svg(const PageRecord &page, MadeFile *pdf, MadeFile *svg) {
   bytes.resize(bytes.size() - end.size());
   char element[512];
   for (const PageRecord::Text &t : page.texts) {
+    const bool title = t.style == PageRecord::Text::TITLE, mark = t.style == PageRecord::Text::MARK;
+    const double size = title ? 16 : mark ? page.mark_size : 9;
     // The turned page's (x, y) is the paper's (y, -x) from the lower left, down the page from the top.
     std::snprintf(element, sizeof element,
-                  "<text transform=\"translate(%.3f %.3f) rotate(90)\" font-family=\"%s\" font-size=\"%d\"%s "
+                  "<text transform=\"translate(%.3f %.3f) rotate(90)\" font-family=\"%s\" font-size=\"%g\"%s%s "
                   "xml:space=\"preserve\">",
-                  t.y, PAGE_HEIGHT + t.x, t.title ? SVG_TITLE_FONTS : SVG_LIST_FONTS, t.title ? 16 : 9,
-                  t.title ? " font-weight=\"bold\"" : "");
+                  t.y, PAGE_HEIGHT + t.x, title ? SVG_TITLE_FONTS : SVG_LIST_FONTS, size,
+                  title || mark ? " font-weight=\"bold\"" : "",
+                  mark ? " fill=\"rgb(0%,45%,10%)\" stroke=\"white\" stroke-width=\"2\" paint-order=\"stroke\"" : "");
     bytes += element + escaped(t.text) + "</text>\n";
   }
   bytes += end;

@@ -16,7 +16,9 @@ struct PageRecord {
   struct Text {
     double x, y;  // in the page turned a quarter turn, as the page gives it
     std::string text;
-    bool title;   // the 16-point bold title, else a 9-point monospace line
+    // The 16-point bold title, a 9-point monospace line (the heading, the list), or a peak's number
+    // (drawn over the map, in the size of the screen's text).
+    enum Style { TITLE, LINE, MARK } style;
   };
   struct Disc {
     double x, y, radius;
@@ -30,6 +32,7 @@ struct PageRecord {
     size_t first, count; // LINES: lines[first .. first + count); DISCS: discs[first .. first + count)
   };
   std::vector<Text> texts;
+  double mark_size = 0;  // points of a peak's number
   std::vector<Step> steps;
   std::vector<Polyline> lines;  // their points in xy, x and y in turn
   std::vector<double> xy;

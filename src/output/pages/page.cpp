@@ -3,11 +3,16 @@
 #include "output/pages/page.h"
 #include <algorithm>          // for std::max
 #include <cstdio>             // for snprintf, sscanf
+#include <cstring>            // for strrchr
+#include <ctime>              // for time, localtime_r, strftime
 #include "core/geometry.h"    // for lattice_to_screen
 #include "core/state.h"       // for refl, nof_refl, nof_refl_unique, axes, scale_Fs, contours, SCALE_PS, SHADED, ...
 #include "display/contour.h"  // for cell_frame, tile_to_screen, walk_contours, ContourSink
+#include "display/figures_line.h"  // for format_figures
 #include "display/gl/gl.h"    // for the COLOUR_ indices
 #include "display/lattice.h"  // for circle_color
+#include "display/peaks/peak_marks.h"  // for map_places, MARKED_PEAKS
+#include "display/status.h"   // for status_line
 
 namespace {
 
@@ -84,10 +89,39 @@ struct PageContours : ContourSink {
   void points(const float *, int) override {}
 };
 
+// The marks of the highest peaks where the map shows them, as the screen has them.
+void draw_peaks(PageCanvas &canvas) {
+  for (int k = 0; k < nof_peaks && k < MARKED_PEAKS; ++k) {
+    float xy[4][2];
+    const int n = map_places(peaks[k].x, peaks[k].y, xy);
+    char number[8];
+    std::snprintf(number, sizeof number, "%d", k + 1);
+    for (int i = 0; i < n; ++i) canvas.peak(xy[i][0], xy[i][1], 4.0 * text_scale, number);
+  }
+}
+
 }  // namespace
+
+void page_heading(char *buf, int size) {
+  const char *slash = std::strrchr(data_file, '/');
+  const char *name = slash ? slash + 1 : data_file;
+  char date[32] = "";
+  const std::time_t now = std::time(nullptr);
+  std::tm local;
+  if (localtime_r(&now, &local)) std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
+  HeaderLine status;
+  status_line(&status);
+  char figures[160];
+  format_figures(figures, sizeof figures);
+  std::snprintf(buf, static_cast<size_t>(size), "%s   %s   %s%s%s", name, date, status.count ? status.fields[0] : "",
+                *figures ? "   " : "", figures);
+}
 
 void draw_page(PageCanvas &canvas) {
   canvas.title(-780, 560, "Tavelin's machine.");
+  char heading[320];
+  page_heading(heading, sizeof heading);
+  canvas.heading(-620, 560, heading);
   draw_signed_list(canvas);
   canvas.turn_back();
   draw_axes(canvas);
@@ -96,6 +130,7 @@ void draw_page(PageCanvas &canvas) {
   draw_frame(canvas);
   PageContours sink(canvas);
   walk_contours(sink);
+  if (PEAKS_MARKED) draw_peaks(canvas);
   canvas.finish();
 }
 

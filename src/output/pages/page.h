@@ -15,6 +15,9 @@ struct PageCanvas {
   virtual ~PageCanvas() = default;
   // The title, in 16-point bold.
   virtual void title(double x, double y, const char *text) = 0;
+  // The line beside the title that names the data file, the date, the map and its figures (the
+  // PostScript page has none).
+  virtual void heading(double x, double y, const char *text) = 0;
   // A line of the signed-reflection list, in 9-point monospace; the last line says there are more.
   virtual void list_entry(double x, double y, const char *text) = 0;
   virtual void list_more(double x, double y, const char *text) = 0;
@@ -28,12 +31,18 @@ struct PageCanvas {
   virtual void disc(double sx, double sy, double r, int index) = 0;
   // The shaded map under the contours (the PostScript page has none).
   virtual void shading() = 0;
+  // A peak's mark, as on the screen: a cross with arms of arm pixels at (sx, sy) and its number beside it
+  // (the PostScript page has none).
+  virtual void peak(double sx, double sy, double arm, const char *number) = 0;
   virtual void finish() = 0;
 };
 
-// Draws the page of the current state: title, signed-reflection list, lattice axes and discs, then
-// the map's shading (when on), cell frame and contours.
+// Draws the page of the current state: title and heading, signed-reflection list, lattice axes and discs,
+// then the map's shading (when on), cell frame, contours and the peaks' marks (when on).
 void draw_page(PageCanvas &canvas);
+
+// The heading of the page: the data file's name, the date and time, the map's kind and its figures.
+void page_heading(char *buf, int size);
 
 // Page point, in PostScript units from the lower left, of the screen point (sx, sy): the screen turned
 // a quarter turn, 30 units of margin.

@@ -6,6 +6,8 @@
 #include <cstdio>              // for popen, pclose, fgets, sscanf, std::remove
 #include <cmath>               // for std::fabs, std::sqrt
 #include <cstdlib>             // for std::abs
+#include <cstring>             // for strcpy
+#include <ctime>               // for time, localtime_r, strftime
 #include <filesystem>          // for std::filesystem::file_size
 #include <map>                 // for std::map
 #include <string>              // for std::string
@@ -13,8 +15,11 @@
 #include <vector>              // for std::vector
 #include <algorithm>           // for std::max, std::min
 #include "core/geometry.h"     // for lattice_to_screen
-#include "core/state.h"        // for refl, nof_refl, nof_refl_unique, grid_x, contours, scale_Fs, SCALE_PS, SHADED
+#include "core/state.h"        // for refl, nof_refl, nof_refl_unique, grid_x, contours, scale_Fs, SCALE_PS, SHADED, ...
 #include "display/contour.h"   // for walk_contours, ContourSink
+#include "display/figures_line.h"  // for format_figures
+#include "display/peaks/peak_marks.h"  // for map_places, MARKED_PEAKS
+#include "fourier/peaks/peaks.h"  // for find_map_peaks
 #include "output/output.h"     // for write_out
 #include "output/pages/page.h" // for page_point
 #include "output/output_fixture.h"  // for OutputTest, render, read_rgb_png
@@ -125,6 +130,11 @@ TEST_F(OutputTest, PdfDrawsAsThePostScriptPage) {
   };
   std::vector<char> tiny_disc(static_cast<size_t>(a.width) * a.height, 0);
   const double dots = 150 / 72.0;
+  // The heading beside the title is the PDF's own: its line (page x 555 to 572, the text running from
+  // page y 620 down) is left out too.
+  for (int y = a.height - static_cast<int>(625 * dots); y < a.height; ++y)
+    for (int x = static_cast<int>(555 * dots); x <= static_cast<int>(572 * dots); ++x)
+      tiny_disc[static_cast<size_t>(y) * a.width + x] = 1;
   for (int i = 0; i < nof_refl; ++i) {
     const double radius = refl[i].rel_F * scale_Fs * SCALE_PS * dots;  // the disc's, twice the ring's
     if (radius >= 1.5) continue;
@@ -205,11 +215,12 @@ TEST_F(OutputTest, SvgHoldsOnePolylinePerContourPieceAndItsTextAsText) {
     texts.push_back(element.substr(element.find('>') + 1, element.size() - element.find('>') - 1 - 7));
   // All 134 reflections of p2_g64 are signed: the list stops at 100 and says there are more.
   ASSERT_EQ(nof_refl_unique, 134);
-  ASSERT_EQ(texts.size(), 102u);
+  ASSERT_EQ(texts.size(), 103u);
   EXPECT_EQ(texts[0], "Tavelin\u2019s machine.");  // the apostrophe as the PostScript font shows it
+  EXPECT_NE(texts[1].find("Fourier map"), std::string::npos) << texts[1];  // the heading
   const Reflection &first = refl[0];
-  EXPECT_EQ(texts[1], list_entry(int(first.h), int(first.k), first.F >= 0 ? 1 : -1));
-  EXPECT_EQ(texts[101], "More.");
+  EXPECT_EQ(texts[2], list_entry(int(first.h), int(first.k), first.F >= 0 ? 1 : -1));
+  EXPECT_EQ(texts[102], "More.");
 }
 
 // The Patterson map of the grid-1024 benchmark set: its PostScript page is tens of megabytes of single
@@ -269,4 +280,103 @@ TEST_F(OutputTest, ShadingShowsOnThePdfAndSvgPagesAndLeavesThePostScript) {
   hues("tavelin_2.pdf", &orange, &blue);
   EXPECT_GT(orange, 2000);
   EXPECT_GT(blue, 2000);
+}
+
+// The PDF and SVG pages (not the PostScript one) name, in a line beside the title, the data file (its
+// name without the folder), the date and time they were made, the map's kind and the figures that the
+// map panel's header shows.
+TEST_F(OutputTest, PagesNameTheirDataFileDateMapAndFigures) {
+  compute_real_map("p2_g64", true);
+  std::strcpy(data_file, "/some/folder/p2_g64.in");
+  const auto today = [] {
+    char date[32];
+    const std::time_t now = std::time(nullptr);
+    std::tm local;
+    localtime_r(&now, &local);
+    std::strftime(date, sizeof date, "%Y-%m-%d %H:%M", &local);
+    return std::string(date);
+  };
+  const std::string before = today();
+  write_out();
+  const std::string after = today();
+  char figures[160];
+  format_figures(figures, sizeof figures);
+  free_real_map();
+  ASSERT_NE(std::string(figures), "");
+
+  std::vector<std::string> texts;
+  for (const std::string &element : elements(read_file(dir_ + "/tavelin_1.svg"), "<text ", "</text>"))
+    texts.push_back(element.substr(element.find('>') + 1, element.size() - element.find('>') - 1 - 7));
+  ASSERT_GE(texts.size(), 2u);
+  const std::string tail = "   Fourier map   " + std::string(figures);
+  EXPECT_TRUE(texts[1] == "p2_g64.in   " + before + tail || texts[1] == "p2_g64.in   " + after + tail) << texts[1];
+
+  const auto pdf = run_command("gs -q -dSAFER -dBATCH -dNOPAUSE -sDEVICE=txtwrite -sOutputFile=- '" + dir_ +
+                               "/tavelin_1.pdf'");
+  ASSERT_EQ(pdf.first, 0) << pdf.second;
+  EXPECT_NE(pdf.second.find("p2_g64.in"), std::string::npos) << pdf.second;
+  EXPECT_NE(pdf.second.find("Fourier map"), std::string::npos) << pdf.second;
+  EXPECT_EQ(read_file(dir_ + "/tavelin.ps_1").find("p2_g64.in"), std::string::npos);
+}
+
+// The SVG's page is white (a transparent one shows a dark viewer's background, and the black text on it
+// vanishes): its first drawing covers the whole A4 page in white.
+TEST_F(OutputTest, SvgPageIsWhite) {
+  set_p2({{3, -2, 123.4567f, 4.5f, -1}});
+  write_out();
+  const std::string svg = read_file(dir_ + "/tavelin_1.svg");
+  const size_t first = svg.find("<rect"), drawing = svg.find("<path");
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_LT(first, drawing);
+  const std::string rect = svg.substr(first, svg.find('>', first) - first);
+  EXPECT_EQ(attribute(rect, "x"), "0");
+  EXPECT_EQ(attribute(rect, "y"), "0");
+  EXPECT_EQ(attribute(rect, "width"), "595");
+  EXPECT_EQ(attribute(rect, "height"), "842");
+  EXPECT_NE(attribute(rect, "style").find("fill:rgb(100%,100%,100%)"), std::string::npos) << rect;
+}
+
+// A's marks of the highest peaks come onto the PDF and SVG pages while the screen shows them: a number
+// for every place where the screen marks a peak, and dark green crosses that Ghostscript draws from the
+// PDF. The PostScript page stays as it was, byte for byte.
+TEST_F(OutputTest, PeakMarksShowOnThePagesWhileOnTheScreen) {
+  compute_real_map("p2_g64", true);
+  find_map_peaks();
+  ASSERT_GE(nof_peaks, 2);
+  write_out();
+  PEAKS_MARKED = 1;
+  write_out();
+  PEAKS_MARKED = 0;
+  std::map<std::string, int> places;  // number -> places the screen marks it at
+  for (int k = 0; k < MARKED_PEAKS && k < nof_peaks; ++k) {
+    float xy[4][2];
+    places[std::to_string(k + 1)] = map_places(peaks[k].x, peaks[k].y, xy);
+  }
+  free_real_map();
+  EXPECT_TRUE(read_file(dir_ + "/tavelin.ps_1") == read_file(dir_ + "/tavelin.ps_2"));
+
+  const auto marks = [&](const std::string &svg) {
+    std::map<std::string, int> found;
+    for (const std::string &element : elements(read_file(dir_ + "/" + svg), "<text ", "</text>"))
+      if (!attribute(element, "fill").empty())
+        ++found[element.substr(element.find('>') + 1, element.size() - element.find('>') - 1 - 7)];
+    return found;
+  };
+  EXPECT_TRUE(marks("tavelin_1.svg").empty());
+  EXPECT_EQ(marks("tavelin_2.svg"), places);
+
+  const auto green = [&](const std::string &pdf) {
+    const Rendering r = render(dir_ + "/" + pdf);
+    EXPECT_EQ(r.status, 0) << r.messages;
+    const RgbImage image = read_rgb_png(r.png);
+    long n = 0;
+    for (int y = 0; y < image.height; ++y)
+      for (int x = 0; x < image.width; ++x) {
+        const unsigned char *p = image.at(x, y);
+        n += p[1] > p[0] + 50 && p[1] > p[2] + 40;
+      }
+    return n;
+  };
+  EXPECT_EQ(green("tavelin_1.pdf"), 0);
+  EXPECT_GT(green("tavelin_2.pdf"), 100);
 }
