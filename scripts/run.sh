@@ -8,7 +8,7 @@ cd "$top"
 bash scripts/install-deps.sh run
 # The program alone: the tests and benchmarks need the packages of the test set.
 cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_TESTS=OFF -DTAVELIN_BENCH=OFF > /dev/null
-cmake --build build/release -j"$(nproc)" --target tavelin
+cmake --build build/release -j"$(nproc)" --target tavelin tavelin-serve
 
 if [ $# -gt 0 ]; then
   args=("$@")
