@@ -47,67 +47,119 @@ bool map_frame(const std::string &record) {
   return x + w > static_cast<uint32_t>(MAP_LEFT);
 }
 
+// One session on its own loop: records are read all the time; a click is made once the picture has been
+// quiet for a while, and answered by the next record that reaches the map panel.
+class Session {
+ public:
+  Session(unsigned short port, const std::string &token, int clicks, int x, int y, Results *results)
+      : ws_(ioc_), timer_(ioc_), clicks_(clicks), at_(" " + std::to_string(x) + " " + std::to_string(y)), results_(results) {
+    beast::get_lowest_layer(ws_).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
+    ws_.handshake("127.0.0.1", "/ws?file=data.in&w=1280&h=1024&token=" + token);
+    ws_.text(true);
+  }
+
+  void run() {
+    read();
+    ioc_.run();
+  }
+
+ private:
+  enum class State { First, Settling, Waiting, Done };
+  static constexpr auto QUIET = std::chrono::milliseconds(300);
+  static constexpr auto TIMEOUT = std::chrono::seconds(60);
+
+  void read() {
+    ws_.async_read(buffer_, [this](beast::error_code ec, size_t) {
+      if (ec) {
+        finish(state_ != State::Done);
+        return;
+      }
+      const bool map = ws_.got_binary() && map_frame(beast::buffers_to_string(buffer_.data()));
+      buffer_.clear();
+      last_ = Clock::now();
+      if (map && (state_ == State::First || state_ == State::Waiting)) {
+        if (state_ == State::Waiting) {
+          std::lock_guard<std::mutex> hold(results_->lock);
+          results_->ms.push_back(std::chrono::duration<double, std::milli>(last_ - clicked_).count());
+        }
+        state_ = State::Settling;
+        settle();
+      }
+      read();
+    });
+  }
+
+  void settle() {
+    timer_.expires_at(last_ + QUIET);
+    timer_.async_wait([this](beast::error_code ec) {
+      if (ec || state_ != State::Settling) return;
+      if (Clock::now() - last_ < QUIET) {
+        settle();
+        return;
+      }
+      if (done_ == clicks_) {
+        state_ = State::Done;
+        ws_.async_close(websocket::close_code::normal, [this](beast::error_code) { finish(false); });
+        return;
+      }
+      click();
+    });
+  }
+
+  // Right, then left: the reflection's sign changes every time, and so does the map.
+  void click() {
+    const std::string button = done_++ % 2 ? "101" : "103";
+    lines_[0] = "d " + button + at_;
+    lines_[1] = "u " + button + at_;
+    state_ = State::Waiting;
+    clicked_ = Clock::now();
+    ws_.async_write(asio::buffer(lines_[0]), [this](beast::error_code ec, size_t) {
+      if (ec) return finish(true);
+      ws_.async_write(asio::buffer(lines_[1]), [this](beast::error_code e, size_t) {
+        if (e) finish(true);
+      });
+    });
+    timer_.expires_after(TIMEOUT);
+    timer_.async_wait([this](beast::error_code ec) {
+      if (!ec && state_ == State::Waiting) finish(true);
+    });
+  }
+
+  void finish(bool failed) {
+    if (finished_) return;
+    finished_ = true;
+    if (failed) {
+      std::lock_guard<std::mutex> hold(results_->lock);
+      results_->unanswered += clicks_ - (done_ - (state_ == State::Waiting ? 1 : 0));
+      ++results_->failed_sessions;
+    }
+    state_ = State::Done;
+    timer_.cancel();
+    beast::error_code ec;
+    beast::get_lowest_layer(ws_).socket().close(ec);
+  }
+
+  asio::io_context ioc_;
+  websocket::stream<beast::tcp_stream> ws_;
+  asio::steady_timer timer_;
+  beast::flat_buffer buffer_;
+  int clicks_, done_ = 0;
+  std::string at_;
+  std::string lines_[2];
+  Results *results_;
+  State state_ = State::First;
+  bool finished_ = false;
+  Clock::time_point last_ = Clock::now(), clicked_;
+};
+
 void one_session(unsigned short port, const std::string &token, int clicks, int x, int y, Results *results) {
   try {
-    asio::io_context ioc;
-    websocket::stream<beast::tcp_stream> ws(ioc);
-    beast::get_lowest_layer(ws).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-    ws.handshake("127.0.0.1", "/ws?file=data.in&w=1280&h=1024&token=" + token);
-    beast::flat_buffer buffer;
-    auto next = [&](int seconds, bool *binary) {
-      beast::get_lowest_layer(ws).expires_after(std::chrono::seconds(seconds));
-      buffer.clear();
-      ws.read(buffer);
-      *binary = ws.got_binary();
-      return beast::buffers_to_string(buffer.data());
-    };
-    bool binary = false;
-    // The first whole picture, with its map.
-    while (!map_frame(next(120, &binary))) {
-    }
-    // Settled: nothing more for a moment.
-    auto quiet = [&]() {
-      for (;;) {
-        beast::get_lowest_layer(ws).expires_after(std::chrono::milliseconds(300));
-        beast::error_code ec;
-        buffer.clear();
-        ws.read(buffer, ec);
-        if (ec == beast::error::timeout) return;
-        if (ec) throw beast::system_error(ec);
-      }
-    };
-    quiet();
-    for (int i = 0; i < clicks; ++i) {
-      const std::string button = i % 2 ? "101" : "103";  // right, then left: the sign changes every time
-      const std::string at = " " + std::to_string(x) + " " + std::to_string(y);
-      const auto start = Clock::now();
-      ws.text(true);
-      ws.write(asio::buffer("d " + button + at));
-      ws.write(asio::buffer("u " + button + at));
-      bool answered = false;
-      try {
-        for (;;) {
-          const std::string m = next(60, &binary);
-          if (binary && map_frame(m)) break;
-        }
-        answered = true;
-      } catch (const std::exception &) {
-      }
-      const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-      {
-        std::lock_guard<std::mutex> hold(results->lock);
-        if (answered)
-          results->ms.push_back(ms);
-        else
-          ++results->unanswered;
-      }
-      if (!answered) return;
-      quiet();
-    }
-    ws.close(websocket::close_code::normal);
+    Session session(port, token, clicks, x, y, results);
+    session.run();
   } catch (const std::exception &e) {
     std::lock_guard<std::mutex> hold(results->lock);
     ++results->failed_sessions;
+    results->unanswered += clicks;
     std::fprintf(stderr, "A session failed: %s\n", e.what());
   }
 }

@@ -48,6 +48,8 @@ TEST(PageEvents, AnythingElseIsRefused) {
       "d 0 370 5",         // no device
       "x 103 370 5",       // unknown kind
       "d 103 37a 5",       // not a number
+      "d 103 0370 5",      // a leading zero
+      "d 0103 370 5",      // in the device too
       "d 103 370 5\n",     // the newline is not part of a line
       "d\0 103 370 5",     // NUL
   };

@@ -18,9 +18,11 @@ bool known_device(int device) {
   return false;
 }
 
-// A plain decimal number of at most 5 digits at text[*at], ending at a space or the end; *at moves past it.
+// A plain decimal number of at most 5 digits at text[*at] (no leading zero: one way to write each value),
+// ending at a space or the end; *at moves past it.
 bool number(std::string_view text, size_t *at, int *value) {
   size_t i = *at;
+  if (i + 1 < text.size() && text[i] == '0' && text[i + 1] >= '0' && text[i + 1] <= '9') return false;
   int v = 0;
   while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - *at < 5) v = v * 10 + (text[i++] - '0');
   if (i == *at || (i < text.size() && text[i] != ' ')) return false;

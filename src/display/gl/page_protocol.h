@@ -18,8 +18,8 @@ constexpr size_t PAGE_EVENT_MAX = 31;
 // Largest window coordinate an event may carry.
 constexpr int PAGE_MAX_COORDINATE = 8191;
 
-// Reads one event line ("d DEVICE X Y", "u DEVICE X Y" or "m X Y", single spaces, plain decimal numbers,
-// no newline): false for anything else, a device the window does not have among them.
+// Reads one event line ("d DEVICE X Y", "u DEVICE X Y" or "m X Y", single spaces, plain decimal numbers
+// without leading zeros, no newline): false for anything else, a device the window does not have among them.
 bool decode_page_event(std::string_view text, PageEvent *event);
 // The line of an event, newline included.
 std::string encode_page_event(const PageEvent &event);
