@@ -7,6 +7,7 @@
 #include <cerrno>          // for errno
 #include <cstring>         // for std::strlen, std::strncmp
 #include "core/files.h"    // for error_text
+#include "core/sanitizers.h"  // for TAVELIN_ASAN
 
 extern char **environ;
 
@@ -76,7 +77,11 @@ bool start_program(const std::string &program, const std::vector<std::string> &a
       _exit(127);
     close_range(5, ~0u, 0);
     limit(RLIMIT_CPU, static_cast<rlim_t>(limits.cpu_seconds));
+#ifndef TAVELIN_ASAN
+    // AddressSanitizer's shadow takes terabytes of address space: the program built with it (as this one
+    // is) would not start under the limit.
     limit(RLIMIT_AS, limits.memory_bytes);
+#endif
     limit(RLIMIT_FSIZE, limits.file_bytes);
     limit(RLIMIT_CORE, 0);
     execve(program_copy.c_str(), argv.data(), envp.data());

@@ -1,5 +1,6 @@
 // The workbench in a real browser: headless Chromium opens the start page and a session, clicks the
-// strongest reflection and sees the map change, stores with F1, and downloads the PostScript of PS.
+// strongest reflection and sees the map change, stores with F1, takes the sign away with Shift+click,
+// and downloads the PostScript of PS.
 #include <gtest/gtest.h>
 #include <cstdlib>                         // for std::getenv
 #include <filesystem>                      // for copy_file, exists
@@ -67,6 +68,12 @@ TEST(Browser, ASessionInHeadlessChromium) {
   browser.key("F1", 112);
   EXPECT_TRUE(browser.wait_true("document.getElementById('outputs').textContent.includes('p2_g64.in.keys')"))
       << browser.evaluate("document.getElementById('outputs').textContent");
+
+  // Shift+click is a middle click, which takes the sign away: the map is the first one again.
+  const std::string signed_map = browser.evaluate(MAP_PIXEL_SUM);
+  browser.click(x, 1023 - y, "left", 8);
+  EXPECT_TRUE(browser.wait_true("String(" + std::string(MAP_PIXEL_SUM) + ") === '" + before + "'"))
+      << "the map did not come back after a Shift+click (signed: " << signed_map << ", first: " << before << ")";
 
   // PS in the control bar, then the download of its PostScript.
   browser.click(370, 1023 - 5);
