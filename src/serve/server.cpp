@@ -502,7 +502,11 @@ void Connection::download(const std::shared_ptr<PageSession> &session, const std
     return;
   }
   response.set(http::field::content_type, "application/octet-stream");
-  response.set(http::field::content_disposition, "attachment; filename=\"" + name + "\"");
+  // The name as the header may carry it: the program's own names pass unchanged.
+  std::string plain = name;
+  for (char &c : plain)
+    if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '_')) c = '_';
+  response.set(http::field::content_disposition, "attachment; filename=\"" + plain + "\"");
   response.set(http::field::cache_control, "no-store");
   response.prepare_payload();
   auto shared = std::make_shared<http::response<http::file_body>>(std::move(response));
@@ -728,6 +732,7 @@ void PageSession::tick() {
 }
 
 void PageSession::end() {
+  const auto keep = shared_from_this();  // the map's hold on this session goes below
   if (registered_) {
     registered_ = false;
     server_.sessions_.erase(id_);
