@@ -592,7 +592,8 @@ void PageSession::send(std::string message, bool binary) {
 void PageSession::write_next() {
   if (queue_.empty()) return;
   writing_ = true;
-  auto [message, binary] = queue_.front();
+  const std::shared_ptr<std::string> message = queue_.front().first;
+  const bool binary = queue_.front().second;
   if (!binary && message->empty()) {
     ws_.async_close(websocket::close_code::normal, [self = shared_from_this()](beast::error_code) { self->end(); });
     return;
