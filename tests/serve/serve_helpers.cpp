@@ -4,6 +4,8 @@
 #include <sys/wait.h>                 // for waitpid, WNOHANG
 #include <unistd.h>                   // for fork, pipe, dup2, execve, read, close
 #include <boost/beast/http.hpp>       // for http::request, response, read, write
+#include <gtest/gtest.h>              // for ADD_FAILURE
+#include <algorithm>                  // for std::copy_n
 #include <chrono>                     // for std::chrono::seconds
 #include <cstdlib>                    // for setenv
 #include <filesystem>                 // for std::filesystem::read_symlink, directory_iterator
@@ -116,7 +118,30 @@ bool PageClient::read(std::string *message, bool *binary, int seconds) {
   }
   *message = beast::buffers_to_string(buffer.data());
   *binary = ws_.got_binary();
+  if (*binary) paint(*message);
   return true;
+}
+
+// A frame record's rectangle put into the picture (the header read here on its own, little-endian).
+void PageClient::paint(const std::string &record) {
+  if (record.size() < 28 || record[0] != 'F') return;
+  uint32_t f[7];
+  for (int i = 0; i < 7; ++i) {
+    f[i] = 0;
+    for (int b = 3; b >= 0; --b) f[i] = f[i] << 8 | static_cast<unsigned char>(record[4 * i + b]);
+  }
+  const uint32_t w = f[1], h = f[2], x = f[3], top = f[4], rw = f[5], rh = f[6];
+  if (static_cast<int>(w) != width || static_cast<int>(h) != height) {
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    picture.assign(static_cast<size_t>(w) * h, 0);
+  }
+  if (record.size() != 28 + static_cast<size_t>(rw) * rh || x + rw > w || top + rh > h) {
+    ADD_FAILURE() << "a frame record that does not fit its window";
+    return;
+  }
+  for (uint32_t r = 0; r < rh; ++r)
+    std::copy_n(record.data() + 28 + static_cast<size_t>(r) * rw, rw, picture.begin() + static_cast<long>((top + r) * w + x));
 }
 
 std::string PageClient::next_note(int seconds) {

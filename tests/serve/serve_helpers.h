@@ -55,9 +55,13 @@ class PageClient {
   void close();
   std::vector<std::string> notes;  // every note read so far
   int records = 0;
+  // The window as the records so far paint it: colour indices, top row first (empty before the first frame).
+  int width = 0, height = 0;
+  std::vector<unsigned char> picture;
 
  private:
   bool read(std::string *message, bool *binary, int seconds);
+  void paint(const std::string &record);
   boost::asio::io_context ioc_;
   boost::beast::websocket::stream<boost::beast::tcp_stream> ws_;
   bool ok_ = false;

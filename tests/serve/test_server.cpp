@@ -114,6 +114,38 @@ TEST(Serve, ASessionDrawsTakesClicksAndOffersItsFiles) {
   EXPECT_EQ(http_request(s.port(), "GET", with_token(s, "/files/" + id + "/tavelin.ps_1")).status, 404);
 }
 
+TEST(Serve, TheChangedRectanglesAddUpToTheWindow) {
+  Served s(data_folder());
+  std::string id;
+  auto page = open_session(s, "file=p2_g64.in&w=1000&h=700", &id);
+  ASSERT_FALSE(id.empty());
+  // A sign (the map drawn again), then W: the program's own picture of its window.
+  page->send("d 103 200 200");
+  page->send("u 103 200 200");
+  page->send("d 16 0 0");
+  page->send("u 16 0 0");
+  ASSERT_NE(page->wait_note("window_1.png"), "");
+  const HttpAnswer png = http_request(s.port(), "GET", with_token(s, "/files/" + id + "/window_1.png"));
+  ASSERT_EQ(png.status, 200);
+  const std::string path = make_temp_dir("window") + "/window_1.png";
+  write_file(path, png.body);
+  const Snapshot window = read_snapshot(path);
+  ASSERT_EQ(window.width, 1000);
+  ASSERT_EQ(window.height, 700);
+  ASSERT_EQ(page->width, 1000);
+  ASSERT_EQ(page->height, 700);
+  // The map panel (right of the left column, whose message area W itself writes to afterwards, and below
+  // the header band, whose figures may come after) is the same.
+  int differ = 0, lo = 9999, hi = -1, left = 9999, right = -1;
+  for (int row = 70; row < 700; ++row)
+    for (int x = 470; x < 1000; ++x)
+      if (window.index[static_cast<size_t>(row) * 1000 + x] != page->picture[static_cast<size_t>(row) * 1000 + x]) {
+        ++differ;
+        lo = std::min(lo, row), hi = std::max(hi, row), left = std::min(left, x), right = std::max(right, x);
+      }
+  EXPECT_EQ(differ, 0) << "rows " << lo << ".." << hi << ", columns " << left << ".." << right;
+}
+
 TEST(Serve, MalformedMessagesAndFloodsLeaveTheSessionWorking) {
   Served s(data_folder());
   std::string id;
