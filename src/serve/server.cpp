@@ -127,9 +127,9 @@ class Server {
 // One WebSocket page and its program.
 class PageSession : public std::enable_shared_from_this<PageSession> {
  public:
-  PageSession(Server &server, tcp::socket socket, std::string client)
-      : server_(server), ws_(std::move(socket)), client_(std::move(client)), events_(server.ioc_), frames_(server.ioc_),
-        output_(server.ioc_), timer_(server.ioc_) {}
+  PageSession(Server &server, tcp::socket socket)
+      : server_(server), ws_(std::move(socket)), events_(server.ioc_), frames_(server.ioc_), output_(server.ioc_),
+        timer_(server.ioc_) {}
 
   void accept(http::request<http::string_body> request, std::string input_folder, std::string input_name,
               std::string upload_id, int width, int height);
@@ -159,7 +159,6 @@ class PageSession : public std::enable_shared_from_this<PageSession> {
 
   Server &server_;
   websocket::stream<beast::tcp_stream> ws_;
-  std::string client_;
   std::string input_folder_, input_name_, upload_id_;
   int width_ = 1280, height_ = 1024;
   std::vector<FolderEntry> inputs_;
@@ -474,7 +473,7 @@ void Connection::handle(http::request<http::string_body> &request) {
     width = width < 800 ? 800 : width > 3840 ? 3840 : width;
     height = height < 600 ? 600 : height > 2400 ? 2400 : height;
     stream_.expires_never();
-    auto session = std::make_shared<PageSession>(server_, stream_.release_socket(), client_);
+    auto session = std::make_shared<PageSession>(server_, stream_.release_socket());
     session->accept(std::move(request), input_folder, input_name, upload, static_cast<int>(width), static_cast<int>(height));
   } else if (path.rfind("/files/", 0) == 0) {
     const size_t slash = path.find('/', 7);

@@ -1,7 +1,8 @@
 // The workbench in a real browser: headless Chromium opens the start page and a session, clicks the
 // strongest reflection and sees the map change, stores with F1, takes the sign away with Shift+click,
 // and downloads the PostScript of PS.
-#include <gtest/gtest.h>
+#include <gtest/gtest.h>  // for TEST, EXPECT_EQ
+#include <unistd.h>                        // for usleep
 #include <cstdlib>                         // for std::getenv
 #include <filesystem>                      // for copy_file, exists
 #include <fstream>                         // for std::ofstream

@@ -1,5 +1,5 @@
 // Names from a client: query values, the listings they are checked against, the options of the server.
-#include <gtest/gtest.h>
+#include <gtest/gtest.h>  // for TEST, EXPECT_EQ
 #include <unistd.h>          // for symlink
 #include <filesystem>        // for create_directory
 #include "serve/folder.h"    // for list_folder, list_data_files, listed, percent_decode, query_value

@@ -1,5 +1,5 @@
 // The page's event lines and the picture records' headers: what is taken, what is refused.
-#include <gtest/gtest.h>
+#include <gtest/gtest.h>  // for TEST, EXPECT_EQ
 #include <cstring>                     // for std::memcpy
 #include "display/gl/gl.h"             // for the device codes
 #include "display/gl/page_protocol.h"  // for decode_page_event, decode_page_record

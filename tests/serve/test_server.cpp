@@ -1,11 +1,12 @@
 // The server from outside, over loopback: the token, names that try to leave the two folders, uploads,
 // the session's program and its files, malformed input and floods.
-#include <gtest/gtest.h>
-#include <unistd.h>                    // for symlink
+#include <gtest/gtest.h>  // for TEST, EXPECT_EQ
+#include <unistd.h>                    // for symlink, usleep
+#include <algorithm>                   // for std::min, std::max
 #include <boost/asio.hpp>              // for tcp::socket
 #include <filesystem>                  // for copy_file, exists, create_directory
 #include "serve/serve_helpers.h"       // for Served, http_request, PageClient, note_field
-#include "support/run.h"               // for make_temp_dir, data_path, write_file, read_file
+#include "support/run.h"               // for make_temp_dir, data_path, write_file, read_file, read_snapshot
 
 namespace {
 
