@@ -1,6 +1,6 @@
 // The workbench in a real browser: headless Chromium opens the start page and a session, clicks the
 // strongest reflection and sees the map change, stores with F1, takes the sign away with Shift+click,
-// and downloads the PostScript of PS.
+// downloads the PostScript of PS, and leaves with the page's Esc button.
 #include <gtest/gtest.h>  // for TEST, EXPECT_EQ
 #include <unistd.h>                        // for usleep
 #include <cstdlib>                         // for std::getenv
@@ -88,4 +88,9 @@ TEST(Browser, ASessionInHeadlessChromium) {
   for (int i = 0; i < 200 && !std::filesystem::exists(file); ++i) usleep(50000);
   ASSERT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(read_file(file).rfind("%!PS-Adobe", 0), 0u);
+
+  // The page's Esc button (the browser may keep the key itself) leaves the program, and the page says so.
+  browser.evaluate("document.getElementById('key-Esc').click()");
+  EXPECT_TRUE(browser.wait_true("document.getElementById('state').textContent.startsWith('The program has ended')"))
+      << browser.evaluate("document.getElementById('panel').innerText");
 }
