@@ -103,7 +103,7 @@ const LEFT = )" + std::to_string(LEFTMOUSE) + ", MIDDLE = " + std::to_string(MID
           ", SHIFT = " + std::to_string(LEFTSHIFTKEY) + R"(;
 const canvas = document.getElementById('window'), context = canvas.getContext('2d');
 const state = document.getElementById('state'), message = document.getElementById('message');
-let socket = null, colours = new Uint32Array(256), session = '', picture = null, running = false;
+let socket = null, colours = new Uint32Array(256), session = '', running = false, waiting = false;
 
 function send(line) { if (socket && socket.readyState === 1 && running) socket.send(line); }
 // Window pixels count from the lower left.
@@ -145,6 +145,7 @@ function showFiles(files) {
   }
 }
 function open() {
+  waiting = false;
   const w = Math.max(800, Math.min(3840, window.innerWidth)), h = Math.max(600, Math.min(2400, window.innerHeight));
   socket = new WebSocket((location.protocol === 'https:' ? 'wss://' : 'ws://') + location.host + '/ws?' + SOURCE +
                          '&w=' + w + '&h=' + h + '&token=' + TOKEN);
@@ -154,14 +155,18 @@ function open() {
     const note = JSON.parse(m.data);
     if (note.t === 'start') { session = note.id; running = true; state.textContent = 'Running ' + note.file + '.'; canvas.focus(); }
     else if (note.t === 'files') showFiles(note.files);
-    else if (note.t === 'wait') { state.textContent = 'All ' + note.most + ' sessions are in use: please wait, this page tries again in 10 seconds.'; setTimeout(open, 10000); }
+    else if (note.t === 'wait') { waiting = true; state.textContent = 'All ' + note.most + ' sessions are in use: please wait, this page tries again in 10 seconds.'; setTimeout(open, 10000); }
     else if (note.t === 'ended') {
       running = false;
       state.textContent = note.shown ? 'The program has ended; its last words:' : 'The program did not start:';
       message.textContent = note.text;
     } else if (note.t === 'error') message.textContent = note.text;
   };
-  socket.onclose = () => { if (running) state.textContent = 'The session has ended.'; running = false; };
+  socket.onclose = () => {
+    if (running) state.textContent = 'The session has ended.';
+    else if (!session && !waiting) state.textContent = 'No session: the file is no longer offered, or the server has stopped.';
+    running = false;
+  };
 }
 const downs = {};  // the device each mouse button pressed
 canvas.addEventListener('mousedown', (e) => {
