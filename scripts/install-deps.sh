@@ -13,12 +13,14 @@ run_packages=(
   libsdl2-dev libsdl2-ttf-dev xfonts-base
   libpng-dev
   libcairo2-dev fonts-urw-base35
+  libboost-dev
 )
 # Tests, benchmarks and fuzzers, on top of those.
 test_packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-apps imagemagick libxtst-dev libxdamage-dev
   ghostscript libxml2-utils
+  chromium
   clang libclang-rt-14-dev
   ccache
 )

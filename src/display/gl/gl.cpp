@@ -747,7 +747,7 @@ bool gl_in_window() { return started && face == Face::Window && window_opened; }
 
 bool gl_no_display() {
   if (headless_asked()) return false;
-  for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}) {
+  for (const char *name : {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "TAVELIN_PAGE"}) {
     const char *value = std::getenv(name);
     if (value && *value) return false;
   }

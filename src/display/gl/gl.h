@@ -1,5 +1,6 @@
-// The graphics layer: colour-index drawing into one framebuffer and polled input, in three faces
-// (an SDL2 window, a headless framebuffer driven by an input script, a recorder of drawing calls).
+// The graphics layer: colour-index drawing into one framebuffer and polled input, in four faces
+// (an SDL2 window, a browser page in the window's place, a headless framebuffer driven by an input
+// script, a recorder of drawing calls).
 #pragma once
 #include <cstdio>            // for FILE
 #include <initializer_list>  // for std::initializer_list
@@ -119,7 +120,8 @@ void gl_look();
 // looks at leave_asked() and leaves when they have stopped.
 void gl_glance();
 // True when the window face has no display to reach: neither DISPLAY nor WAYLAND_DISPLAY (nor a video
-// driver named in SDL_VIDEODRIVER) is set and the run is not headless.
+// driver named in SDL_VIDEODRIVER, nor a browser page's pipes in TAVELIN_PAGE) is set and the run is not
+// headless.
 bool gl_no_display();
 // True while the program draws into a window that a person sees (not headless, not a recorder).
 bool gl_in_window();

@@ -58,4 +58,12 @@ void window_poll(Devices *devices, int height, int wait_ms);
 long window_ticks();  // milliseconds since the video system started
 void window_close();
 
+// The page face (gl_page.cpp), which stands in for the SDL window when TAVELIN_PAGE names its pipes.
+bool page_face();
+void page_desktop_size(int *width, int *height);
+void page_create(int width, int height, int *got_width, int *got_height);
+void page_show(const unsigned char *framebuffer, int width, int height);
+void page_poll(Devices *devices, int height, int wait_ms);
+long page_ticks();
+
 }  // namespace gl_detail

@@ -1,4 +1,5 @@
-// The window face of the graphics layer: an SDL2 window that shows the framebuffer, and its input events.
+// The window face of the graphics layer: an SDL2 window that shows the framebuffer, and its input events
+// (or, when a browser page stands in for the window, the page face of gl_page.cpp in its place).
 #include <SDL.h>                     // for SDL_Init, SDL_CreateWindow, SDL_WaitEventTimeout, SDL_Event
 #include <cstdlib>                   // for std::getenv
 #include <cstring>                   // for std::memcpy
@@ -140,6 +141,7 @@ void handle(const SDL_Event &e, Devices *devices, int height) {
 }  // namespace
 
 bool window_video_init() {
+  if (page_face()) return true;
   if (video_state == 0) {
     // The click that gives the window the focus is a click like any other: without this SDL drops it,
     // and with no window manager (or a window opened under the pointer) that is the user's first press.
@@ -173,6 +175,7 @@ bool window_video_init() {
 }
 
 bool window_desktop_size(int *width, int *height) {
+  if (page_face()) return page_desktop_size(width, height), true;
   SDL_DisplayMode mode;
   if (!window_video_init() || SDL_GetDesktopDisplayMode(0, &mode) != 0) return false;
   *width = mode.w;
@@ -181,6 +184,7 @@ bool window_desktop_size(int *width, int *height) {
 }
 
 bool window_create(const char *title, int x, int y, int width, int height, int *got_width, int *got_height) {
+  if (page_face()) return page_create(width, height, got_width, got_height), true;
   if (!window_video_init()) return false;
   window = SDL_CreateWindow(title, x, y, width, height, SDL_WINDOW_BORDERLESS | SDL_WINDOW_RESIZABLE | SDL_WINDOW_SHOWN);
   if (!window) return false;
@@ -195,6 +199,7 @@ bool window_create(const char *title, int x, int y, int width, int height, int *
 }
 
 void window_origin(int height, long *x, long *y) {
+  if (page_face()) return void(*x = *y = 0);
   int left = 0, top = 0, desk_w = 0, desk_h = 0;
   SDL_GetWindowPosition(window, &left, &top);
   if (!window_desktop_size(&desk_w, &desk_h)) desk_h = top + height;
@@ -203,6 +208,7 @@ void window_origin(int height, long *x, long *y) {
 }
 
 void window_show(const unsigned char *framebuffer, int width, int height, bool whole) {
+  if (page_face()) return page_show(framebuffer, width, height);
   SDL_Surface *surface = SDL_GetWindowSurface(window);
   if (!surface) return;
   SDL_Surface *target = surface;
@@ -276,14 +282,16 @@ void window_show(const unsigned char *framebuffer, int width, int height, bool w
 }
 
 void window_poll(Devices *devices, int height, int wait_ms) {
+  if (page_face()) return page_poll(devices, height, wait_ms);
   SDL_Event e;
   if (wait_ms > 0 && SDL_WaitEventTimeout(&e, wait_ms)) handle(e, devices, height);
   while (SDL_PollEvent(&e)) handle(e, devices, height);
 }
 
-long window_ticks() { return static_cast<long>(SDL_GetTicks64()); }
+long window_ticks() { return page_face() ? page_ticks() : static_cast<long>(SDL_GetTicks64()); }
 
 void window_close() {
+  if (page_face()) return;
   SDL_FreeSurface(staging);
   staging = nullptr;
   shown.clear();
