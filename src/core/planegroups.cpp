@@ -133,15 +133,15 @@ void fill_group_table() {
       // over the determinant, which is 1 or -1.
       const int det = op.r[0][0] * op.r[1][1] - op.r[0][1] * op.r[1][0];
       const int inv[2][2] = {{op.r[1][1] * det, -op.r[0][1] * det}, {-op.r[1][0] * det, op.r[0][0] * det}};
-      int *code = entry + 1 + 5 * (j - 1);
-      code[0] = inv[0][0];
-      code[1] = inv[1][0];
-      code[2] = inv[0][1];
-      code[3] = inv[1][1];
+      int *out = entry + 1 + 5 * (j - 1);
+      out[0] = inv[0][0];
+      out[1] = inv[1][0];
+      out[2] = inv[0][1];
+      out[3] = inv[1][1];
       const bool h_odd = (inv[0][0] * op.t[0] + inv[0][1] * op.t[1]) & 1;
       const bool k_odd = (inv[1][0] * op.t[0] + inv[1][1] * op.t[1]) & 1;
-      // The settings need no rule for k alone: in them a glide's translation always has an x part.
-      code[4] = !h_odd ? 1 : !k_odd ? 2 : 3;
+      // In the groups with a centre no operator gives the rule "k odd" alone, so three codes do.
+      out[4] = !h_odd ? 1 : !k_odd ? 2 : 3;
     }
   }
 }
