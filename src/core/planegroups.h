@@ -1,16 +1,42 @@
-// The plane-group operators with their sign rules, the origin notes, and the expansion to p1.
+// The plane groups: their real-space operators and names, and what follows from them for this program:
+// the reciprocal operators with their sign rules, the origin shifts, the origin notes, the expansion to p1.
 #pragma once
+
+// One plane group as the program uses it: International Tables number, name, whether the cell is
+// centred, and its operators (x, y) -> R (x, y) + t in the standard setting, t in halves of the cell
+// edges, the identity first. For the groups with a centre of symmetry the other operators come in the
+// order of the copies the expansion makes (the order of the group table).
+struct PlaneGroupSetting {
+  int number;
+  const char *name;
+  bool centred;  // the cell has the centring translation (1/2, 1/2)
+  int nops;
+  struct Operator {
+    int r[2][2];
+    int t[2];
+  } ops[12];
+};
+// The setting of plane group number (1..17), or nullptr.
+const PlaneGroupSetting *plane_group_setting(int number);
+// "p2", "pmg", ... for 1..17, "?" otherwise.
+const char *plane_group_name(int number);
 
 // Origin-fixing note of each plane group (nullptr for the groups without operators).
 extern const char *origin_note[18];
 
-// True when moving the origin by half a cell, (tx/2, ty/2) with tx, ty 0 or 1, keeps the plane group's
-// sign rules (needs the group table): the origin stays on a point of the same symmetry, and the signs
-// change as (-1)^(tx h + ty k). The origins of one structure that the group allows are these shifts.
-bool origin_shift_allowed(int pg, int tx, int ty);
-
-// Fills the plane-group table `group`.
+// Fills the plane-group table `group` from the settings: for the groups with a centre of symmetry at
+// the origin, each operator after the identity as the index matrix that takes (h, k) to its copy and the
+// sign code of that copy; the other groups have no operators, so the program takes no data in them.
 void fill_group_table();
+
+// The half-cell shifts of the origin (tx/2, ty/2), tx and ty 0 or 1, that plane group pg allows: those
+// that move the origin onto a point of the same symmetry, so that the signs of one structure can also
+// be those of the shifted one. (0, 0) first, then of (1, 0), (0, 1), (1, 1) the allowed ones, in that
+// order; returns their number.
+int origin_shifts(int pg, int shifts[4][2]);
+
+// Whether the sign of (h, k) changes when the origin moves by the half-cell shift: (-1)^(tx h + ty k).
+inline bool shift_changes_sign(const int shift[2], int h, int k) { return ((shift[0] * h + shift[1] * k) & 1) != 0; }
 
 // True when the reflection (h, k) is systematically absent in plane group pg (needs the group table):
 // an operator takes it onto itself, or onto its Friedel mate, with a sign change, so its F vanishes

@@ -9,11 +9,8 @@
 #include <unordered_map>    // for std::unordered_map
 #include <utility>          // for std::pair, std::min
 #include "core/geometry.h"  // for pi
-#include "core/planegroups.h"  // for systematically_absent
+#include "core/planegroups.h"  // for systematically_absent, plane_group_name
 #include "core/state.h"     // for refl, nof_refl, a_real, b_real, gamma_real, plane_group, group, MAX_REFL
-
-const char *const group_names[18] = {"",    "p1",  "p2",  "pm",  "pg",   "cm",   "pmm", "pmg", "pgg",
-                                     "cmm", "p4",  "p4m", "p4g", "p3",   "p3m1", "p31m", "p6", "p6m"};
 
 namespace {
 
@@ -116,7 +113,7 @@ bool same_value(double x, double y) {
 // A warning when the cell does not have the shape the group's lattice demands; the data are still used.
 std::string lattice_warning(int pg, double a, double b, double gamma) {
   const bool equal_sides = same_value(a, b);
-  const char *name = group_names[pg];
+  const char *name = plane_group_name(pg);
   if (pg >= 3 && pg <= 9 && std::fabs(gamma - 90.0) > 0.01)
     return std::string("Warning: ") + name + " needs gamma = 90 degrees.";
   if (pg >= 10 && pg <= 12 && (!equal_sides || std::fabs(gamma - 90.0) > 0.01))

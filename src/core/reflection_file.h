@@ -15,9 +15,6 @@ struct ReflectionFileResult {
   std::vector<std::string> notes;  // warnings and merged repeats, in file order, to be shown
 };
 
-// The names of the plane groups by number, 1 .. 17 ("" for 0).
-extern const char *const group_names[18];
-
 // Largest |F| taken: with 4000 records the Patterson sum of squares stays far inside float range.
 constexpr double MAX_AMPLITUDE = 1.0e16;
 // Cell lengths (Angstrom) and the least cell angle (degrees) that make a drawable cell.

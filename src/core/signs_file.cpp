@@ -6,7 +6,7 @@
 #include <cstddef>       // for ptrdiff_t
 #include <cstdlib>       // for strtol, strtod
 #include "core/files.h"  // for read_regular_file
-#include "core/reflection_file.h"  // for group_names
+#include "core/planegroups.h"  // for plane_group_name
 #include "core/state.h"  // for MAX_REFL
 
 namespace {
@@ -53,7 +53,7 @@ void read_header(std::vector<std::string> words, SignsHeader *header) {
       }
     } else {
       for (int g = 1; g <= 17; ++g)
-        if (words[i] == group_names[g]) named = g;
+        if (words[i] == plane_group_name(g)) named = g;
     }
   }
   if (header->plane_group == 0) header->plane_group = named;

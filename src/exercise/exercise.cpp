@@ -17,10 +17,10 @@
 #include <unistd.h>            // for unlink, rmdir
 #include "core/files.h"        // for read_regular_file, error_text
 #include "core/leave.h"        // for leave_if_asked, set_leave
-#include "core/planegroups.h"  // for fill_group_table
+#include "core/planegroups.h"  // for fill_group_table, plane_group_setting, plane_group_name
 #include "core/reader.h"       // for is_mtz_name, is_cif_data, converted_name
 #include "core/reflection_file.h"  // for parse_reflection_file
-#include "core/state.h"        // for group, MAX_REFL, RES_LOW, RES_HIGH
+#include "core/state.h"        // for MAX_REFL, RES_LOW, RES_HIGH
 #include "exercise/pair.h"     // for write_pair
 #include "import/mmcif.h"      // for read_mmcif
 #include "import/shelx.h"      // for read_shelx
@@ -221,8 +221,7 @@ std::string make_exercise(const Crystal &crystal, const ExerciseRequest &request
   if (!refused.empty()) return refused;
 
   // The program's table holds each reflection with its symmetry copies and F(000).
-  fill_group_table();
-  const size_t most = static_cast<size_t>((MAX_REFL - 1) / (group[zone.plane_group][0] + 1));
+  const size_t most = static_cast<size_t>((MAX_REFL - 1) / plane_group_setting(zone.plane_group)->nops);
   if (unique.size() > most) {
     std::vector<double> d;
     for (const auto &entry : unique) d.push_back(cell.calculate_d(entry.second));

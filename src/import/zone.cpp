@@ -24,66 +24,6 @@ namespace {
 constexpr int DEN = gemmi::Op::DEN;  // translations in 1/24
 constexpr double PI = 3.14159265358979323846;
 
-// Operators of the plane groups in the standard settings of the International Tables, which are the
-// settings of this program's sign rules (see core/planegroups.cpp): t in halves.
-#define ID {{1, 0}, {0, 1}}
-#define INV {{-1, 0}, {0, -1}}
-#define MX {{-1, 0}, {0, 1}}   // (-x, y)
-#define MY {{1, 0}, {0, -1}}   // (x, -y)
-#define R4 {{0, -1}, {1, 0}}   // (-y, x)
-#define R4I {{0, 1}, {-1, 0}}  // (y, -x)
-#define DG {{0, 1}, {1, 0}}    // (y, x)
-#define DGI {{0, -1}, {-1, 0}} // (-y, -x)
-#define R3 {{0, -1}, {1, -1}}  // (-y, x-y)
-#define R3I {{-1, 1}, {-1, 0}} // (-x+y, -x)
-#define R6 {{1, -1}, {1, 0}}   // (x-y, x)
-#define R6I {{0, 1}, {-1, 1}}  // (y, -x+y)
-#define M1 {{-1, 1}, {0, 1}}   // (-x+y, y)
-#define M2 {{1, 0}, {1, -1}}   // (x, x-y)
-#define M3 {{1, -1}, {0, -1}}  // (x-y, -y)
-#define M4 {{-1, 0}, {-1, 1}}  // (-x, -x+y)
-const PlaneGroupSetting SETTINGS[] = {
-    {1, "p1", false, 1, {{ID, {0, 0}}}},
-    {2, "p2", false, 2, {{ID, {0, 0}}, {INV, {0, 0}}}},
-    {3, "pm", false, 2, {{ID, {0, 0}}, {MX, {0, 0}}}},
-    {4, "pg", false, 2, {{ID, {0, 0}}, {MX, {0, 1}}}},
-    {5, "cm", true, 2, {{ID, {0, 0}}, {MX, {0, 0}}}},
-    {6, "pmm", false, 4, {{ID, {0, 0}}, {INV, {0, 0}}, {MX, {0, 0}}, {MY, {0, 0}}}},
-    {7, "pmg", false, 4, {{ID, {0, 0}}, {INV, {0, 0}}, {MX, {1, 0}}, {MY, {1, 0}}}},
-    {8, "pgg", false, 4, {{ID, {0, 0}}, {INV, {0, 0}}, {MX, {1, 1}}, {MY, {1, 1}}}},
-    {9, "cmm", true, 4, {{ID, {0, 0}}, {INV, {0, 0}}, {MX, {0, 0}}, {MY, {0, 0}}}},
-    {10, "p4", false, 4, {{ID, {0, 0}}, {INV, {0, 0}}, {R4, {0, 0}}, {R4I, {0, 0}}}},
-    {11, "p4m", false, 8,
-     {{ID, {0, 0}}, {INV, {0, 0}}, {R4, {0, 0}}, {R4I, {0, 0}}, {MX, {0, 0}}, {MY, {0, 0}}, {DG, {0, 0}},
-      {DGI, {0, 0}}}},
-    {12, "p4g", false, 8,
-     {{ID, {0, 0}}, {INV, {0, 0}}, {R4, {0, 0}}, {R4I, {0, 0}}, {MX, {1, 1}}, {MY, {1, 1}}, {DG, {1, 1}},
-      {DGI, {1, 1}}}},
-    {13, "p3", false, 3, {{ID, {0, 0}}, {R3, {0, 0}}, {R3I, {0, 0}}}},
-    {14, "p3m1", false, 6, {{ID, {0, 0}}, {R3, {0, 0}}, {R3I, {0, 0}}, {DGI, {0, 0}}, {M1, {0, 0}}, {M2, {0, 0}}}},
-    {15, "p31m", false, 6, {{ID, {0, 0}}, {R3, {0, 0}}, {R3I, {0, 0}}, {DG, {0, 0}}, {M3, {0, 0}}, {M4, {0, 0}}}},
-    {16, "p6", false, 6, {{ID, {0, 0}}, {R3, {0, 0}}, {R3I, {0, 0}}, {INV, {0, 0}}, {R6I, {0, 0}}, {R6, {0, 0}}}},
-    {17, "p6m", false, 12,
-     {{ID, {0, 0}}, {R3, {0, 0}}, {R3I, {0, 0}}, {INV, {0, 0}}, {R6I, {0, 0}}, {R6, {0, 0}}, {DGI, {0, 0}},
-      {M1, {0, 0}}, {M2, {0, 0}}, {DG, {0, 0}}, {M3, {0, 0}}, {M4, {0, 0}}}},
-};
-#undef ID
-#undef INV
-#undef MX
-#undef MY
-#undef R4
-#undef R4I
-#undef DG
-#undef DGI
-#undef R3
-#undef R3I
-#undef R6
-#undef R6I
-#undef M1
-#undef M2
-#undef M3
-#undef M4
-
 using Mat = std::array<std::array<int, 2>, 2>;
 using Vec = std::array<int, 2>;
 
@@ -248,6 +188,7 @@ bool rotation_in(const Mat &bm, const Mat &r, Mat *out) {
   return true;
 }
 
+// The setting's operator with the rotation r, or nullptr.
 const PlaneGroupSetting::Operator *setting_operator(const PlaneGroupSetting &s, const Mat &r) {
   for (int k = 0; k < s.nops; ++k) {
     const PlaneGroupSetting::Operator &so = s.ops[k];
@@ -304,17 +245,6 @@ std::string fraction_text(int num, int den) {
 }
 
 }  // namespace
-
-const PlaneGroupSetting *plane_group_setting(int number) {
-  for (const PlaneGroupSetting &s : SETTINGS)
-    if (s.number == number) return &s;
-  return nullptr;
-}
-
-const char *plane_group_name(int number) {
-  const PlaneGroupSetting *s = plane_group_setting(number);
-  return s ? s->name : "?";
-}
 
 const char *zone_name(Zone zone) {
   switch (zone) {
@@ -407,7 +337,8 @@ ZoneProjection project_zone(const gemmi::GroupOps &group, const gemmi::UnitCell 
   const std::vector<Vec> origins = origin_candidates(ops, translations, b1, b2);
   const int rotations = distinct_rotations(ops);
 
-  for (const PlaneGroupSetting &s : SETTINGS) {
+  for (int number = 1; number <= 17; ++number) {
+    const PlaneGroupSetting &s = *plane_group_setting(number);
     if (s.nops != rotations) continue;  // each operator of a plane group has its own rotation
     // Of the cells in which the operators are the setting's, the shortest, then the one whose edges
     // follow the 3-D axes in order, then the one with fewest reversed axes.

@@ -5,26 +5,10 @@
 #include <gemmi/symmetry.hpp>  // for gemmi::GroupOps, gemmi::Op
 #include <gemmi/unitcell.hpp>  // for gemmi::UnitCell
 #include <string>              // for std::string
+#include "core/planegroups.h"   // for PlaneGroupSetting, plane_group_setting, plane_group_name
 
 // The three zones, numbered as the zone question offers them (0kl: the reflections with h = 0).
 enum class Zone { HK0 = 1, ZERO_KL = 2, H0L = 3 };
-
-// One plane group as the program uses it: International Tables number, name, operators (x, y) ->
-// R (x, y) + t in the standard setting, t in halves of the cell edges, and whether the cell is centred.
-struct PlaneGroupSetting {
-  int number;
-  const char *name;
-  bool centred;  // the cell has the centring translation (1/2, 1/2)
-  int nops;
-  struct Operator {
-    int r[2][2];
-    int t[2];
-  } ops[12];
-};
-// The setting of plane group number (1..17), or nullptr.
-const PlaneGroupSetting *plane_group_setting(int number);
-// "p2", "pmg", ... for 1..17, "?" otherwise.
-const char *plane_group_name(int number);
 
 // A zone of a space group projected along the axis whose index is 0 in it. The plane of projection has
 // the fractional coordinates u = (x_first, x_second) of the 3-D cell; the projection's own cell has

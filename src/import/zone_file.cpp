@@ -13,10 +13,10 @@
 #include "core/fail.h"      // for fail
 #include "core/files.h"     // for write_file_atomically
 #include "core/leave.h"     // for leave_asked, leave_if_asked
-#include "core/planegroups.h"     // for fill_group_table
+#include "core/planegroups.h"     // for plane_group_setting, plane_group_name, PlaneGroupSetting
 #include "core/reflection_file.h" // for MIN_CELL_LENGTH, MAX_CELL_LENGTH, MIN_GAMMA, MAX_AMPLITUDE
-#include "core/state.h"     // for RES_LOW, RES_HIGH, MAX_REFL, group
-#include "import/zone.h"    // for project_zones, ZoneProjection, unique_index, zone_name, plane_group_setting
+#include "core/state.h"     // for RES_LOW, RES_HIGH, MAX_REFL
+#include "import/zone.h"    // for project_zones, ZoneProjection, unique_index, zone_name
 
 namespace {
 
@@ -216,16 +216,16 @@ std::string zone_file_problem(const ZoneProjection &zone, const std::vector<Zone
                    format("%.3f A", limit_above(d[static_cast<size_t>(most)])) + " keeps fewer");
   }
 
-  // The grid at the start holds the indices of every copy the program makes by the plane group's operators.
-  fill_group_table();
-  const int *ops = group[zone.plane_group];
+  // The grid at the start holds the indices of every copy the program makes by the plane group's operators:
+  // (h, k) R for each real-space operator R.
+  const PlaneGroupSetting &setting = *plane_group_setting(zone.plane_group);
   const ZoneReflection *beyond = nullptr;
   for (const ZoneReflection &r : rows) {
     const int h = r.index[0], k = r.index[1];
-    int largest = std::max(std::abs(h), std::abs(k));
-    for (int j = 0; j < ops[0]; ++j) {
-      const int *op = ops + 1 + 5 * j;
-      largest = std::max({largest, std::abs(op[0] * h + op[1] * k), std::abs(op[2] * h + op[3] * k)});
+    int largest = 0;
+    for (int j = 0; j < setting.nops; ++j) {
+      const auto &m = setting.ops[j].r;
+      largest = std::max({largest, std::abs(h * m[0][0] + k * m[1][0]), std::abs(h * m[0][1] + k * m[1][1])});
     }
     if (static_cast<float>(largest * START_DETAIL) > LARGEST_GRID && (!beyond || r.d > beyond->d)) beyond = &r;
   }

@@ -6,8 +6,7 @@
 #include "core/fail.h"          // for showline
 #include "core/files.h"         // for NO_SUCH_FILE
 #include "core/geometry.h"      // for pi
-#include "core/planegroups.h"   // for origin_shift_allowed
-#include "core/reflection_file.h"  // for group_names
+#include "core/planegroups.h"   // for origin_shifts, shift_changes_sign, plane_group_name
 #include "core/signs_file.h"    // for read_signs_file, TrueSign, SignsHeader
 #include "core/state.h"         // for refl, nof_refl, nof_refl_unique, answers_file, check_stage, check_time, ...
 #include "display/gl/gl.h"      // for gl_clock, KKEY, COLOUR_LABEL
@@ -54,7 +53,7 @@ bool compare(Comparison *c) {
   }
   // The first of the origins at which the most agree.
   int shifts[4][2];
-  const int origins = allowed_origins(shifts);
+  const int origins = origin_shifts(plane_group, shifts);
   c->agree = -1;
   for (int o = 0; o < origins; ++o) {
     int total;
@@ -132,7 +131,7 @@ static std::string other_data(const SignsHeader &head) {
   char text[200];
   if (head.plane_group != 0 && head.plane_group != plane_group) {
     std::snprintf(text, sizeof text, "signs for plane group %s, but the data are in %s; not used",
-                  group_names[head.plane_group], group_names[plane_group]);
+                  plane_group_name(head.plane_group), plane_group_name(plane_group));
     return text;
   }
   const double gamma = gamma_real * 180.0 / pi;
@@ -182,20 +181,8 @@ bool read_answers(signed char *truth, std::string *why) {
   return refuse(0, "no sign of a reflection of the data; not used");
 }
 
-int allowed_origins(int shifts[4][2]) {
-  static const int half_cells[4][2] = {{0, 0}, {1, 0}, {0, 1}, {1, 1}};
-  int n = 0;
-  for (const auto &t : half_cells)
-    if (n == 0 || origin_shift_allowed(plane_group, t[0], t[1])) {
-      shifts[n][0] = t[0];
-      shifts[n][1] = t[1];
-      ++n;
-    }
-  return n;
-}
-
 int origin_factor(const int shift[2], int u) {
-  return (shift[0] * static_cast<int>(refl[u].h) + shift[1] * static_cast<int>(refl[u].k)) & 1 ? -1 : 1;
+  return shift_changes_sign(shift, static_cast<int>(refl[u].h), static_cast<int>(refl[u].k)) ? -1 : 1;
 }
 
 int agreement(const signed char *truth, const bool *counted, const int shift[2], int *total) {

@@ -15,11 +15,7 @@ void name_answers_file(const char *named, const char *data_file);
 // that gives no sign of a reflection of the data.
 bool read_answers(signed char *truth, std::string *why);
 
-// The origins of one structure that the plane group allows, as half-cell shifts (tx, ty), (0, 0) first:
-// their number, into shifts.
-int allowed_origins(int shifts[4][2]);
-
-// The sign factor (+1, -1) of reflection as read u when the origin moves by the shift.
+// The sign factor (+1, -1) of reflection as read u when the origin moves by the half-cell shift.
 int origin_factor(const int shift[2], int u);
 
 // The number of reflections as read u with counted[u] (signed ones) whose signs agree with truth when the

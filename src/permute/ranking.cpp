@@ -6,39 +6,36 @@
 #include <ctime>                 // for time, localtime_r, strftime
 #include <string>                // for std::string
 #include "core/files.h"          // for write_next_numbered
-#include "core/planegroups.h"    // for origin_shift_allowed
+#include "core/planegroups.h"    // for origin_shifts, shift_changes_sign
 #include "core/state.h"          // for NOF_PERMUTED, permuted, refl, E_norm, perm_figures, perm_extended, ranking_order, ...
 #include "display/screen.h"      // for showline
 #include "fourier/extend/extend.h"  // for WorkingSet, build_working_set, extend_combinations
 #include "fourier/figures.h"     // for copy_factor
-#include "interact/check.h"      // for read_answers, allowed_origins, agreement, origin_factor
+#include "interact/check.h"      // for read_answers, agreement, origin_factor
 
-// Parity (0, 1) of the phase change 2 pi h.t for the half-cell shift t = (tx/2, ty/2).
-static int shift_parity(int tx, int ty, int h, int k) { return (tx * h + ty * k) & 1; }
-
-// A half-cell shift ties combinations when the plane group allows it and it keeps the signs of the
+// A half-cell shift that the plane group allows ties combinations when it keeps the signs of the
 // reflections that have a sign but are not permuted.
-static bool shift_allowed(int tx, int ty) {
-  if (!origin_shift_allowed(plane_group, tx, ty)) return false;
+static bool shift_ties(const int shift[2]) {
   const int n = nof_refl_unique;
   for (int u = 0; u < n; ++u) {
     if (refl[u].phased != 1.0f) continue;
     bool chosen = false;
     for (int i = 0; i < NOF_PERMUTED; ++i) chosen = chosen || permuted[i] % n == u;
-    if (!chosen && shift_parity(tx, ty, static_cast<int>(refl[u].h), static_cast<int>(refl[u].k))) return false;
+    if (!chosen && shift_changes_sign(shift, static_cast<int>(refl[u].h), static_cast<int>(refl[u].k))) return false;
   }
   return true;
 }
 
 int tie_masks(int *masks) {
   int generators[3], g = 0;
-  const int shifts[3][2] = {{1, 0}, {0, 1}, {1, 1}};
-  for (const auto &t : shifts) {
-    if (!shift_allowed(t[0], t[1])) continue;
+  int shifts[4][2];
+  const int origins = origin_shifts(plane_group, shifts);
+  for (int o = 1; o < origins; ++o) {  // past the zero shift
+    if (!shift_ties(shifts[o])) continue;
     int mask = 0;
     for (int i = 0; i < NOF_PERMUTED; ++i) {
       const Reflection &r = refl[permuted[i]];
-      if (shift_parity(t[0], t[1], static_cast<int>(r.h), static_cast<int>(r.k))) mask |= 1 << i;
+      if (shift_changes_sign(shifts[o], static_cast<int>(r.h), static_cast<int>(r.k))) mask |= 1 << i;
     }
     generators[g++] = mask;
   }
@@ -187,7 +184,7 @@ static std::string true_rank_text(int ranked) {
   }
   // The origins the other signed reflections fit best; of their true combinations, the best ranked.
   int shifts[4][2], agree[4], fit = -1, best = -1, unseen = -1;
-  const int origins = allowed_origins(shifts);
+  const int origins = origin_shifts(plane_group, shifts);
   for (int o = 0; o < origins; ++o) {
     int compared;
     agree[o] = agreement(truth, fixed, shifts[o], &compared);

@@ -1,8 +1,9 @@
-// The plane-group table, the origin notes and the expansion of the reflections to p1.
+// The plane groups' real-space settings and names, the group table and origin shifts derived from them,
+// the origin notes and the expansion of the reflections to p1.
 #include <gtest/gtest.h>  // for TEST, EXPECT_*, CaptureStdout
 #include <string>              // for std::string
 #include <vector>              // for std::vector
-#include "core/planegroups.h"  // for fill_group_table, expand_to_p1, origin_note, systematically_absent
+#include "core/planegroups.h"  // for fill_group_table, expand_to_p1, origin_note, systematically_absent, ...
 #include "core/state.h"        // for refl, group, nof_refl, plane_group
 #include "core_fixture.h"  // for fresh_headless_state
 
@@ -40,6 +41,10 @@ std::vector<Hk> copies(int pg, int h, int k) {
 
 }  // namespace
 
+// The group table is derived from the real-space settings; the copies and sign codes below are written
+// out by hand from the phase restrictions of the centrosymmetric plane groups in International Tables for
+// Crystallography, Vol. A (the symmetry-equivalent reflections and their phase relations), so they hold
+// the derivation against an independent source.
 TEST(PlaneGroups, OperatorsMapIndicesAsListed) {
   fill_group_table();
   const int h = 3, k = -5;  // no symmetry of its own, so every copy is distinct
@@ -154,6 +159,109 @@ TEST(PlaneGroups, SystematicAbsencesFollowTheReflectionConditions) {
         if (h != 0 || k != 0) {
           EXPECT_EQ(systematically_absent(pg, h, k), absent_by_tables(pg, h, k)) << h << " " << k;
         }
+      }
+    }
+  }
+}
+
+// The names of the International Tables, by number.
+TEST(PlaneGroups, NamesByNumber) {
+  const char *const names[] = {"p1",  "p2", "pm",  "pg",  "cm",  "pmm",  "pmg",  "pgg", "cmm",
+                               "p4", "p4m", "p4g", "p3", "p3m1", "p31m", "p6", "p6m"};
+  for (int pg = 1; pg <= 17; ++pg) {
+    EXPECT_STREQ(plane_group_name(pg), names[pg - 1]);
+    ASSERT_NE(plane_group_setting(pg), nullptr);
+    EXPECT_EQ(plane_group_setting(pg)->number, pg);
+  }
+  for (int pg : {-1, 0, 18}) {
+    EXPECT_STREQ(plane_group_name(pg), "?") << pg;
+    EXPECT_EQ(plane_group_setting(pg), nullptr) << pg;
+  }
+}
+
+// Each setting is a group: the identity first, one operator per rotation, and the product of any two
+// operators is an operator of the list up to a lattice translation (with the centring where there is one).
+// The operator counts are the orders of the point groups: 1, 2, 2, 2, 2, 4, 4, 4, 4, 4, 8, 8, 3, 6, 6, 6, 12.
+TEST(PlaneGroups, SettingsAreClosedGroups) {
+  const int orders[] = {1, 2, 2, 2, 2, 4, 4, 4, 4, 4, 8, 8, 3, 6, 6, 6, 12};
+  using Op = PlaneGroupSetting::Operator;
+  const auto same_rotation = [](const Op &a, const int r[2][2]) {
+    return a.r[0][0] == r[0][0] && a.r[0][1] == r[0][1] && a.r[1][0] == r[1][0] && a.r[1][1] == r[1][1];
+  };
+  for (int pg = 1; pg <= 17; ++pg) {
+    SCOPED_TRACE(plane_group_name(pg));
+    const PlaneGroupSetting &s = *plane_group_setting(pg);
+    ASSERT_EQ(s.nops, orders[pg - 1]);
+    EXPECT_EQ(s.centred, pg == 5 || pg == 9);
+    const int identity[2][2] = {{1, 0}, {0, 1}};
+    EXPECT_TRUE(same_rotation(s.ops[0], identity) && s.ops[0].t[0] == 0 && s.ops[0].t[1] == 0);
+    for (int a = 0; a < s.nops; ++a) {
+      for (int b = 0; b < s.nops; ++b) {
+        // (Ra, ta)(Rb, tb) = (Ra Rb, Ra tb + ta), t in halves.
+        const Op &x = s.ops[a], &y = s.ops[b];
+        int r[2][2], t[2];
+        for (int i = 0; i < 2; ++i) {
+          for (int j = 0; j < 2; ++j) r[i][j] = x.r[i][0] * y.r[0][j] + x.r[i][1] * y.r[1][j];
+          t[i] = x.r[i][0] * y.t[0] + x.r[i][1] * y.t[1] + x.t[i];
+        }
+        int found = 0;
+        for (int c = 0; c < s.nops; ++c) {
+          if (!same_rotation(s.ops[c], r)) continue;
+          ++found;
+          const int d0 = t[0] - s.ops[c].t[0], d1 = t[1] - s.ops[c].t[1];
+          const bool lattice = (d0 % 2 == 0 && d1 % 2 == 0) || (s.centred && d0 % 2 != 0 && d1 % 2 != 0);
+          EXPECT_TRUE(lattice) << "operators " << a << " and " << b;
+        }
+        EXPECT_EQ(found, 1) << "operators " << a << " and " << b;
+      }
+    }
+  }
+}
+
+// The half-cell origins of the centrosymmetric plane groups (International Tables, Vol. A, and the
+// origin notes): any of the four in p2, pmm, pmg and pgg; in cmm also all four, as the centred cell is
+// indexed, two of them standing for the same origin; (0, 0) and (1/2, 1/2) in p4, p4m and p4g; the
+// origin fixed in p6 and p6m.
+TEST(PlaneGroups, OriginShiftsOfTheCentrosymmetricGroups) {
+  const std::vector<std::vector<int>> all = {{0, 0}, {1, 0}, {0, 1}, {1, 1}}, square = {{0, 0}, {1, 1}},
+                                      fixed = {{0, 0}};
+  const struct {
+    int pg;
+    std::vector<std::vector<int>> shifts;
+  } cases[] = {{2, all},     {6, all},     {7, all},     {8, all},   {9, all},
+               {10, square}, {11, square}, {12, square}, {16, fixed}, {17, fixed}};
+  for (const auto &c : cases) {
+    int shifts[4][2];
+    const int n = origin_shifts(c.pg, shifts);
+    std::vector<std::vector<int>> got;
+    for (int i = 0; i < n; ++i) got.push_back({shifts[i][0], shifts[i][1]});
+    EXPECT_EQ(got, c.shifts) << plane_group_name(c.pg);
+  }
+}
+
+// An allowed shift keeps the sign rules of the group table: every copy changes sign with the reflection
+// it is made from. Reciprocal operators and origin shifts come from the settings by separate ways; this
+// holds the one against the other, for the shifts allowed and for those refused.
+TEST(PlaneGroups, OriginShiftsKeepTheSignRules) {
+  fill_group_table();
+  for (int pg : {2, 6, 7, 8, 9, 10, 11, 12, 16, 17}) {
+    SCOPED_TRACE(plane_group_name(pg));
+    int allowed[4][2];
+    const int n = origin_shifts(pg, allowed);
+    for (int tx = 0; tx <= 1; ++tx) {
+      for (int ty = 0; ty <= 1; ++ty) {
+        const int shift[2] = {tx, ty};
+        bool kept = true;
+        for (int j = 0; j < group[pg][0]; ++j) {
+          const int *op = &group[pg][1 + 5 * j];
+          for (int h = -3; h <= 3; ++h)
+            for (int k = -3; k <= 3; ++k)
+              kept = kept && shift_changes_sign(shift, op[0] * h + op[1] * k, op[2] * h + op[3] * k) ==
+                                 shift_changes_sign(shift, h, k);
+        }
+        bool listed = false;
+        for (int i = 0; i < n; ++i) listed = listed || (allowed[i][0] == tx && allowed[i][1] == ty);
+        EXPECT_EQ(listed, kept) << tx << " " << ty;
       }
     }
   }

@@ -15,7 +15,7 @@
 #include <string>                 // for std::string
 #include <utility>                // for std::pair
 #include <vector>                 // for std::vector
-#include "core/planegroups.h"     // for expand_to_p1
+#include "core/planegroups.h"     // for fill_group_table, expand_to_p1
 #include "core/signs_file.h"      // for parse_signs, TrueSign
 #include "core/state.h"           // for refl, nof_refl, nof_refl_unique, plane_group, init_state
 #include "exercise/exercise.h"    // for make_exercise, projected_factor, ExerciseRequest, Exercise
@@ -479,6 +479,7 @@ TEST(Exercise, SignsOfEveryCentricZoneFollowTheProgramsSignRules) {
   static Crystal crystal;
   static Exercise exercise;
   std::set<int> plane_groups;
+  fill_group_table();
   for (const auto &g : groups) {
     const std::string text = small_cif(cell_of[g.cell], g.group, atoms);
     ASSERT_EQ(parse_structure(text.data(), text.size(), g.group, &crystal), "") << g.group;

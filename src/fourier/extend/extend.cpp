@@ -22,16 +22,13 @@
 #include <thread>             // for std::thread, the second thread of a run
 #include "core/geometry.h"    // for pi
 #include "core/leave.h"       // for leave_asked, leave_if_asked
-#include "core/planegroups.h"  // for origin_shift_allowed
+#include "core/planegroups.h"  // for origin_shifts, shift_changes_sign, plane_group_setting
 #include "core/sanitizers.h"  // for TAVELIN_TSAN
-#include "core/state.h"       // for refl, nof_refl_unique, plane_group, group, E_norm
+#include "core/state.h"       // for refl, nof_refl_unique, plane_group, E_norm
 #include "fourier/figures.h"  // for orbit_points, copy_factor, OrbitPoint, MAX_ORBIT
 
 namespace {
 constexpr int LANES = 8;  // points summed side by side
-
-// Parity (0, 1) of the sign change of (h, k) under the half-cell origin shift (tx/2, ty/2).
-int shift_parity(int tx, int ty, int h, int k) { return (tx * h + ty * k) & 1; }
 
 int index_h(int u) { return static_cast<int>(refl[u].h); }
 int index_k(int u) { return static_cast<int>(refl[u].k); }
@@ -99,19 +96,19 @@ void choose_members(const int *places, int nof_places, WorkingSet *ws) {
 // Origin: while an origin shift leaves every fixed sign as it is, the first free member that it
 // changes is held at (+), and the shifts that change that member no longer count.
 void hold_origin(WorkingSet *ws) {
-  const int shifts[3][2] = {{1, 0}, {0, 1}, {1, 1}};
-  bool open[3];
-  for (int t = 0; t < 3; ++t) {
-    open[t] = origin_shift_allowed(plane_group, shifts[t][0], shifts[t][1]);
+  int shifts[4][2];
+  const int origins = origin_shifts(plane_group, shifts);
+  bool open[4] = {};
+  for (int t = 1; t < origins; ++t) {  // past the zero shift
+    open[t] = true;
     for (int i = 0; i < ws->size && open[t]; ++i)
-      if (ws->sign[i] != 0 && shift_parity(shifts[t][0], shifts[t][1], index_h(ws->u[i]), index_k(ws->u[i])))
-        open[t] = false;
+      if (ws->sign[i] != 0 && shift_changes_sign(shifts[t], index_h(ws->u[i]), index_k(ws->u[i]))) open[t] = false;
   }
   for (int i = 0; i < ws->size; ++i) {
     if (ws->sign[i] != 0) continue;
     bool changed = false;
-    for (int t = 0; t < 3; ++t)
-      if (open[t] && shift_parity(shifts[t][0], shifts[t][1], index_h(ws->u[i]), index_k(ws->u[i]))) {
+    for (int t = 1; t < origins; ++t)
+      if (open[t] && shift_changes_sign(shifts[t], index_h(ws->u[i]), index_k(ws->u[i]))) {
         changed = true;
         open[t] = false;
       }
@@ -271,9 +268,8 @@ void make_basis(WorkingSet *ws) {
   int n = std::max(EXTEND_GRID, EXTEND_DETAIL * largest);
   n = std::min(n + (n & 1), EXTEND_MAX_GRID);
   ws->grid = n;
-  // Operator (h, k) -> (a h + b k, c h + d k) with sign code 2 or 3 acts on the map as
-  // (x, y) -> (a x + c y + 1/2, b x + d y + (code 3 ? 1/2 : 0)), and with code 1 without the half shifts.
-  const int *g = group[plane_group];
+  // The plane group's real-space operators (x, y) -> R (x, y) + t, the identity first, t in halves.
+  const PlaneGroupSetting &g = *plane_group_setting(plane_group);
   std::vector<int> orbit_of(static_cast<size_t>(n) * n, -1), rep, count;
   for (int y = 0; y < n; ++y)
     for (int x = 0; x < n; ++x) {
@@ -281,16 +277,12 @@ void make_basis(WorkingSet *ws) {
       const int id = static_cast<int>(rep.size());
       rep.push_back(y * n + x);
       int members = 0;
-      for (int j = 0; j <= g[0]; ++j) {
-        int x2 = x, y2 = y;
-        if (j > 0) {
-          const int *op = &g[1 + 5 * (j - 1)];
-          const int code = std::abs(op[4]);
-          x2 = op[0] * x + op[2] * y + (code >= 2 ? n / 2 : 0);
-          y2 = op[1] * x + op[3] * y + (code == 3 ? n / 2 : 0);
-          x2 = ((x2 % n) + n) % n;
-          y2 = ((y2 % n) + n) % n;
-        }
+      for (int j = 0; j < g.nops; ++j) {
+        const PlaneGroupSetting::Operator &op = g.ops[j];
+        int x2 = op.r[0][0] * x + op.r[0][1] * y + op.t[0] * (n / 2);
+        int y2 = op.r[1][0] * x + op.r[1][1] * y + op.t[1] * (n / 2);
+        x2 = ((x2 % n) + n) % n;
+        y2 = ((y2 % n) + n) % n;
         int &mark = orbit_of[static_cast<size_t>(y2) * n + x2];
         if (mark < 0) {
           mark = id;
