@@ -9,7 +9,6 @@
 #include "core/fail.h"   // for fail
 #include "core/leave.h"  // for leave_if_asked
 #include "core/files.h"  // for open_regular, error_text
-#include "core/state.h"  // for RES_LOW, RES_HIGH
 #include "import/zone.h"       // for Zone, ZoneProjection
 #include "import/zone_file.h"  // for ZoneData, Observation, write_zone_file, write_zone, cell_problem, refusal
 #include <gemmi/symmetry.hpp>  // for gemmi::find_spacegroup_by_number
@@ -795,7 +794,7 @@ std::string receive_observations(LibraryChild &library, const Layout &layout, co
 }  // namespace
 
 std::string convert_mtz(const std::string &name, const std::string &target, bool (*read_zone)(int *zone),
-                        int seconds) {
+                        int seconds, const ResolutionRange &limits) {
   int fd;
   const std::string refused = open_mtz(name, &fd);
   if (!refused.empty()) return refused;
@@ -842,7 +841,7 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
     if (g.numbers[0] == opened.spacegroup || g.numbers[1] == opened.spacegroup) group = &g;
   if (!group) {
     problem = receive_observations(library, layout, name, &data);
-    return problem.empty() ? write_zone_file(data, target, read_zone, RES_LOW, RES_HIGH) : problem;
+    return problem.empty() ? write_zone_file(data, target, read_zone, limits.low, limits.high) : problem;
   }
 
   // A group of the table: its own texts and zones.
@@ -860,12 +859,12 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
     say(note);
   }
   problem = receive_observations(library, layout, name, &data);
-  return problem.empty() ? write_zone(data, zone, target, RES_LOW, RES_HIGH) : problem;
+  return problem.empty() ? write_zone(data, zone, target, limits.low, limits.high) : problem;
 }
 
-void do_mtz(const char *name) {
+void do_mtz(const char *name, const ResolutionRange &limits) {
   say("\n\n\n\nMTZ file defined on input. Attempting to interpret as such ...\n\n");
-  const std::string problem = convert_mtz(name, "from_mtz.in", read_zone_from_stdin, LIBRARY_SILENCE);
+  const std::string problem = convert_mtz(name, "from_mtz.in", read_zone_from_stdin, LIBRARY_SILENCE, limits);
   leave_if_asked();  // the conversion was cut short on purpose, and has cleaned up after itself
   if (!problem.empty()) fail(problem.c_str());
 }
