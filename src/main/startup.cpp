@@ -8,7 +8,7 @@
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
 #include "core/files.h"          // for open_regular
 #include "core/reader.h"         // for parse_arguments, print_usage, print_version, read_reflection_file, is_cif_data
-#include "core/state.h"          // for init_state, known_phases, line, data_file, PATT_STUPID, TWO_PATT
+#include "core/state.h"          // for init_state, known_phases, data_file, PATT_STUPID, TWO_PATT
 #include "display/gl/gl.h"      // for gl_no_display
 #include "display/lattice.h"     // for draw_lattice_panel, draw_circles
 #include "display/screen.h"      // for open_window
@@ -130,7 +130,8 @@ void startup(int argc, char **argv) {
   name_answers_file(args.answers.c_str(), args.input.c_str());
   load_keys_file();
   undo_reset();
-  if (args.with_phases && !read_phase_set(args.phases.c_str())) fatal(line);
+  std::string why;
+  if (args.with_phases && !read_phase_set(args.phases.c_str(), &why)) fatal(why.c_str());
   draw_lattice_panel();
   if (known_phases()) {
     draw_circles();
