@@ -1,9 +1,10 @@
 // The benchmark program: tavelin_bench REFLECTIONS [SIGNS] LEVELS DETAIL [Google Benchmark options].
 #include <benchmark/benchmark.h>  // for Initialize, RunSpecifiedBenchmarks, AddCustomContext
-#include <unistd.h>               // for dup, dup2
+#include <unistd.h>               // for dup, dup2, chdir
 #include <cstdio>                 // for printf, fflush
-#include <cstdlib>                // for strtol, strtod
+#include <cstdlib>                // for strtol, strtod, mkdtemp, getenv, atexit
 #include <ext/stdio_filebuf.h>    // for __gnu_cxx::stdio_filebuf, a stream on the saved standard output
+#include <filesystem>             // for std::filesystem::absolute, remove_all
 #include <iostream>               // for std::cerr, std::ostream
 #include <string>                 // for std::string, std::to_string
 #include <vector>                 // for std::vector
@@ -34,6 +35,17 @@ static bool parse_float(const char *s, float *value) {
   return true;
 }
 
+// The program writes its files (ranking.out_N after every run, pages) into the working directory: the
+// benchmarks run in a new one in the temporary folder (TMPDIR, else /tmp), removed at the end.
+static bool work_in_temporary_directory() {
+  static std::string dir;
+  const char *tmp = std::getenv("TMPDIR");
+  dir = std::string(tmp && *tmp ? tmp : "/tmp") + "/tavelin_bench.XXXXXX";
+  if (!mkdtemp(dir.data()) || chdir(dir.c_str()) != 0) return false;
+  std::atexit([] { std::filesystem::remove_all(dir); });
+  return true;
+}
+
 int main(int argc, char **argv) {
   // The program's own messages go to standard error, so that standard output holds only results.
   std::fflush(stdout);
@@ -58,10 +70,18 @@ int main(int argc, char **argv) {
   if (!parse_int(words[n - 2], &bench_input.levels) || !parse_float(words[n - 1], &bench_input.detail))
     return usage(argv[0]);
 
+  const std::string reflections = bench_input.reflections, signs = bench_input.signs;
+  bench_input.reflections = std::filesystem::absolute(reflections).string();
+  if (!signs.empty()) bench_input.signs = std::filesystem::absolute(signs).string();
+  if (!work_in_temporary_directory()) {
+    std::fprintf(stderr, "%s: cannot make a temporary working directory\n", argv[0]);
+    return 1;
+  }
+
   setup_bench_state(bench_input);
   std::fflush(stdout);
-  benchmark::AddCustomContext("reflections", bench_input.reflections);
-  benchmark::AddCustomContext("signs", bench_input.signs.empty() ? "none" : bench_input.signs);
+  benchmark::AddCustomContext("reflections", reflections);
+  benchmark::AddCustomContext("signs", signs.empty() ? "none" : signs);
   benchmark::AddCustomContext("levels", std::to_string(bench_input.levels));
   benchmark::AddCustomContext("detail", std::to_string(bench_input.detail));
   benchmark::AddCustomContext("grid", std::to_string(grid_x) + "x" + std::to_string(grid_y));

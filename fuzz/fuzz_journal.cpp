@@ -6,7 +6,6 @@
 #include <string>          // for std::string
 #include <unistd.h>        // for unlink
 #include "conversion.h"    // for private_directory, write_bytes, check_outcome, fuzz_answer
-#include "core/state.h"    // for init_state
 #include "import/mmcif.h"  // for convert_mmcif
 
 namespace {
@@ -14,7 +13,6 @@ std::string input, target;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  init_state();  // the resolution limits
   const std::string dir = private_directory("fuzz_journal");
   input = dir + "/data.hkl";
   target = dir + "/from_hkl.in";

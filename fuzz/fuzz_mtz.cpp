@@ -8,7 +8,6 @@
 #include <sys/stat.h>  // for stat
 #include <unistd.h>    // for unlink
 #include "conversion.h"  // for private_directory, program_takes
-#include "core/state.h"   // for init_state
 #include "mtz/mtz.h"   // for convert_mtz
 #include "mtz/mtz_refusals.h"  // for MTZ_REFUSALS
 
@@ -24,7 +23,6 @@ bool answer_first_zone(int *zone) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  init_state();  // the resolution limits
   setenv("CLIBD", TAVELIN_CCP4_DATA, 0);
   setenv("SYMINFO", TAVELIN_CCP4_DATA "/syminfo.lib", 0);
   const std::string dir = private_directory("fuzz_mtz");

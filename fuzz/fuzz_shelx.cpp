@@ -6,7 +6,6 @@
 #include <string>              // for std::string
 #include <unistd.h>            // for unlink
 #include "conversion.h"        // for private_directory, write_bytes, check_outcome, fuzz_answer
-#include "core/state.h"        // for init_state
 #include "import/shelx.h"      // for convert_shelx
 
 namespace {
@@ -14,7 +13,6 @@ std::string ins, hkl, target;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  init_state();  // the resolution limits
   const std::string dir = private_directory("fuzz_shelx");
   ins = dir + "/data.ins";
   hkl = dir + "/data.hkl";

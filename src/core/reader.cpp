@@ -166,17 +166,19 @@ void read_reflection_file(const char *name, bool default_name) {
   for (const std::string &note : result.notes) showline(note.c_str());
   if (!result.ok) {
     if (result.line > 0) {
-      std::snprintf(line, sizeof line, "Line %d: %s", result.line, result.text.c_str());
-      showline(line);
+      char message[LINE_SIZE];
+      std::snprintf(message, sizeof message, "Line %d: %s", result.line, result.text.c_str());
+      showline(message);
     }
     fatal(result.message.c_str());
   }
 
-  std::snprintf(line, sizeof line, "Plane group %2d, a=% 6.2f, b=% 6.2f, gamma=% 6.2f", plane_group, a_real, b_real,
-                gamma_real);
-  showline(line);
-  std::snprintf(line, sizeof line, "%d reflections read in.", nof_refl);
-  showline(line);
-  std::snprintf(line, sizeof line, "<|F|>=% 7.2f, max(|F|)=% 7.2f", average_Fo, max_Fo);
-  showline(line);
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "Plane group %2d, a=% 6.2f, b=% 6.2f, gamma=% 6.2f", plane_group, a_real,
+                b_real, gamma_real);
+  showline(message);
+  std::snprintf(message, sizeof message, "%d reflections read in.", nof_refl);
+  showline(message);
+  std::snprintf(message, sizeof message, "<|F|>=% 7.2f, max(|F|)=% 7.2f", average_Fo, max_Fo);
+  showline(message);
 }

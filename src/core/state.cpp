@@ -10,7 +10,6 @@ float a_real, b_real;
 float gamma_real;
 float average_Fo;
 float max_Fo;
-float RES_LOW, RES_HIGH;
 int PATT_STUPID;
 int TWO_PATT;
 PlaneGroupOps group[18];
@@ -90,9 +89,7 @@ int HINTS;
 int hint_record;
 int nof_atoms;
 
-Reflection F1[MAX_REFL], F2[MAX_REFL], F3[MAX_REFL], F4[MAX_REFL], F5[MAX_REFL], F6[MAX_REFL],
-    F7[MAX_REFL], F8[MAX_REFL], F9[MAX_REFL], F10[MAX_REFL], F11[MAX_REFL], F12[MAX_REFL];
-Reflection *const F_slots[12] = {F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12};
+Reflection F_slots[12][MAX_REFL];
 
 SignState undo_states[UNDO_STATES];
 int undo_first, undo_count, undo_at;
@@ -122,8 +119,6 @@ void init_state() {
   nof_refl = nof_refl_unique = plane_group = 0;
   a_real = b_real = gamma_real = 0;
   average_Fo = max_Fo = 0;
-  RES_LOW = 1.0e10f;
-  RES_HIGH = 0;
   PATT_STUPID = TWO_PATT = 0;
   std::memset(group, 0, sizeof group);
 

@@ -51,7 +51,8 @@ struct MapFigures {
   float min_ratio;  // deepest minimum / highest maximum
   float sigma2;     // weighted fraction of Sigma-2 triplets among signed reflections that hold; -1: none
   float extension;  // how unanimously the signed reflections predict the strong unsigned ones, 0..1; -1: none
-  float combined;   // the figure the ranking sorts by, larger is better
+  float combined;   // skewness less negative share plus extension, larger is better: the "fig" of the
+                    // header band (a permutation run ranks by its extended E-maps' figure instead)
   int triplets;     // signed triplets that sigma2 counts
 };
 
@@ -84,7 +85,6 @@ extern float a_real, b_real;       // cell lengths in Angstrom
 extern float gamma_real;           // cell angle: degrees as read, radians once the geometry is computed
 extern float average_Fo;           // mean abs(F) of the reflections read
 extern float max_Fo;               // largest abs(F) read
-extern float RES_LOW, RES_HIGH;    // resolution limits (Angstrom) for the MTZ conversion
 extern int PATT_STUPID;            // 1: Patterson maps use the fixed Patterson contour set
 extern int TWO_PATT;               // 1: Patterson maps are contoured every 2% of the origin peak
 extern PlaneGroupOps group[18];    // plane-group operators, indexed by plane-group number
@@ -159,9 +159,7 @@ extern char perm_note[PERM_NOTE_SIZE];     // the permutation's row of the heade
 extern int FILE_COUNT;                     // number of the next set of output files
 
 // --- Stored sign combinations, one per function key ---
-extern Reflection F1[MAX_REFL], F2[MAX_REFL], F3[MAX_REFL], F4[MAX_REFL], F5[MAX_REFL], F6[MAX_REFL],
-    F7[MAX_REFL], F8[MAX_REFL], F9[MAX_REFL], F10[MAX_REFL], F11[MAX_REFL], F12[MAX_REFL];
-extern Reflection *const F_slots[12];      // F1 .. F12 in key order
+extern Reflection F_slots[12][MAX_REFL];  // F1 .. F12 in key order
 
 // --- Normalised amplitudes, map figures and ranking ---
 extern float E_norm[MAX_REFL];             // |E| of every record (copies share the value of their reflection)

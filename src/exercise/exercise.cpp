@@ -20,11 +20,12 @@
 #include "core/planegroups.h"  // for fill_group_table, plane_group_setting, plane_group_name
 #include "core/reader.h"       // for is_mtz_name, is_cif_data, converted_name
 #include "core/reflection_file.h"  // for parse_reflection_file
-#include "core/state.h"        // for MAX_REFL, RES_LOW, RES_HIGH
+#include "core/state.h"        // for MAX_REFL
 #include "exercise/pair.h"     // for write_pair
 #include "import/mmcif.h"      // for read_mmcif
 #include "import/shelx.h"      // for read_shelx
-#include "import/zone_file.h"  // for list_zones, no_centric_zone, zone_not_centric, write_zone_file, refusal
+#include "import/zone_file.h"  // for list_zones, no_centric_zone, zone_not_centric, write_zone_file, refusal,
+                               // ResolutionRange
 #include "mtz/mtz.h"           // for convert_mtz
 
 namespace {
@@ -273,12 +274,12 @@ std::string make_observed_exercise(const Crystal &crystal, const ExerciseRequest
   set_leave(remove_scratch);
   const std::string target = scratch + "/observed.in";
   asked_zone = request.zone;
-  RES_LOW = 1.0e10f;
-  RES_HIGH = request.limit_given ? static_cast<float>(request.d_min) : 0.0f;
+  ResolutionRange limits;
+  if (request.limit_given) limits.high = static_cast<float>(request.d_min);
   std::printf("\nThe observed data %s:\n", name.c_str());
   std::string problem;
   if (is_mtz_name(name.c_str())) {
-    problem = convert_mtz(name, target, answer_zone, LIBRARY_SILENCE);
+    problem = convert_mtz(name, target, answer_zone, LIBRARY_SILENCE, limits);
   } else {
     ZoneData data;
     problem = (is_cif_data(name.c_str()) ? read_mmcif : read_shelx)(name, &data);
@@ -290,7 +291,7 @@ std::string make_observed_exercise(const Crystal &crystal, const ExerciseRequest
         problem = refusal(name + " is in space group " + data.group_name + ", whose zone " + zone_name(zone.zone) +
                           " does not project as that of the structure in " + crystal.group->xhm());
     }
-    if (problem.empty()) problem = write_zone_file(data, target, answer_zone, RES_LOW, RES_HIGH);
+    if (problem.empty()) problem = write_zone_file(data, target, answer_zone, limits.low, limits.high);
   }
   std::string text, why;
   if (problem.empty() && !read_regular_file(target.c_str(), 64u << 20, &text, &why))

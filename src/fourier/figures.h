@@ -54,7 +54,8 @@ void normalise_amplitudes();
 // pairs h', h-h' both signed (1: every such reflection is predicted unanimously; -1: none is).
 float sigma2_consistency(int *count, float *extension);
 
-// The figure that ranks maps, larger is better: the skewness less the negative share.
+// The figure of one map shown on the header band, larger is better: the skewness less the negative
+// share, plus the extension where it exists.
 float combined_figure(float skewness, float negative, float extension);
 
 // Figures of the map that the synthesis just left in Fobs_1 (scaled, one cell), into map_figures, taken

@@ -14,7 +14,7 @@
 #include <sys/wait.h>             // for waitpid, WIFEXITED
 #include <unistd.h>               // for fork, pipe2, read, write, _exit
 #include <srfftw.h>               // for rfftw3d_create_plan, rfftwnd_destroy_plan, wisdom import/export
-#include "core/state.h"           // for refl, nof_refl, max_h, max_k, DETAIL, grid_x, grid_y, pinv, Fobs_1, Synth
+#include "core/state.h"           // for refl, nof_refl, max_h, max_k, DETAIL, grid_x, grid_y, pinv, Fobs_1, Synth, LINE_SIZE
 #include "core/fail.h"            // for showline, fail
 #include "core/leave.h"           // for leave_if_asked
 #include "core/files.h"           // for read_regular_file, write_file_atomically, NO_SUCH_FILE
@@ -270,8 +270,9 @@ void plan_fft() {
   Fobs_1 = f3tensor(1, 1, 1, grid_y, 1, grid_x + 2);
   Synth = f3tensor(1, 1, 1, 2 * grid_y, 1, 2 * grid_x);
 
-  std::snprintf(line, sizeof line, "Grid for FFT will be %d %d along h and k.", grid_x, grid_y);
-  showline(line);
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "Grid for FFT will be %d %d along h and k.", grid_x, grid_y);
+  showline(message);
   showline("FFTW is learning how to do FFTs ...");
 
   // A plan still being learnt belongs to the earlier grid.

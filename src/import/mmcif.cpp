@@ -142,8 +142,11 @@ std::string read_mmcif(const std::string &name, ZoneData *data) {
   return "";
 }
 
-std::string convert_mmcif(const std::string &name, const std::string &target, bool (*read_zone)(int *zone)) {
-  return convert_data_file(read_mmcif, name, target, read_zone);
+std::string convert_mmcif(const std::string &name, const std::string &target, bool (*read_zone)(int *zone),
+                          const ResolutionRange &limits) {
+  return convert_data_file(read_mmcif, name, target, read_zone, limits);
 }
 
-void do_cif(const char *name, const char *target, const char *kind) { run_conversion(kind, read_mmcif, name, target); }
+void do_cif(const char *name, const char *target, const char *kind, const ResolutionRange &limits) {
+  run_conversion(kind, read_mmcif, name, target, limits);
+}

@@ -4,7 +4,7 @@
 #pragma once
 #include <cstddef>             // for size_t
 #include <string>              // for std::string
-#include "import/zone_file.h"  // for ZoneData
+#include "import/zone_file.h"  // for ZoneData, ResolutionRange
 
 // Largest file read: a structure-factor file of a large crystal at high resolution.
 constexpr size_t MAX_CIF_BYTES = 128u << 20;
@@ -13,8 +13,9 @@ constexpr size_t MAX_CIF_BYTES = 128u << 20;
 std::string read_mmcif(const std::string &name, ZoneData *data);
 
 // The whole conversion of name into target (convert_data_file).
-std::string convert_mmcif(const std::string &name, const std::string &target, bool (*read_zone)(int *zone));
+std::string convert_mmcif(const std::string &name, const std::string &target, bool (*read_zone)(int *zone),
+                          const ResolutionRange &limits = {});
 
-// Converts name into target, announced as a file of that kind ("mmCIF", "CIF"); ends the program with
-// status 1 when it cannot.
-void do_cif(const char *name, const char *target, const char *kind);
+// Converts name into target within the limits, announced as a file of that kind ("mmCIF", "CIF"); ends
+// the program with status 1 when it cannot.
+void do_cif(const char *name, const char *target, const char *kind, const ResolutionRange &limits);

@@ -317,8 +317,11 @@ std::string read_shelx(const std::string &name, ZoneData *data) {
   return problem.empty() ? read_shelx_reflections(name, content, scale, data) : problem;
 }
 
-std::string convert_shelx(const std::string &name, const std::string &target, bool (*read_zone)(int *zone)) {
-  return convert_data_file(read_shelx, name, target, read_zone);
+std::string convert_shelx(const std::string &name, const std::string &target, bool (*read_zone)(int *zone),
+                          const ResolutionRange &limits) {
+  return convert_data_file(read_shelx, name, target, read_zone, limits);
 }
 
-void do_shelx(const char *name) { run_conversion("SHELX", read_shelx, name, "from_hkl.in"); }
+void do_shelx(const char *name, const ResolutionRange &limits) {
+  run_conversion("SHELX", read_shelx, name, "from_hkl.in", limits);
+}

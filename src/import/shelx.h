@@ -3,7 +3,7 @@
 #pragma once
 #include <cstddef>              // for size_t
 #include <string>               // for std::string
-#include "import/zone_file.h"   // for ZoneData
+#include "import/zone_file.h"   // for ZoneData, ResolutionRange
 
 // Largest files read: a reflection file of two million lines, an instruction file of a large structure.
 constexpr size_t MAX_HKL_BYTES = 64u << 20;
@@ -24,7 +24,8 @@ std::string read_shelx_instructions(const std::string &name, const std::string &
 std::string read_shelx_reflections(const std::string &name, const std::string &content, double scale, ZoneData *data);
 
 // The whole conversion of name into target (convert_data_file).
-std::string convert_shelx(const std::string &name, const std::string &target, bool (*read_zone)(int *zone));
+std::string convert_shelx(const std::string &name, const std::string &target, bool (*read_zone)(int *zone),
+                          const ResolutionRange &limits = {});
 
-// Converts name into "from_hkl.in"; ends the program with status 1 when it cannot.
-void do_shelx(const char *name);
+// Converts name into "from_hkl.in" within the limits; ends the program with status 1 when it cannot.
+void do_shelx(const char *name, const ResolutionRange &limits);

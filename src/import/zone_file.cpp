@@ -15,7 +15,7 @@
 #include "core/leave.h"     // for leave_asked, leave_if_asked
 #include "core/planegroups.h"     // for plane_group_setting, plane_group_name, PlaneGroupSetting
 #include "core/reflection_file.h" // for MIN_CELL_LENGTH, MAX_CELL_LENGTH, MIN_GAMMA, MAX_AMPLITUDE
-#include "core/state.h"     // for RES_LOW, RES_HIGH, MAX_REFL
+#include "core/state.h"     // for MAX_REFL
 #include "import/zone.h"    // for project_zones, ZoneProjection, unique_index, zone_name
 
 namespace {
@@ -316,15 +316,16 @@ bool read_zone_from_stdin(int *zone) {
 std::string refusal(const std::string &why) { return "\n\n\n" + why + ". Abort.\n"; }
 
 std::string convert_data_file(Reader read, const std::string &name, const std::string &target,
-                              bool (*read_zone)(int *zone)) {
+                              bool (*read_zone)(int *zone), const ResolutionRange &limits) {
   ZoneData data;
   const std::string problem = read(name, &data);
-  return problem.empty() ? write_zone_file(data, target, read_zone, RES_LOW, RES_HIGH) : problem;
+  return problem.empty() ? write_zone_file(data, target, read_zone, limits.low, limits.high) : problem;
 }
 
-void run_conversion(const char *kind, Reader read, const char *name, const char *target) {
+void run_conversion(const char *kind, Reader read, const char *name, const char *target,
+                    const ResolutionRange &limits) {
   say(std::string("\n\n\n\n") + kind + " file defined on input. Attempting to interpret as such ...\n\n");
-  const std::string problem = convert_data_file(read, name, target, read_zone_from_stdin);
+  const std::string problem = convert_data_file(read, name, target, read_zone_from_stdin, limits);
   leave_if_asked();  // a conversion cut short by a request to leave ends as ESC does
   if (!problem.empty()) fail(problem.c_str());
 }

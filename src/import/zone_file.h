@@ -18,6 +18,13 @@ struct Observation {
   double sigma;  // its standard deviation, not negative
 };
 
+// The resolution limits of a conversion in Angstrom: the reflections with high <= d <= low are kept. The
+// defaults keep every reflection.
+struct ResolutionRange {
+  float low = 1.0e10f;
+  float high = 0;
+};
+
 // The largest value or sigma a reader takes: far beyond any measurement, and its square stays finite.
 constexpr double MAX_VALUE = 1.0e20;
 
@@ -37,14 +44,15 @@ std::string refusal(const std::string &why);
 // A reader of one kind of data file: fills data from the file name, or says why it cannot.
 using Reader = std::string (*)(const std::string &name, ZoneData *data);
 
-// Reads name and writes the zone read_zone chooses to target, within the limits RES_LOW and RES_HIGH:
-// "" on success, else the failure message, with target left as it was.
+// Reads name and writes the zone read_zone chooses to target, within the limits: "" on success, else the
+// failure message, with target left as it was.
 std::string convert_data_file(Reader read, const std::string &name, const std::string &target,
-                              bool (*read_zone)(int *zone));
+                              bool (*read_zone)(int *zone), const ResolutionRange &limits = {});
 
 // Says which kind of file is converted ("SHELX file defined on input ..."), converts name into target with
 // the zone question on standard input, and ends the program with status 1 and the message on failure.
-void run_conversion(const char *kind, Reader read, const char *name, const char *target);
+void run_conversion(const char *kind, Reader read, const char *name, const char *target,
+                    const ResolutionRange &limits);
 
 // Answers the zone question from standard input: only a line that is 1, 2 or 3 (blanks around it
 // allowed) is an answer; any other line asks again. False at the end of the input, or, with nothing

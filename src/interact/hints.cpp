@@ -3,7 +3,7 @@
 #include <cerrno>                // for errno
 #include <cstdio>                // for snprintf
 #include <cstdlib>               // for getenv, strtol
-#include "core/state.h"          // for HINTS, hint_record, nof_atoms, refl, E_norm, line, window_origin_x
+#include "core/state.h"          // for HINTS, hint_record, nof_atoms, refl, E_norm, LINE_SIZE, window_origin_x
 #include "display/gl/gl.h"       // for getvaluator, MOUSEX, MOUSEY
 #include "display/screen.h"      // for showline
 #include "fourier/figures.h"     // for sigma2_pairs, cochran_probability, epsilon_factor, DEFAULT_ATOMS
@@ -19,8 +19,9 @@ static int atoms_from_environment() {
   errno = 0;
   const long n = std::strtol(text, &end, 10);
   if (errno != 0 || *end != '\0' || n < 1 || n > 100000) {
-    std::snprintf(line, sizeof line, "TAVELIN_ATOMS must be 1..100000; %d assumed.", DEFAULT_ATOMS);
-    showline(line);
+    char message[LINE_SIZE];
+    std::snprintf(message, sizeof message, "TAVELIN_ATOMS must be 1..100000; %d assumed.", DEFAULT_ATOMS);
+    showline(message);
     return DEFAULT_ATOMS;
   }
   return static_cast<int>(n);
@@ -31,9 +32,10 @@ static char sign_char(int s) { return s > 0 ? '+' : '-'; }
 void show_hints(int r) {
   const Reflection &x = refl[r];
   const int h = static_cast<int>(x.h), k = static_cast<int>(x.k);
-  std::snprintf(line, sizeof line, "Hints for % 4d % 4d, |E|=%5.2f, eps %d :", h, k, E_norm[r],
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "Hints for % 4d % 4d, |E|=%5.2f, eps %d :", h, k, E_norm[r],
                 epsilon_factor(plane_group, h, k));
-  showline(line);
+  showline(message);
   SigmaPair pairs[LISTED_PAIRS];
   double sum = 0;
   const int found = sigma2_pairs(h, k, pairs, LISTED_PAIRS, &sum);
@@ -43,15 +45,16 @@ void show_hints(int r) {
   }
   for (int i = 0; i < found && i < LISTED_PAIRS; ++i) {
     const SigmaPair &p = pairs[i];
-    std::snprintf(line, sizeof line, "%4d%4d (%c) +%4d%4d (%c): gives (%c) w%5.2f", p.h1, p.k1, sign_char(p.s1),
-                  p.h2, p.k2, sign_char(p.s2), sign_char(p.s1 * p.s2), p.w);
-    showline(line);
+    char message[LINE_SIZE];
+    std::snprintf(message, sizeof message, "%4d%4d (%c) +%4d%4d (%c): gives (%c) w%5.2f", p.h1, p.k1,
+                  sign_char(p.s1), p.h2, p.k2, sign_char(p.s2), sign_char(p.s1 * p.s2), p.w);
+    showline(message);
   }
   const double plus = cochran_probability(E_norm[r], sum, nof_atoms);
   const char suggested = plus > 0.5 ? '+' : plus < 0.5 ? '-' : '?';
-  std::snprintf(line, sizeof line, "%d pairs, P(+)=%4.2f, %d atoms: suggests (%c)", found, plus, nof_atoms,
+  std::snprintf(message, sizeof message, "%d pairs, P(+)=%4.2f, %d atoms: suggests (%c)", found, plus, nof_atoms,
                 suggested);
-  showline(line);
+  showline(message);
 }
 
 // The reflection (not F(000)) under the cursor, or -1.

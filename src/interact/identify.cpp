@@ -1,6 +1,6 @@
 // Identifying a reflection without signing it: a line with h, k, |F|, d and its sign, and an outline.
 #include "interact/identify.h"
-#include "core/state.h"         // for identified, identify_x, identify_y, identify_since, refl, nof_refl, line
+#include "core/state.h"         // for identified, identify_x, identify_y, identify_since, refl, nof_refl, LINE_SIZE
 #include "display/gl/gl.h"      // for getvaluator, gl_time_ms, MOUSEX, MOUSEY, COLOUR_AXES, COLOUR_BACKGROUND
 #include "display/figures_line.h"  // for identified_line
 #include "display/header.h"     // for draw_header, join_fields, HeaderLine
@@ -29,8 +29,9 @@ int record_under(int x, int y) {
 void show(int r) {
   HeaderLine read_out;
   identified_line(r, &read_out);
-  join_fields(read_out, line, sizeof line);
-  showline(line);
+  char message[LINE_SIZE];
+  join_fields(read_out, message, sizeof message);
+  showline(message);
   if (r < nof_refl) draw_symmetry_outline(r % nof_refl_unique, r, COLOUR_AXES);
   identified = r;
   draw_header();

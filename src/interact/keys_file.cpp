@@ -12,7 +12,7 @@
 #include <string>                // for std::string
 #include "core/fail.h"           // for showline
 #include "core/files.h"          // for read_regular_file, write_file_atomically, error_text
-#include "core/state.h"          // for refl, nof_refl, nof_refl_unique, plane_group, keys_file, session_*, line
+#include "core/state.h"          // for refl, nof_refl, nof_refl_unique, plane_group, keys_file, session_*, LINE_SIZE
 #include "interact/signs.h"      // for set_sign, f000_limit
 #include "interact/stored.h"     // for slot_filled, fill_slot
 
@@ -109,14 +109,16 @@ void set_aside() {
   for (int n = 1; n <= 99; ++n) {
     const std::string aside = std::string(keys_file) + ".bad" + (n > 1 ? "_" + std::to_string(n) : "");
     if (renameat2(AT_FDCWD, keys_file, AT_FDCWD, aside.c_str(), RENAME_NOREPLACE) == 0) {
-      std::snprintf(line, sizeof line, "%.100s set aside as %.100s.", keys_file, aside.c_str());
-      showline(line);
+      char message[LINE_SIZE];
+      std::snprintf(message, sizeof message, "%.100s set aside as %.100s.", keys_file, aside.c_str());
+      showline(message);
       return;
     }
     if (errno != EEXIST) break;
   }
-  std::snprintf(line, sizeof line, "Can not set %.100s aside: %s.", keys_file, error_text(errno).c_str());
-  showline(line);
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "Can not set %.100s aside: %s.", keys_file, error_text(errno).c_str());
+  showline(message);
 }
 
 }  // namespace
@@ -178,21 +180,24 @@ void load_keys_file() {
   if (!read_regular_file(keys_file, KEYS_FILE_MAX, &text, &why)) {
     // A directory stays where it is: a store then says it cannot write there.
     keys_file_unusable = !(found && S_ISDIR(info.st_mode));
-    std::snprintf(line, sizeof line, "%.160s: %s; not used.", keys_file, why.c_str());
-    showline(line);
+    char message[LINE_SIZE];
+    std::snprintf(message, sizeof message, "%.160s: %s; not used.", keys_file, why.c_str());
+    showline(message);
     return;
   }
   int bad_line = 0;
   if (!parse_keys_file(text.data(), text.size(), f000_limit(), &content, &bad_line)) {
     keys_file_unusable = 1;
-    std::snprintf(line, sizeof line, "%.160s, line %d: not a keys file; not used.", keys_file, bad_line);
-    showline(line);
+    char message[LINE_SIZE];
+    std::snprintf(message, sizeof message, "%.160s, line %d: not a keys file; not used.", keys_file, bad_line);
+    showline(message);
     return;
   }
   if (content.nof_unique != nof_refl_unique || content.fingerprint != reflections_fingerprint()) {
     keys_file_unusable = 1;
-    std::snprintf(line, sizeof line, "%.160s is for other data; not used.", keys_file);
-    showline(line);
+    char message[LINE_SIZE];
+    std::snprintf(message, sizeof message, "%.160s is for other data; not used.", keys_file);
+    showline(message);
     return;
   }
   // Each slot is the unsigned table given the kept signs; the table is left unsigned again.
@@ -206,8 +211,9 @@ void load_keys_file() {
   unsign_table();
   refl[nof_refl].F = 0.0f;
   if (keys[0]) {
-    std::snprintf(line, sizeof line, "Stored combinations%s read from %.140s.", keys, keys_file);
-    showline(line);
+    char message[LINE_SIZE];
+    std::snprintf(message, sizeof message, "Stored combinations%s read from %.140s.", keys, keys_file);
+    showline(message);
   }
   if (!content.filled[KEPT_SESSION]) return;
   session_kept = 0;
@@ -217,9 +223,10 @@ void load_keys_file() {
   }
   session_f000 = content.f000[KEPT_SESSION];
   if (session_kept == 0) return;
-  std::snprintf(line, sizeof line, "Last session: %d sign%s kept; L offers %s.", session_kept,
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "Last session: %d sign%s kept; L offers %s.", session_kept,
                 session_kept == 1 ? "" : "s", session_kept == 1 ? "it" : "them");
-  showline(line);
+  showline(message);
 }
 
 void save_keys_file() {
@@ -243,8 +250,9 @@ void save_keys_file() {
     std::fputc('\n', f);
   }, &why, options);
   if (ok) return;
-  std::snprintf(line, sizeof line, "Can not write %.160s: %s.", keys_file, why.c_str());
-  showline(line);
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "Can not write %.160s: %s.", keys_file, why.c_str());
+  showline(message);
 }
 
 void keep_session() {

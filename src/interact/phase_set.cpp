@@ -6,7 +6,7 @@
 #include <cstring>                // for memcpy, memset, strncmp, strlen
 #include <dirent.h>               // for opendir, readdir, closedir
 #include <sys/stat.h>             // for stat
-#include "core/state.h"           // for refl, nof_refl, MAX_REFL, line, session_kept, session_offered
+#include "core/state.h"           // for refl, nof_refl, MAX_REFL, LINE_SIZE, session_kept, session_offered
 #include "display/gl/gl.h"        // for getbutton, gl_any_down, gl_wait_until, gl_next_press, LKEY
 #include "display/lattice.h"      // for draw_circles
 #include "core/fail.h"          // for showline
@@ -38,24 +38,25 @@ int find_record(const PhaseEntry &e, int *near) {
   return -1;
 }
 
-// Shows the first line of a refusal, naming the file and line; the reason is left in line.
-bool refuse(const char *name, int number, const char *why) {
+// Shows the first line of a refusal, naming the file and line; the reason goes to fault.
+bool refuse(const char *name, int number, const char *why, std::string *fault) {
+  char message[LINE_SIZE];
   if (number > 0)
-    std::snprintf(line, sizeof line, "Phase list %.180s, line %d:", name, number);
+    std::snprintf(message, sizeof message, "Phase list %.180s, line %d:", name, number);
   else
-    std::snprintf(line, sizeof line, "Phase list %.180s:", name);
-  showline(line);
-  std::snprintf(line, sizeof line, "%s", why);
+    std::snprintf(message, sizeof message, "Phase list %.180s:", name);
+  showline(message);
+  *fault = why;
   return false;
 }
 
 }  // namespace
 
-bool read_phase_set(const char *name) {
+bool read_phase_set(const char *name, std::string *fault) {
   int number;
   char why[PHASE_WHY_SIZE];
-  if (!read_phase_list(name, &list, &number, why)) return refuse(name, number, why);
-  if (list.count == 0) return refuse(name, 0, "holds no signed reflection.");
+  if (!read_phase_list(name, &list, &number, why)) return refuse(name, number, why, fault);
+  if (list.count == 0) return refuse(name, 0, "holds no signed reflection.", fault);
 
   int record[MAX_REFL];
   for (int j = 0; j < list.count; ++j) {
@@ -68,7 +69,7 @@ bool read_phase_set(const char *name) {
     else
       std::snprintf(why, sizeof why, "|F| %.3f of %d %d differs from %.3f in the data.", e.F, e.h, e.k,
                     std::fabs(static_cast<double>(refl[near].F)));
-    return refuse(name, e.line, why);
+    return refuse(name, e.line, why, fault);
   }
 
   std::memcpy(before, refl, sizeof refl);
@@ -87,7 +88,7 @@ bool read_phase_set(const char *name) {
     std::memcpy(refl, before, sizeof refl);
     std::snprintf(why, sizeof why, "the sign of %d %d disagrees with line %d.", list.entries[j].h,
                   list.entries[j].k, list.entries[last].line);
-    return refuse(name, list.entries[j].line, why);
+    return refuse(name, list.entries[j].line, why, fault);
   }
   // A reflection counts once, however many of its copies and mates the list gives.
   static bool counted[MAX_REFL];
@@ -98,8 +99,9 @@ bool read_phase_set(const char *name) {
     signs += !seen;
     seen = true;
   }
-  std::snprintf(line, sizeof line, "Phase set %.180s read: %d signs.", name, signs);
-  showline(line);
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "Phase set %.180s read: %d signs.", name, signs);
+  showline(message);
   return true;
 }
 
@@ -147,16 +149,17 @@ static bool answer_is_l() {
 static void offer_kept_session() {
   session_offered = 1;
   const char *plural = session_kept == 1 ? "" : "s";
-  std::snprintf(line, sizeof line, "Restore the %d sign%s of the last session ?", session_kept, plural);
-  showline(line);
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "Restore the %d sign%s of the last session ?", session_kept, plural);
+  showline(message);
   showline("Press L again to restore, any other key not to.");
   if (!answer_is_l()) {
     showline("Last session not restored.");
     return;
   }
   apply_kept_session();
-  std::snprintf(line, sizeof line, "Last session restored: %d sign%s.", session_kept, plural);
-  showline(line);
+  std::snprintf(message, sizeof message, "Last session restored: %d sign%s.", session_kept, plural);
+  showline(message);
   draw_circles();
   undo_record("restoring the last session");
   calc_plot_map();
@@ -173,15 +176,17 @@ void phase_set_key() {
     showline("No phased.out_N file here to read.");
     return;
   }
-  std::snprintf(line, sizeof line, "Read the phase set %s ?", name);
-  showline(line);
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "Read the phase set %s ?", name);
+  showline(message);
   showline("Press L again to read it, any other key not to.");
   if (!answer_is_l()) {
     showline("Phase set not read.");
     return;
   }
-  if (!read_phase_set(name)) {
-    showline(line);
+  std::string why;
+  if (!read_phase_set(name, &why)) {
+    showline(why.c_str());
     return;
   }
   draw_circles();

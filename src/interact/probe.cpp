@@ -2,7 +2,7 @@
 #include "interact/probe.h"
 #include <cmath>                 // for isfinite
 #include <cstdio>                // for snprintf
-#include "core/state.h"          // for synthXstart, Xscale, Zoom, SUM_SUPER, SUPERPOS_X, line
+#include "core/state.h"          // for synthXstart, Xscale, Zoom, SUM_SUPER, SUPERPOS_X, LINE_SIZE
 #include "display/gl/gl.h"       // for getbutton, gl_wait_until, LEFTMOUSE
 #include "display/screen.h"      // for showline
 #include "interact/map.h"        // for calc_plot_map
@@ -25,8 +25,9 @@ static bool mouse_up() {
 // One superposition map about the vector (fx, fy); flag is SUM_SUPER or MIN_SUPER.
 static void superposition(int *flag, const char *title, float fx, float fy) {
   showline(title);
-  std::snprintf(line, sizeof line, "point located at % 6.4f % 6.4f along u,v", fx, fy);
-  showline(line);
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "point located at % 6.4f % 6.4f along u,v", fx, fy);
+  showline(message);
   *flag = 1;
   SUPERPOS_X = fx;
   SUPERPOS_Y = fy;
@@ -44,12 +45,14 @@ void map_press(int action, int x, int y) {
     return;
   }
   if (known_phases() == 1) {
-    std::snprintf(line, sizeof line, "Fractional : % 6.4f % 6.4f along x,y", fx, fy);
-    showline(line);
+    char message[LINE_SIZE];
+    std::snprintf(message, sizeof message, "Fractional : % 6.4f % 6.4f along x,y", fx, fy);
+    showline(message);
     gl_wait_until(mouse_up);
   } else if (action == LEFTMOUSE) {
-    std::snprintf(line, sizeof line, "Fractional : % 6.4f % 6.4f along u,v", fx, fy);
-    showline(line);
+    char message[LINE_SIZE];
+    std::snprintf(message, sizeof message, "Fractional : % 6.4f % 6.4f along u,v", fx, fy);
+    showline(message);
     gl_wait_until([] { return getbutton(LEFTMOUSE) == 0; });
   } else if (action == MIDDLEMOUSE) {
     superposition(&SUM_SUPER, "Sum Patterson superposition function on", fx, fy);

@@ -38,23 +38,25 @@ static void step_f000(int action) {
   const double step = 0.1 * max_Fo, limit = f000_limit();
   const double f = action == LEFTMOUSE ? f000.F + step : f000.F - step;
   f000.F = static_cast<float>(f > limit ? limit : f < -limit ? -limit : f);
-  std::snprintf(line, sizeof line, " F(000) set to %+10.2f", f000.F);
-  showline(line);
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, " F(000) set to %+10.2f", f000.F);
+  showline(message);
 }
 
-void format_reflection(int i, const char *state) {
+void format_reflection(int i, const char *state, char (&message)[LINE_SIZE]) {
   const Reflection &r = refl[i];
   float c2 = COSBH * COSBH;
   float terms = r.y_star * r.y_star / c2 + r.x_star * r.x_star / c2;
   float d = static_cast<float>(1.0 / std::sqrt(static_cast<double>(terms)));
-  std::snprintf(line, sizeof line, "% 4d % 4d, |F|=% 10.2f, d=% 5.1fA %s.", static_cast<int>(r.h),
+  std::snprintf(message, sizeof message, "% 4d % 4d, |F|=% 10.2f, d=% 5.1fA %s.", static_cast<int>(r.h),
                 static_cast<int>(r.k), std::fabs(r.F), d, state);
 }
 
 // Shows the click message of record i ending in the given state, e.g. "made (+)".
 static void show_click(int i, const char *state) {
-  format_reflection(i, state);
-  showline(line);
+  char message[LINE_SIZE];
+  format_reflection(i, state, message);
+  showline(message);
 }
 
 void lattice_press(int action, int x, int y) {

@@ -1,5 +1,6 @@
 // Giving signs to reflections, taking them away, and changing F(000).
 #pragma once
+#include "core/state.h"  // for LINE_SIZE
 
 // First record 0 .. nof_refl (F(000) last) whose circle centre lies within the click radius of the
 // window position (x, y), or -1.
@@ -9,8 +10,9 @@ int hit_record(int x, int y);
 float f000_limit();
 // A press inside the reciprocal-lattice panel: action code (103, 102, 101) and window position.
 void lattice_press(int action, int x, int y);
-// Formats into line h, k, |F| and d of record i followed by the state, e.g. "made (+)" or "is (-)".
-void format_reflection(int i, const char *state);
+// Formats into message (LINE_SIZE bytes) h, k, |F| and d of record i followed by the state, e.g. "made (+)"
+// or "is (-)".
+void format_reflection(int i, const char *state, char (&message)[LINE_SIZE]);
 // Gives record i and its whole symmetry set the sign s (+1, -1) in the table only.
 void set_sign(int i, int s);
 // Gives record i and its whole symmetry set the sign s (+1, -1) and redraws their circles.

@@ -2,7 +2,7 @@
 #include "interact/stored.h"
 #include <cstdio>                // for snprintf
 #include <cstring>               // for memcpy
-#include "core/state.h"          // for refl, F_slots, MAX_REFL, line, last_clicked
+#include "core/state.h"          // for refl, F_slots, MAX_REFL, LINE_SIZE, last_clicked
 #include "display/gl/gl.h"       // for getbutton, gl_wait_until, F1KEY
 #include "display/lattice.h"     // for draw_circles
 #include "display/screen.h"      // for showline
@@ -25,8 +25,9 @@ void fill_slot(int n) {
 
 void store_combination(int n) {
   fill_slot(n);
-  std::snprintf(line, sizeof line, "Combination stored in F%d key.", n);
-  showline(line);
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "Combination stored in F%d key.", n);
+  showline(message);
   save_keys_file();
   draw_header();
 }
@@ -36,8 +37,9 @@ void function_key(int n) {
   if (slot_filled(n)) {
     std::memcpy(refl, slot, sizeof(Reflection) * MAX_REFL);
     last_clicked = -1;  // the read-out's reflection is no longer the one whose sign the user set last
-    std::snprintf(line, sizeof line, "Restoring combination from F%d key.", n);
-    showline(line);
+    char message[LINE_SIZE];
+    std::snprintf(message, sizeof message, "Restoring combination from F%d key.", n);
+    showline(message);
     draw_circles();
     char what[UNDO_WHAT_SIZE];
     std::snprintf(what, sizeof what, "restore from F%d", n);

@@ -3,7 +3,7 @@
 #include <cmath>                // for std::fabs, std::signbit
 #include <cstdio>               // for snprintf
 #include <cstring>              // for memcmp, strncpy
-#include "core/state.h"         // for refl, nof_refl, undo_states, undo_first, undo_count, undo_at, line
+#include "core/state.h"         // for refl, nof_refl, undo_states, undo_first, undo_count, undo_at, LINE_SIZE
 #include "display/lattice.h"    // for draw_circles
 #include "core/fail.h"        // for showline
 #include "interact/map.h"       // for calc_plot_map
@@ -73,9 +73,10 @@ void undo() {
     showline("Nothing to undo.");
     return;
   }
-  std::snprintf(line, sizeof line, "Undone: %s.", state_at(undo_at).what);
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "Undone: %s.", state_at(undo_at).what);
   --undo_at;
-  showline(line);
+  showline(message);
   apply(state_at(undo_at));
 }
 
@@ -85,7 +86,8 @@ void redo() {
     return;
   }
   ++undo_at;
-  std::snprintf(line, sizeof line, "Redone: %s.", state_at(undo_at).what);
-  showline(line);
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "Redone: %s.", state_at(undo_at).what);
+  showline(message);
   apply(state_at(undo_at));
 }

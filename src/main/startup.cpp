@@ -8,7 +8,7 @@
 #include "core/planegroups.h"    // for fill_group_table, expand_to_p1
 #include "core/files.h"          // for open_regular
 #include "core/reader.h"         // for parse_arguments, print_usage, print_version, read_reflection_file, is_cif_data
-#include "core/state.h"          // for init_state, known_phases, line, data_file, RES_LOW, RES_HIGH, PATT_STUPID, TWO_PATT
+#include "core/state.h"          // for init_state, known_phases, data_file, PATT_STUPID, TWO_PATT
 #include "display/gl/gl.h"      // for gl_no_display
 #include "display/lattice.h"     // for draw_lattice_panel, draw_circles
 #include "display/screen.h"      // for open_window
@@ -75,13 +75,12 @@ void startup(int argc, char **argv) {
          "(and TAVELIN_SCRIPT=FILE for the input).\n");
 
   if (args.convert) {
-    RES_LOW = args.res_low;
-    RES_HIGH = args.res_high;
+    const ResolutionRange limits{args.res_low, args.res_high};
     const char *file = args.convert_file.c_str();
-    if (args.input == "from_mtz.in") do_mtz(file);
-    else if (args.input == "from_cif.in") do_cif(file, "from_cif.in", "mmCIF");
-    else if (is_cif_data(file)) do_cif(file, "from_hkl.in", "CIF");
-    else do_shelx(file);
+    if (args.input == "from_mtz.in") do_mtz(file, limits);
+    else if (args.input == "from_cif.in") do_cif(file, "from_cif.in", "mmCIF", limits);
+    else if (is_cif_data(file)) do_cif(file, "from_hkl.in", "CIF", limits);
+    else do_shelx(file, limits);
     std::printf("\n\nA Tavelin-friendly ASCII file with the name \"%s\" has been prepared.\n", args.input.c_str());
     std::printf("This will be used for all subsequent calculations ...\n\n\n\n");
   }
@@ -131,7 +130,8 @@ void startup(int argc, char **argv) {
   name_answers_file(args.answers.c_str(), args.input.c_str());
   load_keys_file();
   undo_reset();
-  if (args.with_phases && !read_phase_set(args.phases.c_str())) fatal(line);
+  std::string why;
+  if (args.with_phases && !read_phase_set(args.phases.c_str(), &why)) fatal(why.c_str());
   draw_lattice_panel();
   if (known_phases()) {
     draw_circles();

@@ -9,7 +9,6 @@
 #include "core/fail.h"   // for fail
 #include "core/leave.h"  // for leave_if_asked
 #include "core/files.h"  // for open_regular, error_text
-#include "core/state.h"  // for RES_LOW, RES_HIGH
 #include "import/zone.h"       // for Zone, ZoneProjection
 #include "import/zone_file.h"  // for ZoneData, Observation, write_zone_file, write_zone, cell_problem, refusal
 #include <gemmi/symmetry.hpp>  // for gemmi::find_spacegroup_by_number
@@ -190,20 +189,20 @@ std::string open_mtz(const std::string &name, int *fd) {
   *fd = open_regular(name.c_str());
   if (*fd < 0) {
     // A name that is there to read but is no regular file (a directory, a FIFO, a device) holds no MTZ file.
-    if (access(name.c_str(), R_OK) == 0) return "\n\n\n" + name + " is not an MTZ file. Abort.\n";
+    if (access(name.c_str(), R_OK) == 0) return refusal(name + " is not an MTZ file");
     return "\n\n\nCan not open " + name + "\n";
   }
   struct stat info;
   if (fstat(*fd, &info) != 0 || info.st_size > static_cast<off_t>(MAX_MTZ_BYTES)) {
     close(*fd);
     *fd = -1;
-    return "\n\n\n" + name + " is larger than 1 GB. Abort.\n";
+    return refusal(name + " is larger than 1 GB");
   }
   return "";
 }
 
 std::string damaged(const std::string &name, const std::string &why) {
-  return "\n\n\n" + name + " is damaged or cut short: " + why + ". Abort.\n";
+  return refusal(name + " is damaged or cut short: " + why);
 }
 
 // --- Checks before the library sees the file ---
@@ -481,8 +480,8 @@ std::string HeaderCheck::later_headers(long nbat) {
 // without one, the first intensity column (type J) followed by its Q.
 std::string choose_columns(const std::string &name, const std::vector<Column> &columns, Layout *layout) {
   if (columns.size() < 5)
-    return "\n\n\n" + name + " has " + std::to_string(columns.size()) +
-           " columns; H, K, L, F and sigma(F) need at least five. Abort.\n";
+    return refusal(name + " has " + std::to_string(columns.size()) +
+                   " columns; H, K, L, F and sigma(F) need at least five");
   for (const char *type : {"F", "J"})
     for (size_t i = 3; i + 1 < columns.size(); ++i)
       if (columns[i].type == type && columns[i + 1].type == "Q") {
@@ -496,9 +495,9 @@ std::string choose_columns(const std::string &name, const std::vector<Column> &c
   for (size_t i = 0; i < columns.size() && i < NAMED_COLUMNS; ++i)
     list += " " + columns[i].label + " (" + columns[i].type + ")";
   if (columns.size() > NAMED_COLUMNS) list += " ...";
-  return "\n\n\n" + name +
-         " has no amplitude column (type F) nor intensity column (type J) followed by its sigma (type Q); its "
-         "columns are" + list + ". Abort.\n";
+  return refusal(name +
+                 " has no amplitude column (type F) nor intensity column (type J) followed by its sigma (type Q); "
+                 "its columns are" + list);
 }
 
 std::string HeaderCheck::run(Layout *layout) {
@@ -512,7 +511,7 @@ std::string HeaderCheck::run(Layout *layout) {
   }
   unsigned char start[12];
   if (std::fread(start, 1, sizeof start, file_) != sizeof start || std::memcmp(start, "MTZ ", 4) != 0)
-    return "\n\n\n" + name_ + " is not an MTZ file. Abort.\n";
+    return refusal(name_ + " is not an MTZ file");
   // The machine stamp says how integers are stored: nibble 1 big-endian, otherwise little-endian.
   const bool big_endian = (start[9] >> 4) == 1;
   const uint32_t word = big_endian ? uint32_t{start[4]} << 24 | uint32_t{start[5]} << 16 | uint32_t{start[6]} << 8 |
@@ -539,7 +538,7 @@ std::string check_symmetry_library(const std::string &path, int spacegroup) {
   FILE *file = fd >= 0 ? fdopen(fd, "r") : nullptr;
   if (!file) {
     if (fd >= 0) close(fd);
-    return "\n\n\nCan not read the CCP4 symmetry file " + path + ". Abort.\n";
+    return refusal("Can not read the CCP4 symmetry file " + path);
   }
   bool in_entry = false, found = false, complete = false;
   int operators = 0, number = 0;
@@ -560,8 +559,8 @@ std::string check_symmetry_library(const std::string &path, int spacegroup) {
   }
   std::fclose(file);
   if (!found || spacegroup <= 0)
-    return "\n\n\nSpace group " + std::to_string(spacegroup) + " is not in the CCP4 symmetry file " + path + ". Abort.\n";
-  if (!complete) return "\n\n\nThe CCP4 symmetry file " + path + " is damaged or cut short. Abort.\n";
+    return refusal("Space group " + std::to_string(spacegroup) + " is not in the CCP4 symmetry file " + path);
+  if (!complete) return refusal("The CCP4 symmetry file " + path + " is damaged or cut short");
   return "";
 }
 
@@ -768,8 +767,8 @@ std::string receive_records(LibraryChild &library, const Layout &layout, const s
     for (const Record &r : batch) {
       for (int i = 0; i < 3; ++i)
         if (!(std::fabs(r.index[i] - std::round(r.index[i])) <= INDEX_TOLERANCE))
-          return "\n\n\n" + name + " holds the reflection " + index_text(r.index) +
-                 ", whose indices are not all whole numbers. Abort.\n";
+          return refusal(name + " holds the reflection " + index_text(r.index) +
+                         ", whose indices are not all whole numbers");
       take(r);
     }
     records += count;
@@ -795,14 +794,14 @@ std::string receive_observations(LibraryChild &library, const Layout &layout, co
 }  // namespace
 
 std::string convert_mtz(const std::string &name, const std::string &target, bool (*read_zone)(int *zone),
-                        int seconds) {
+                        int seconds, const ResolutionRange &limits) {
   int fd;
   const std::string refused = open_mtz(name, &fd);
   if (!refused.empty()) return refused;
   close(fd);
 
   const char *clibd = std::getenv("CLIBD");
-  if (!clibd) return "\n\n\nCCP4 symbol missing : CLIBD not defined. Abort.\n";
+  if (!clibd) return refusal("CCP4 symbol missing : CLIBD not defined");
   setenv("SYMOP", (std::string(clibd) + "/symop.lib").c_str(), 1);
 
   Layout layout;
@@ -810,7 +809,7 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
   if (!problem.empty()) return problem;
 
   LibraryChild library(name, seconds);
-  if (!library.start(layout)) return "\n\n\nCan not start the CCP4 library for " + name + ". Abort.\n";
+  if (!library.start(layout)) return refusal("Can not start the CCP4 library for " + name);
   Opened opened;
   if (!library.receive(&opened, sizeof opened)) return library.failure();
   if (opened.ifail == -1) return "\n\nMTZ error (lropen()). Abort.\n\n";
@@ -824,7 +823,7 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
   if (!problem.empty()) return problem;
   Symmetry symmetry;
   if (!library.receive(&symmetry, sizeof symmetry) || symmetry.nsym < 1 || symmetry.nsym > MAX_SYMOPS)
-    return "\n\n\nThe CCP4 symmetry file " + symmetry_path + " is damaged or cut short. Abort.\n";
+    return refusal("The CCP4 symmetry file " + symmetry_path + " is damaged or cut short");
 
   // gemmi's symmetry of the group decides which observations are copies of which.
   const gemmi::SpaceGroup *sg = gemmi::find_spacegroup_by_number(opened.spacegroup);
@@ -842,7 +841,7 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
     if (g.numbers[0] == opened.spacegroup || g.numbers[1] == opened.spacegroup) group = &g;
   if (!group) {
     problem = receive_observations(library, layout, name, &data);
-    return problem.empty() ? write_zone_file(data, target, read_zone, RES_LOW, RES_HIGH) : problem;
+    return problem.empty() ? write_zone_file(data, target, read_zone, limits.low, limits.high) : problem;
   }
 
   // A group of the table: its own texts and zones.
@@ -860,12 +859,12 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
     say(note);
   }
   problem = receive_observations(library, layout, name, &data);
-  return problem.empty() ? write_zone(data, zone, target, RES_LOW, RES_HIGH) : problem;
+  return problem.empty() ? write_zone(data, zone, target, limits.low, limits.high) : problem;
 }
 
-void do_mtz(const char *name) {
+void do_mtz(const char *name, const ResolutionRange &limits) {
   say("\n\n\n\nMTZ file defined on input. Attempting to interpret as such ...\n\n");
-  const std::string problem = convert_mtz(name, "from_mtz.in", read_zone_from_stdin, LIBRARY_SILENCE);
+  const std::string problem = convert_mtz(name, "from_mtz.in", read_zone_from_stdin, LIBRARY_SILENCE, limits);
   leave_if_asked();  // the conversion was cut short on purpose, and has cleaned up after itself
   if (!problem.empty()) fail(problem.c_str());
 }

@@ -16,7 +16,7 @@
 #include <unistd.h>   // for gettid
 #include "core/files.h"       // for write_file_atomically, write_file_atomically_checked
 #include "core/geometry.h"    // for pi
-#include "core/state.h"       // for refl, nof_refl, cell, peaks, SCALE_PS, FILE_COUNT
+#include "core/state.h"       // for refl, nof_refl, cell, peaks, SCALE_PS, FILE_COUNT, LINE_SIZE
 #include "display/gl/gl.h"    // for gl_in_window
 #include "display/screen.h"   // for showline
 #include "output/pages/cairo_pages.h"  // for PageRecord, record_page, MadeFile, make_pdf_and_svg
@@ -217,8 +217,9 @@ void pages_finish(bool wait) {
     if (write_file_atomically_checked(background.names[i].c_str(), body, &why)) {
       written += (written.empty() ? "Wrote " : ", ") + background.names[i];
     } else {
-      std::snprintf(line, sizeof line, "Can not write %s: %s.", background.names[i].c_str(), why.c_str());
-      showline(line);
+      char message[LINE_SIZE];
+      std::snprintf(message, sizeof message, "Can not write %s: %s.", background.names[i].c_str(), why.c_str());
+      showline(message);
     }
   }
   if (!written.empty()) showline((written + ".").c_str());
@@ -278,8 +279,9 @@ bool write_out() {
       to += (to.empty() ? "Wrote " : ", ") + name;
     } else {
       all = false;
-      std::snprintf(line, sizeof line, "Can not write %s: %s.", name.c_str(), why.c_str());
-      showline(line);
+      char message[LINE_SIZE];
+      std::snprintf(message, sizeof message, "Can not write %s: %s.", name.c_str(), why.c_str());
+      showline(message);
     }
   }
   for (const std::string &names : written)
@@ -287,9 +289,10 @@ bool write_out() {
   if (later) {
     background.names[0] = name_of(members[PAGES].format);
     background.names[1] = name_of(members[PAGES + 1].format);
-    std::snprintf(line, sizeof line, "Making %s and %s ...", background.names[0].c_str(),
+    char message[LINE_SIZE];
+    std::snprintf(message, sizeof message, "Making %s and %s ...", background.names[0].c_str(),
                   background.names[1].c_str());
-    showline(line);
+    showline(message);
     background.page = std::move(page);
     background.ready.store(false, std::memory_order_relaxed);
     background.running = true;

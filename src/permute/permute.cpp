@@ -5,7 +5,7 @@
 #include <cstdio>                // for snprintf
 #include <limits>                // for std::numeric_limits
 #include "core/leave.h"          // for leave_asked
-#include "core/state.h"          // for COLLECTING_PERM, NOF_PERMUTED, permuted, perm, MOVIE, WAIT, refl, line
+#include "core/state.h"          // for COLLECTING_PERM, NOF_PERMUTED, permuted, perm, MOVIE, WAIT, refl, LINE_SIZE
 #include "display/gl/gl.h"       // for getbutton, gl_poll, gl_look, gl_show, gl_pause, gl_wait_press, gl_take_press, key codes
 #include "display/header.h"      // for draw_header
 #include "display/lattice.h"     // for draw_chosen_marks, remove_chosen_marks
@@ -46,9 +46,10 @@ static void note_chosen() {
 
 // The line that names chosen record i, when it is chosen and when the choice closes.
 static void show_will_be_permuted(int i) {
-  std::snprintf(line, sizeof line, "% 4d % 4d, |F|=% 10.2f will be permuted.", static_cast<int>(refl[i].h),
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "% 4d % 4d, |F|=% 10.2f will be permuted.", static_cast<int>(refl[i].h),
                 static_cast<int>(refl[i].k), std::fabs(refl[i].F));
-  showline(line);
+  showline(message);
 }
 
 // The end of permutation mode: the chosen reflections no longer ringed, the permutation row empty.
@@ -75,12 +76,14 @@ void collect_press(int x, int y) {
   const int place = chosen_place(i);
   if (place >= 0) {
     const Reflection &r = refl[i], &c = refl[permuted[place]];
+    char message[LINE_SIZE];
     if (permuted[place] == i)
-      std::snprintf(line, sizeof line, "% 4d % 4d is chosen already.", static_cast<int>(r.h), static_cast<int>(r.k));
+      std::snprintf(message, sizeof message, "% 4d % 4d is chosen already.", static_cast<int>(r.h),
+                    static_cast<int>(r.k));
     else
-      std::snprintf(line, sizeof line, "% 4d % 4d is a copy of% 4d % 4d, chosen already.", static_cast<int>(r.h),
-                    static_cast<int>(r.k), static_cast<int>(c.h), static_cast<int>(c.k));
-    showline(line);
+      std::snprintf(message, sizeof message, "% 4d % 4d is a copy of% 4d % 4d, chosen already.",
+                    static_cast<int>(r.h), static_cast<int>(r.k), static_cast<int>(c.h), static_cast<int>(c.k));
+    showline(message);
     return;
   }
   const bool had_sign = refl[i].phased == 1.0f;
@@ -184,9 +187,10 @@ static void show_combination(int k) {
   for (int i = 0; i < NOF_PERMUTED; ++i) {
     int r = permuted[i];
     int s = sign_in(k, i);
-    std::snprintf(line, sizeof line, "% 4d % 4d  is now (%c).", static_cast<int>(refl[r].h),
+    char message[LINE_SIZE];
+    std::snprintf(message, sizeof message, "% 4d % 4d  is now (%c).", static_cast<int>(refl[r].h),
                   static_cast<int>(refl[r].k), s > 0 ? '+' : '-');
-    showline(line);
+    showline(message);
     assign_sign(r, s);
   }
   calc_plot_map();
@@ -203,15 +207,16 @@ static void exit_permutation() {
 // run is ranked; false when ESC leaves the run.
 static bool examine(int k, int to_go, bool ranked) {
   showline("Press G(ood),B(ad),SPACE(cont),ESC(exit),F1-F12");
-  std::snprintf(line, sizeof line, "%d combinations to go ...", to_go);
-  showline(line);
-  format_figures(line, sizeof line);
-  if (line[0]) showline(line);
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "%d combinations to go ...", to_go);
+  showline(message);
+  format_figures(message, sizeof message);
+  if (message[0]) showline(message);
   if (ranked) {
     char score[16];
     std::snprintf(score, sizeof score, "%.3f", static_cast<double>(perm_extended[k].figure));
-    std::snprintf(line, sizeof line, "rank %d  score %s  x%d", ranking_rank[k], score, twins_ranked(k));
-    showline(line);
+    std::snprintf(message, sizeof message, "rank %d  score %s  x%d", ranking_rank[k], score, twins_ranked(k));
+    showline(message);
   }
   // The keys that look at the map (peaks, shading, the window's picture, the check of the signs) act
   // on the map of the combination and the prompt waits on.
@@ -292,8 +297,9 @@ static void clear_marks(int n) {
 void show_perm() {
   int n = static_cast<int>(std::pow(2.0, NOF_PERMUTED) + 0.1);
   clear_marks(n);
-  std::snprintf(line, sizeof line, "% 2d reflections, giving %d combinations.", NOF_PERMUTED, n);
-  showline(line);
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "% 2d reflections, giving %d combinations.", NOF_PERMUTED, n);
+  showline(message);
   if (n > 512) showline("Good luck.");
   showline("Press    M    for a non-stop run.");
   showline("Press    R    for a non-stop slower run.");
@@ -321,8 +327,9 @@ void show_perm() {
     static int leaders[MAX_COMBINATIONS];
     const int count = class_leaders(n, leaders);
     if (count < n) {
-      std::snprintf(line, sizeof line, "%d maps to compute (%d origin twins each).", count, n / count);
-      showline(line);
+      char message[LINE_SIZE];
+      std::snprintf(message, sizeof message, "%d maps to compute (%d origin twins each).", count, n / count);
+      showline(message);
     }
     if (!compute_all_figures(leaders, count) || !rank_with_progress(n)) {
       exit_permutation();

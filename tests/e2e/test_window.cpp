@@ -160,22 +160,20 @@ struct Screen {
 struct XServer {
   Background process;
   std::string display;  // e.g. ":3"
-  std::string failure;  // why it could not start; empty once it runs
+  std::string failure;  // why it did not start; empty once it runs
   int width = 1280, height = 1024;
+
+  static bool installed() { return have("Xvfb") && have("xdotool") && have("import"); }
 
   bool start(int w = 1280, int h = 1024) {
     width = w;
     height = h;
-    if (!have("Xvfb") || !have("xdotool") || !have("import")) {
-      failure = "Xvfb, xdotool and ImageMagick's import are needed for the window tests";
-      return false;
-    }
     // Xvfb picks a free display number itself and writes it on our pipe.
     const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
     if (!process.start({"/bin/sh", "-c", "exec Xvfb -displayfd 1 -screen 0 " + screen + " -nolisten tcp"},
                        environment({}), "") ||
         !process.wait_for("\n", 10s)) {
-      failure = "Xvfb did not start within 10 s";
+      failure = "Xvfb is installed but gave no display number within 10 s";
       return false;
     }
     display = ":" + process.text.substr(0, process.text.find('\n'));
@@ -211,6 +209,14 @@ struct XServer {
     return {width, height, std::vector<unsigned char>(raw.begin(), raw.end())};
   }
 };
+
+// Starts the X server of a test: a machine without the tools skips the window tests, but one that has them
+// and cannot start a server fails them, so that a broken machine does not show green.
+#define START_X(x, ...)                                                                                  \
+  do {                                                                                                 \
+    if (!XServer::installed()) GTEST_SKIP() << "Xvfb, xdotool and ImageMagick's import are needed"; \
+    ASSERT_TRUE((x).start(__VA_ARGS__)) << (x).failure;                                                \
+  } while (0)
 
 // Takes screenshots until one satisfies the check or the time is up; false if none did.
 template <class Check>
@@ -253,7 +259,7 @@ struct WindowRun {
 
 TEST(Window, CoversTheScreenAndEndsOnEsc) {
   WindowRun run;
-  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  START_X(run.x);
   ASSERT_TRUE(run.start(data_path("p2_g64.in")));
   ASSERT_TRUE(run.program.wait_for("Expanding data to p1.", 60s)) << run.program.text;
 
@@ -287,7 +293,7 @@ TEST(Window, LeftPressOnACircleMakesItPlus) {
   };
 
   WindowRun run;
-  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  START_X(run.x);
   ASSERT_TRUE(run.start(source_path("examples/p2.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   EXPECT_TRUE(screen_becomes(run.x, run.dir, 10s, [&](const auto &rgb) { return circle_is(rgb, COLOUR_TEXT); }))
@@ -341,7 +347,7 @@ TEST(Window, AHeldClickActsOnceAndQuickClicksAllCount) {
   const std::vector<int> targets = clickable(p2, 11);
   ASSERT_EQ(targets.size(), 11u);
   WindowRun run;
-  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  START_X(run.x);
   ASSERT_TRUE(run.start(source_path("examples/p2.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
 
@@ -372,7 +378,7 @@ TEST(Window, AHeldClickActsOnceAndQuickClicksAllCount) {
 
 TEST(Window, OnePsClickWritesOneSet) {
   WindowRun run;
-  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  START_X(run.x);
   ASSERT_TRUE(run.start(data_path("p2_g64.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   ASSERT_TRUE(run.x.xdotool(run.x.move_to(PS_X, 5)));
@@ -396,7 +402,7 @@ TEST(Window, EscLeavesAnExaminationAfterAHundredIgnoredPresses) {
   ASSERT_GE(a, 0);
   ASSERT_GE(b, 0);
   WindowRun run;
-  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  START_X(run.x);
   ASSERT_TRUE(run.start(data_path("p2_g64.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   std::string choose = "key space ";
@@ -419,7 +425,7 @@ TEST(Window, EscLeavesAnExaminationAfterAHundredIgnoredPresses) {
 // pages are named when written, whole.
 TEST(Window, AFinePageIsMadeInTheBackgroundAndNamedWhenWritten) {
   WindowRun run;
-  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  START_X(run.x);
   ASSERT_TRUE(run.start(data_path("p2_g256.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   ASSERT_TRUE(run.x.xdotool(run.x.move_to(PS_X, 5)));
@@ -443,7 +449,7 @@ TEST(Window, AFinePageIsMadeInTheBackgroundAndNamedWhenWritten) {
 // ESC while the pages are still being made: the program finishes and writes them before it ends.
 TEST(Window, LeavingWhilePagesAreMadeKeepsThem) {
   WindowRun run;
-  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  START_X(run.x);
   ASSERT_TRUE(run.start(data_path("p2_g256.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   ASSERT_TRUE(run.x.xdotool(run.x.move_to(PS_X, 5)));
@@ -459,7 +465,7 @@ TEST(Window, LeavingWhilePagesAreMadeKeepsThem) {
 
 TEST(Window, HoldingZoomInStepsLikeKeyRepeat) {
   WindowRun run;
-  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  START_X(run.x);
   ASSERT_TRUE(run.start(data_path("p2_g64.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   const int before = occurrences(run.program.text, PATTERSON);
@@ -483,7 +489,7 @@ constexpr auto LEAVING = 15s;
 
 TEST(Window, SigtermEndsAsEscDoes) {
   WindowRun run;
-  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  START_X(run.x);
   ASSERT_TRUE(run.start(data_path("p2_g64.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   run.program.wait_for("\x01never", 300ms);
@@ -497,7 +503,7 @@ TEST(Window, SigtermKeepsTheSignsOnTheScreen) {
   Layout p2(data_path("p2_g64.in"));
   const int a = p2.find(0, 2);
   WindowRun run;
-  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  START_X(run.x);
   ASSERT_TRUE(run.start(data_path("p2_g64.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   const std::pair<int, int> c = p2.pixel(a);
@@ -529,7 +535,7 @@ TEST_P(WindowSize, ShowsEveryCircleAndTakesClicks) {
   for (int r = 0; r < p2.records(); ++r) centres.push_back(p2.pixel(r));
   const int target = clickable(p2, 1).at(0);
   WindowRun run;
-  if (!run.x.start(w, h)) GTEST_SKIP() << run.x.failure;
+  START_X(run.x, w, h);
   ASSERT_TRUE(run.start(source_path("examples/p2.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   const std::string png = run.dir + "/window_" + std::to_string(w) + "x" + std::to_string(h) + ".png";
@@ -573,7 +579,7 @@ bool catches(pid_t pid, int signal) {
 // the map, and W writes the window at its own size as the screen shows it.
 TEST(Window, PeaksShadingAndTheWindowsPictureByKey) {
   WindowRun run;
-  if (!run.x.start(1366, 768)) GTEST_SKIP() << run.x.failure;
+  START_X(run.x, 1366, 768);
   ASSERT_TRUE(run.start(source_path("examples/p2.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   ASSERT_TRUE(run.x.hold("keydown a", "keyup a"));
@@ -638,7 +644,7 @@ TEST(Leaving, ASignalAtTheStartEndsAsEscDoes) {
   for (int signal : {SIGINT, SIGTERM}) {
     SCOPED_TRACE(signal);
     WindowRun run;
-    if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+    START_X(run.x);
     ASSERT_TRUE(run.start(data_path("p2_g64.in")));
     const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (!catches(run.program.pid, signal) && std::chrono::steady_clock::now() < deadline)
@@ -660,7 +666,7 @@ TEST(Leaving, SigtermEndsAPermutationRunAndTheComputationBeforeO) {
   for (const char *way : {"m", "o"}) {
     SCOPED_TRACE(way);
     WindowRun run;
-    if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+    START_X(run.x);
     ASSERT_TRUE(run.start(data_path("p2_g256.in")));
     ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
     std::string choose = "key space ";
@@ -693,7 +699,7 @@ TEST(Leaving, SigtermEndsAPermutationRunAndTheComputationBeforeO) {
 // plain key (Alt+F4 once stored a combination into F4).
 TEST(Leaving, KeysWithAltCtrlOrSuperAreNotThePlainKeysAndAltF4Closes) {
   WindowRun run;
-  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  START_X(run.x);
   ASSERT_TRUE(run.start(data_path("p2_g64.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   ASSERT_TRUE(run.x.xdotool("key ctrl+F1 key alt+h key super+F2 key ctrl+Escape"));
@@ -712,7 +718,7 @@ TEST(Window, APressOnTheHelpPageClosesItAndActs) {
   ScreenLayout p2(source_path("examples/p2.in"), 1280, 1024);
   const int target = clickable(p2, 1).at(0);
   WindowRun run;
-  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  START_X(run.x);
   ASSERT_TRUE(run.start(source_path("examples/p2.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   ASSERT_TRUE(run.x.xdotool("key h"));
@@ -744,7 +750,7 @@ class WindowHelp : public ::testing::TestWithParam<std::pair<int, int>> {};
 TEST_P(WindowHelp, EscClosesAHelpPageAndNothingMore) {
   const int w = GetParam().first, h = GetParam().second;
   WindowRun run;
-  if (!run.x.start(w, h)) GTEST_SKIP() << run.x.failure;
+  START_X(run.x, w, h);
   ASSERT_TRUE(run.start(source_path("examples/p2.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   ASSERT_TRUE(run.x.xdotool(run.x.move_to(w - 20, h / 2)));  // off the circles: nothing is identified
@@ -808,7 +814,7 @@ TEST(Window, SameSignClickSaysSoAndARestoreEmptiesTheReadOut) {
   const int target = clickable(p2, 1).at(0);
   const std::pair<int, int> at = p2.pixel(target);
   WindowRun run;
-  if (!run.x.start()) GTEST_SKIP() << run.x.failure;
+  START_X(run.x);
   ASSERT_TRUE(run.start(source_path("examples/p2.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   // The read-out row of the header band: row 2, its base line 47 below the top, from x 477 (as WindowHeader).
@@ -875,7 +881,7 @@ TEST_P(WindowText, AxisLettersShowWhole) {
 
   WindowRun run;
   run.dir = store.dir;
-  if (!run.x.start(w, h)) GTEST_SKIP() << run.x.failure;
+  START_X(run.x, w, h);
   run.home = make_test_home();
   ASSERT_TRUE(run.program.start({TAVELIN_BINARY, "forsterite_hk0.in"},
                                 environment({"DISPLAY=" + run.x.display, "HOME=" + run.home}), run.dir));
@@ -925,7 +931,7 @@ TEST_P(WindowHeader, ShowsTheStatusFiguresAndReadOutRows) {
   ScreenLayout p2(source_path("examples/p2.in"), c.width, c.height);
   const int target = clickable(p2, 1).at(0);
   WindowRun run;
-  if (!run.x.start(c.width, c.height)) GTEST_SKIP() << run.x.failure;
+  START_X(run.x, c.width, c.height);
   ASSERT_TRUE(run.start(source_path("examples/p2.in")));
   ASSERT_TRUE(run.program.wait_for(PATTERSON, 60s)) << run.program.text;
   const std::pair<int, int> at = p2.pixel(target);

@@ -80,10 +80,12 @@ TEST_F(MapTest, IndexMaximaWithoutAxisReflections) {
 TEST_F(MapTest, PlanMakesArraysOfTheGridAndShowsIt) {
   // max_h 10 gives 60, raised to 64; max_k 11 gives 66, hence 70.
   build_table({{10, 1, 1, false}, {1, 11, 1, false}}, P2_OPS);
+  testing::internal::CaptureStdout();
   plan();
+  const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(grid_x, 64);
   EXPECT_EQ(grid_y, 70);
-  EXPECT_STREQ(line, "Grid for FFT will be 64 70 along h and k.");
+  EXPECT_NE(out.find("Grid for FFT will be 64 70 along h and k.\n"), std::string::npos) << out;
   ASSERT_NE(pinv, nullptr);
   EXPECT_EQ(&Fobs_1[1][70][66] - &Fobs_1[1][1][1], 70 * 66 - 1);
   EXPECT_EQ(&Synth[1][140][128] - &Synth[1][1][1], 140 * 128 - 1);

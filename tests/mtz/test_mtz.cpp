@@ -1,6 +1,6 @@
 // MTZ import: zone conversion, resolution limits, the zone question and every refused file.
 #include <gtest/gtest.h>
-#include "core/state.h"    // for init_state, RES_LOW, RES_HIGH
+#include "core/state.h"    // for init_state
 #include "import/mmcif.h"  // for convert_mmcif
 #include "mtz/mtz.h"       // for do_mtz, convert_mtz
 #include "support/run.h"   // for make_temp_dir, read_file, write_file
@@ -64,9 +64,7 @@ Conversion convert(const std::string &dir, const std::string &name, const std::s
     dup2(out, 1);
     alarm(20);
     init_state();
-    RES_LOW = low;
-    RES_HIGH = high;
-    do_mtz(name.c_str());
+    do_mtz(name.c_str(), {low, high});
     std::printf("SYMOP=%s\n", std::getenv("SYMOP") ? std::getenv("SYMOP") : "(unset)");
     std::fflush(stdout);
     _exit(0);

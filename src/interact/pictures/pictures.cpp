@@ -1,7 +1,7 @@
 // The keys that change the picture of the map without computing it again: peaks (A) and shading (D).
 #include "interact/pictures/pictures.h"
 #include <cstdio>               // for snprintf
-#include "core/state.h"         // for peaks, nof_peaks, PEAKS_MARKED, SHADED, map_shown, SUM_SUPER, MIN_SUPER, line
+#include "core/state.h"         // for peaks, nof_peaks, PEAKS_MARKED, SHADED, map_shown, SUM_SUPER, MIN_SUPER, LINE_SIZE
 #include "display/map_panel.h"  // for draw_map_panel
 #include "display/peaks/peak_marks.h"  // for MARKED_PEAKS
 #include "display/screen.h"     // for showline
@@ -26,9 +26,10 @@ void list_peaks() {
   }
   showline("Peak         x       y  height");
   for (int i = 0; i < nof_peaks && i < MARKED_PEAKS; ++i) {
-    std::snprintf(line, sizeof line, "%4d  %7.4f %7.4f  %5.3f", i + 1, static_cast<double>(peaks[i].x),
+    char message[LINE_SIZE];
+    std::snprintf(message, sizeof message, "%4d  %7.4f %7.4f  %5.3f", i + 1, static_cast<double>(peaks[i].x),
                   static_cast<double>(peaks[i].y), static_cast<double>(peaks[i].height));
-    showline(line);
+    showline(message);
   }
 }
 

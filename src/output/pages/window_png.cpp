@@ -3,7 +3,7 @@
 #include <cstdio>            // for snprintf
 #include <string>            // for std::string
 #include "core/files.h"      // for write_next_numbered
-#include "core/state.h"      // for line
+#include "core/state.h"      // for LINE_SIZE
 #include "display/gl/gl.h"   // for gl_write_png_file
 #include "display/screen.h"  // for showline
 
@@ -17,12 +17,13 @@ bool write_window_png() {
         return false;
       },
       &name, &why);
+  char message[LINE_SIZE];
   if (written)
-    std::snprintf(line, sizeof line, "Wrote %s.", name.c_str());
+    std::snprintf(message, sizeof message, "Wrote %s.", name.c_str());
   else if (why.empty())
-    std::snprintf(line, sizeof line, "No free number for window_N.png up to 99999.");
+    std::snprintf(message, sizeof message, "No free number for window_N.png up to 99999.");
   else
-    std::snprintf(line, sizeof line, "Can not write %s: %s.", name.c_str(), why.c_str());
-  showline(line);
+    std::snprintf(message, sizeof message, "Can not write %s: %s.", name.c_str(), why.c_str());
+  showline(message);
   return written;
 }
