@@ -1,9 +1,12 @@
 // Values of a CIF reflection loop, and the line a value stands on for the messages that name it.
 #include "import/cif_values.h"
 #include <cctype>          // for isspace
-#include <cmath>           // for isfinite
+#include <cerrno>          // for errno, ERANGE
+#include <cmath>           // for isfinite, fabs
+#include <cstdlib>         // for strtol
 #include <gemmi/numb.hpp>  // for gemmi::cif::as_number
-#include "import/zone_file.h"  // for refusal
+#include "core/leave.h"         // for leave_if_asked
+#include "import/zone_file.h"  // for refusal, ZoneData, Observation, MAX_VALUE
 
 CifValue cif_value(const std::string &raw, double *number) {
   if (gemmi::cif::is_null(raw)) return CifValue::UNKNOWN;
@@ -67,4 +70,52 @@ const gemmi::cif::Item *loop_item(const gemmi::cif::Block &block, const std::str
   for (const gemmi::cif::Item &item : block.items)
     if (item.type == gemmi::cif::ItemType::Loop && item.loop.find_tag(tag) >= 0) return &item;
   return nullptr;
+}
+
+namespace {
+
+constexpr long MAX_INDEX = 100000;  // far beyond any measured reflection
+
+// A Miller index as the file writes it: a whole number of at most MAX_INDEX.
+bool to_index(const std::string &raw, int *index) {
+  const std::string text = gemmi::cif::as_string(raw);
+  if (text.empty()) return false;
+  char *end = nullptr;
+  errno = 0;
+  const long v = std::strtol(text.c_str(), &end, 10);
+  if (*end != '\0' || errno == ERANGE || v > MAX_INDEX || v < -MAX_INDEX) return false;
+  *index = static_cast<int>(v);
+  return true;
+}
+
+}  // namespace
+
+std::string read_reflection_rows(const gemmi::cif::Item &item, const ReflectionColumns &columns,
+                                 const std::string &name, const std::string &content, const std::string &where,
+                                 ZoneData *data) {
+  const gemmi::cif::Loop &loop = item.loop;
+  const size_t value = static_cast<size_t>(columns.value), sigma = static_cast<size_t>(columns.sigma);
+  for (size_t row = 0; row < loop.length(); ++row) {
+    if (row % 4096 == 0) leave_if_asked();
+    const std::string reflection = where + ", reflection " + std::to_string(row + 1) + ": ";
+    int index[3];
+    if (!to_index(loop.val(row, static_cast<size_t>(columns.h)), &index[0]) ||
+        !to_index(loop.val(row, static_cast<size_t>(columns.k)), &index[1]) ||
+        !to_index(loop.val(row, static_cast<size_t>(columns.l)), &index[2]))
+      return refusal(reflection + "an index that is not a whole number up to 100000");
+    // Only ? and . mean unmeasured: anything else that is no number (a decimal comma, nan) is refused.
+    double v = 0, s = 0;
+    const CifValue read_value = cif_value(loop.val(row, value), &v);
+    const CifValue read_sigma = cif_value(loop.val(row, sigma), &s);
+    if (read_value == CifValue::BAD) return not_a_number(name, content, item, row, value);
+    if (read_sigma == CifValue::BAD) return not_a_number(name, content, item, row, sigma);
+    if (read_value == CifValue::UNKNOWN || read_sigma == CifValue::UNKNOWN) continue;  // not measured
+    if (!(std::fabs(v) <= MAX_VALUE && s <= MAX_VALUE)) return refusal(reflection + "a value beyond 1e20");
+    if (!data->intensities && v < 0) return refusal(reflection + "an amplitude below zero");
+    if (s < 0)
+      ++data->negative_sigmas;
+    else
+      data->observations.push_back(Observation{index[0], index[1], index[2], v, s});
+  }
+  return "";
 }

@@ -5,6 +5,8 @@
 #include <gemmi/cif.hpp>  // for gemmi::cif::Block, gemmi::cif::Item
 #include <string>         // for std::string
 
+struct ZoneData;  // import/zone_file.h
+
 // What one value of a loop is.
 enum class CifValue { NUMBER, UNKNOWN, BAD };
 
@@ -22,3 +24,16 @@ std::string not_a_number(const std::string &name, const std::string &content, co
 
 // The loop item of block that holds tag, or nullptr.
 const gemmi::cif::Item *loop_item(const gemmi::cif::Block &block, const std::string &tag);
+
+// The columns of a reflection loop: h, k, l, the value and its sigma (indices of the loop's tags).
+struct ReflectionColumns {
+  int h, k, l, value, sigma;
+};
+
+// Reads every row of the reflection loop item of the file name (its text content) into data's
+// observations: a row whose value or sigma is ? or . is not measured and left out, one with a negative
+// sigma is counted in data, and anything else that is no number, or an index that is no whole number up to
+// 100000, is refused with where and the row. data->intensities must be set. Returns "" or the refusal.
+std::string read_reflection_rows(const gemmi::cif::Item &item, const ReflectionColumns &columns,
+                                 const std::string &name, const std::string &content, const std::string &where,
+                                 ZoneData *data);

@@ -1,7 +1,7 @@
 // Small-molecule reflection CIFs: SHELX's .fcf loops and the HKLF text a structure CIF carries, the cell
 // and symmetry from the block itself (its operators, else its space-group name or number).
 #include "import/journal.h"
-#include <cmath>               // for fabs, floor, isnan, NAN
+#include <cmath>               // for floor, isnan, NAN
 #include <cstdlib>             // for abs
 #include <exception>           // for std::exception
 #include <gemmi/numb.hpp>      // for gemmi::cif::as_number
@@ -9,15 +9,12 @@
 #include <set>                 // for std::set
 #include <utility>             // for std::pair
 #include <vector>              // for std::vector
-#include "core/leave.h"        // for leave_if_asked
-#include "import/cif_values.h" // for cif_value, not_a_number, loop_item
+#include "import/cif_values.h" // for read_reflection_rows, loop_item
 #include "import/shelx.h"      // for read_shelx_instructions, read_shelx_reflections
 
 namespace {
 
-constexpr long MAX_INDEX = 100000;  // far beyond any measured reflection
 constexpr int MAX_OPERATORS = 192;  // the most a space group has, centring included
-constexpr size_t LEAVE_CHECK_ROWS = 4096;
 
 // The value columns of the small-molecule names, intensities first: SHELX refines against them, and
 // its LIST 3 amplitudes are their square roots.
@@ -115,14 +112,6 @@ std::string block_symmetry(gemmi::cif::Block &block, const std::string &where, c
   return "";
 }
 
-// A Miller index as the file writes it: a whole number of at most MAX_INDEX.
-bool to_index(const std::string &raw, int *index) {
-  double v = 0;
-  if (cif_value(raw, &v) != CifValue::NUMBER || v != std::floor(v) || std::fabs(v) > MAX_INDEX) return false;
-  *index = static_cast<int>(v);
-  return true;
-}
-
 // A block with a `_refln_index_h` loop.
 std::string read_refln_block(gemmi::cif::Block &block, const std::string &name, const std::string &content,
                              ZoneData *data) {
@@ -154,27 +143,7 @@ std::string read_refln_block(gemmi::cif::Block &block, const std::string &name, 
                            "space-group name or number)");
   data->intensities = kind->intensities;
 
-  for (size_t row = 0; row < loop.length(); ++row) {
-    if (row % LEAVE_CHECK_ROWS == 0) leave_if_asked();
-    int index[3];
-    for (int c = 0; c < 3; ++c) {
-      const int column = c == 0 ? h : c == 1 ? k : l;
-      if (!to_index(loop.val(row, static_cast<size_t>(column)), &index[c]))
-        return refusal(where + ", reflection " + std::to_string(row + 1) + ": an index that is not a whole number up to 100000");
-    }
-    double v = 0, s = 0;
-    const CifValue read_value = cif_value(loop.val(row, static_cast<size_t>(value)), &v);
-    const CifValue read_sigma = cif_value(loop.val(row, static_cast<size_t>(sigma)), &s);
-    if (read_value == CifValue::BAD) return not_a_number(name, content, item, row, static_cast<size_t>(value));
-    if (read_sigma == CifValue::BAD) return not_a_number(name, content, item, row, static_cast<size_t>(sigma));
-    if (read_value == CifValue::UNKNOWN || read_sigma == CifValue::UNKNOWN) continue;  // not measured
-    const std::string reflection = where + ", reflection " + std::to_string(row + 1) + ": ";
-    if (!(std::fabs(v) <= MAX_VALUE && s <= MAX_VALUE)) return refusal(reflection + "a value beyond 1e20");
-    if (!kind->intensities && v < 0) return refusal(reflection + "an amplitude below zero");
-    if (s < 0) ++data->negative_sigmas;
-    else data->observations.push_back(Observation{index[0], index[1], index[2], v, s});
-  }
-  return "";
+  return read_reflection_rows(item, {h, k, l, value, sigma}, name, content, where, data);
 }
 
 // A block with `_shelx_hkl_file`: the cell and symmetry of the block, else of its `_shelx_res_file`, whose

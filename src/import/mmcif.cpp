@@ -1,22 +1,17 @@
 // Reflection CIFs, read by gemmi's CIF parser: mmCIF structure factors here, the small-molecule kinds in
 // import/journal.cpp; the numbers of the chosen block checked.
 #include "import/mmcif.h"
-#include <cerrno>              // for errno, ERANGE
-#include <cmath>               // for isnan, isfinite, fabs, floor
-#include <cstdlib>             // for strtol
+#include <cmath>               // for isnan, floor
 #include <exception>           // for std::exception
 #include <gemmi/cif.hpp>       // for gemmi::cif::read_memory, gemmi::cif::Document
 #include <gemmi/numb.hpp>      // for gemmi::cif::as_number
 #include <gemmi/symmetry.hpp>  // for gemmi::find_spacegroup_by_name, gemmi::find_spacegroup_by_number
 #include <utility>             // for std::move
 #include "core/files.h"        // for read_regular_file
-#include "core/leave.h"        // for leave_if_asked
-#include "import/cif_values.h" // for cif_value, not_a_number, loop_item
+#include "import/cif_values.h" // for read_reflection_rows, loop_item
 #include "import/journal.h"    // for read_journal_cif
 
 namespace {
-
-constexpr long MAX_INDEX = 100000;  // far beyond any measured reflection
 
 // The value columns of the two kinds of data, amplitudes first.
 struct Kind {
@@ -27,18 +22,6 @@ const Kind KINDS[] = {{"_refln.F_meas_au", "_refln.F_meas_sigma_au", false},
                       {"_refln.intensity_meas", "_refln.intensity_sigma", true}};
 
 gemmi::cif::Loop *refln_loop(gemmi::cif::Block &block) { return block.find_loop("_refln.index_h").get_loop(); }
-
-// A Miller index as the file writes it: a whole number of at most MAX_INDEX.
-bool to_index(const std::string &raw, int *index) {
-  const std::string text = gemmi::cif::as_string(raw);
-  if (text.empty()) return false;
-  char *end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || errno == ERANGE || v > MAX_INDEX || v < -MAX_INDEX) return false;
-  *index = static_cast<int>(v);
-  return true;
-}
 
 // A number of the block's pairs, NaN when it is missing or not a number.
 double pair_number(const gemmi::cif::Block &block, const char *tag) {
@@ -118,28 +101,7 @@ std::string read_mmcif(const std::string &name, ZoneData *data) {
   data->intensities = kind->intensities;
 
   const gemmi::cif::Item &item = *loop_item(*block, "_refln.index_h");
-  for (size_t row = 0; row < loop.length(); ++row) {
-    if (row % 4096 == 0) leave_if_asked();
-    const std::string reflection = where + ", reflection " + std::to_string(row + 1) + ": ";
-    int index[3];
-    if (!to_index(loop.val(row, static_cast<size_t>(h)), &index[0]) ||
-        !to_index(loop.val(row, static_cast<size_t>(k)), &index[1]) ||
-        !to_index(loop.val(row, static_cast<size_t>(l)), &index[2]))
-      return refusal(reflection + "an index that is not a whole number up to 100000");
-    // Only ? and . mean unmeasured: anything else that is no number (a decimal comma, nan) is refused.
-    double v = 0, s = 0;
-    const CifValue read_value = cif_value(loop.val(row, static_cast<size_t>(value)), &v);
-    const CifValue read_sigma = cif_value(loop.val(row, static_cast<size_t>(sigma)), &s);
-    if (read_value == CifValue::BAD) return not_a_number(name, content, item, row, static_cast<size_t>(value));
-    if (read_sigma == CifValue::BAD) return not_a_number(name, content, item, row, static_cast<size_t>(sigma));
-    if (read_value == CifValue::UNKNOWN || read_sigma == CifValue::UNKNOWN) continue;  // not measured
-    if (!(std::fabs(v) <= MAX_VALUE && s <= MAX_VALUE)) return refusal(reflection + "a value beyond 1e20");
-    if (!kind->intensities && v < 0) return refusal(reflection + "an amplitude below zero");
-    if (s < 0) ++data->negative_sigmas;
-    else
-      data->observations.push_back(Observation{index[0], index[1], index[2], v, s});
-  }
-  return "";
+  return read_reflection_rows(item, {h, k, l, value, sigma}, name, content, where, data);
 }
 
 std::string convert_mmcif(const std::string &name, const std::string &target, bool (*read_zone)(int *zone),
