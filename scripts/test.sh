@@ -73,7 +73,7 @@ build_sanitized() {
 test_sanitized() {
   local left_out=('Screens/*' 'DataSets/ThreadsDrawAlike.SnapshotsAndPagesAreTheSame/p2_g1024'
                   '*/RankedData.TrueSignsRankFirst/*_12' '*/RankedExample.TrueSignsOfTheStrongestRankFirst/*_12')
-  (cd build/asan && ASAN_OPTIONS=exitcode=23 LSAN_OPTIONS=suppressions="$top/tests/lsan.supp" \
+  (cd build/asan && ASAN_OPTIONS=exitcode=23 LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0 \
      UBSAN_OPTIONS=print_stacktrace=1:exitcode=23 GTEST_FILTER="-$(IFS=:; echo "${left_out[*]}")" \
      ctest --output-on-failure -j"$jobs")
 }
