@@ -417,6 +417,8 @@ TEST(Window, EscLeavesAnExaminationAfterAHundredIgnoredPresses) {
   ASSERT_TRUE(run.x.xdotool(run.x.move_to(900, 500) + " click --repeat 100 --delay 2 4"));
   ASSERT_TRUE(run.x.hold("keydown Escape", "keyup Escape"));
   EXPECT_TRUE(run.program.wait_for("Exit permutation mode.", 30s)) << run.program.text;
+  // The maps seen are ranked and written after it; an ESC while that runs would only stop the ranking.
+  EXPECT_TRUE(run.program.wait_for("maps seen written to ranking.out_1.", 60s)) << run.program.text;
   run.end_with_esc();
 }
 
