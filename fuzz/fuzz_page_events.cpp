@@ -15,7 +15,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (event.x < 0 || event.y < 0 || event.x > PAGE_MAX_COORDINATE || event.y > PAGE_MAX_COORDINATE) std::abort();
   }
   if (size >= PAGE_RECORD_HEADER) {
-    PageRecord record;
+    PageMessage record;
     size_t payload = 0;
     if (decode_page_record(data, &record, &payload) && record.kind == PAGE_FRAME) {
       // The rectangle lies in the window: every pixel of it can be placed.

@@ -655,7 +655,7 @@ void PageSession::write_events() {
 
 void PageSession::read_frame() {
   asio::async_read(frames_, asio::buffer(header_), [self = shared_from_this()](beast::error_code ec, size_t) {
-    PageRecord record;
+    PageMessage record;
     size_t payload = 0;
     if (ec || !decode_page_record(self->header_.data(), &record, &payload)) {
       // The end of the program, or a record that is none: the picture stops either way.

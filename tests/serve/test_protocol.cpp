@@ -91,7 +91,7 @@ TEST(PageRecords, HeadersWithinTheWindowAreTakenAndNothingElse) {
       {header({'X', 10, 10, 0, 0, 1, 1}), false, 0},                    // unknown kind
   };
   for (const auto &c : cases) {
-    PageRecord r;
+    PageMessage r;
     size_t payload = 0;
     EXPECT_EQ(decode_page_record(reinterpret_cast<const unsigned char *>(c.bytes.data()), &r, &payload), c.ok);
     if (c.ok) {
@@ -99,7 +99,7 @@ TEST(PageRecords, HeadersWithinTheWindowAreTakenAndNothingElse) {
     }
   }
   // The encoder's header reads back.
-  PageRecord frame{'F', 800, 600, 10, 20, 30, 40};
+  PageMessage frame{'F', 800, 600, 10, 20, 30, 40};
   const std::string bytes = encode_page_record(frame);
   ASSERT_EQ(bytes.size(), PAGE_RECORD_HEADER);
   EXPECT_EQ(bytes, header({'F', 800, 600, 10, 20, 30, 40}));

@@ -109,7 +109,7 @@ void page_desktop_size(int *width, int *height) {
 void page_create(int width, int height, int *got_width, int *got_height) {
   *got_width = width < screen_w ? width : screen_w;
   *got_height = height < screen_h ? height : screen_h;
-  PageRecord colours;
+  PageMessage colours;
   colours.kind = PAGE_COLOURS;
   std::string record = encode_page_record(colours);
   record.append(reinterpret_cast<const char *>(palette()), 768);
@@ -140,7 +140,7 @@ void page_show(const unsigned char *framebuffer, int width, int height) {
         if (a[x] != b[x]) right = x;
     }
   }
-  PageRecord frame;
+  PageMessage frame;
   frame.kind = PAGE_FRAME;
   frame.width = static_cast<uint32_t>(width);
   frame.height = static_cast<uint32_t>(height);

@@ -73,14 +73,14 @@ std::string encode_page_event(const PageEvent &e) {
   return line + " " + std::to_string(e.x) + " " + std::to_string(e.y) + "\n";
 }
 
-std::string encode_page_record(const PageRecord &r) {
+std::string encode_page_record(const PageMessage &r) {
   std::string out;
   for (uint32_t v : {r.kind, r.width, r.height, r.x, r.top, r.w, r.h}) put32(out, v);
   return out;
 }
 
-bool decode_page_record(const unsigned char *bytes, PageRecord *record, size_t *payload) {
-  PageRecord r;
+bool decode_page_record(const unsigned char *bytes, PageMessage *record, size_t *payload) {
+  PageMessage r;
   uint32_t *fields[] = {&r.kind, &r.width, &r.height, &r.x, &r.top, &r.w, &r.h};
   for (int i = 0; i < 7; ++i) *fields[i] = get32(bytes + 4 * i);
   if (r.kind == PAGE_COLOURS) {

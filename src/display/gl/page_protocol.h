@@ -28,7 +28,7 @@ std::string encode_page_event(const PageEvent &event);
 //   kind 'C' (colours): payload 768 bytes, red, green, blue of the 256 colour indices; the rest 0.
 //   kind 'F' (frame): the window is width x height; the rectangle of w x h pixels whose top-left
 //   corner is (x, top), counted from the window's top left, follows as colour indices, top row first.
-struct PageRecord {
+struct PageMessage {
   uint32_t kind = 0, width = 0, height = 0, x = 0, top = 0, w = 0, h = 0;
 };
 constexpr size_t PAGE_RECORD_HEADER = 28;
@@ -36,7 +36,7 @@ constexpr uint32_t PAGE_MAX_SIDE = 8192;
 constexpr uint32_t PAGE_COLOURS = 'C', PAGE_FRAME = 'F';
 
 // The header's bytes of a record.
-std::string encode_page_record(const PageRecord &record);
+std::string encode_page_record(const PageMessage &record);
 // Reads a header from PAGE_RECORD_HEADER bytes: false unless its kind is known and its rectangle lies
 // inside a window of sides 1 to PAGE_MAX_SIDE; *payload is then the number of bytes that follow.
-bool decode_page_record(const unsigned char *bytes, PageRecord *record, size_t *payload);
+bool decode_page_record(const unsigned char *bytes, PageMessage *record, size_t *payload);
