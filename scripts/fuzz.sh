@@ -4,21 +4,25 @@
 # seed corpus fuzz/corpus/<name>/, with fuzz/<name>.dict as its dictionary where there is one. Fails when any
 # target finds a crash, a leak, a sanitizer report or a time-out; the finding is left in build/fuzz/run/<name>/.
 # FUZZ_SECONDS sets the time per target: 60 by default, for a campaign run by hand; scripts/test.sh gives
-# each target 10.
+# each target 10. FUZZ_TREE names a build tree configured with TAVELIN_FUZZ=ON to take the targets from
+# instead (scripts/test.sh passes its sanitizer tree, which builds them beside the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top="$PWD"
 targets=(fuzz/fuzz_*.cpp)
 seconds="${FUZZ_SECONDS:-60}"
 
-launcher=()
-if command -v ccache > /dev/null; then
-  launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
-  export CCACHE_BASEDIR="$top"
+tree="${FUZZ_TREE:-$top/build/fuzz}"
+if [ -z "${FUZZ_TREE:-}" ]; then
+  launcher=()
+  if command -v ccache > /dev/null; then
+    launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+    export CCACHE_BASEDIR="$top" CCACHE_NOHASHDIR=1
+  fi
+  cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTAVELIN_FUZZ=ON \
+        -DTAVELIN_TESTS=OFF -DTAVELIN_BENCH=OFF "${launcher[@]}" > /dev/null
 fi
-cmake -S . -B build/fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTAVELIN_FUZZ=ON \
-      -DTAVELIN_TESTS=OFF -DTAVELIN_BENCH=OFF "${launcher[@]}" > /dev/null
-cmake --build build/fuzz -j"$(nproc)" --target fuzzers
+cmake --build "$tree" -j"$(nproc)" --target fuzzers
 
 # One target: runs it on a copy of its seeds; its status (0 or 1) and log are left in its work folder.
 fuzz_target() {
@@ -30,7 +34,7 @@ fuzz_target() {
   if [ -f "fuzz/$name.dict" ]; then options+=(-dict="$top/fuzz/$name.dict"); fi
   local status=0
   (cd "$work" && ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-     "$top/build/fuzz/fuzz/$name" "${options[@]}" "$work/corpus" > "$work/log.txt" 2>&1) || status=1
+     "$tree/fuzz/$name" "${options[@]}" "$work/corpus" > "$work/log.txt" 2>&1) || status=1
   echo "$status" > "$work/status"
 }
 

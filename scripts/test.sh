@@ -1,8 +1,7 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing (the run and test sets), builds, and runs every test twice: in a
-# plain build, then in one with AddressSanitizer and UndefinedBehaviorSanitizer (both share one FFTW wisdom
-# file for the tests); then one session of the program under ThreadSanitizer; then each fuzzer briefly
-# (scripts/fuzz.sh, FUZZ_SECONDS per target, 10 here).
+# The test command: installs what is missing (the run and test sets), builds the program, its tests and its
+# fuzzers with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; then one session of the
+# program under ThreadSanitizer; then each fuzzer briefly (scripts/fuzz.sh, FUZZ_SECONDS per target, 10 here).
 # Every stage runs even when an earlier one fails (a test stage needs its own build); at the end a table
 # gives each stage's time and result, and the status is 1 when any stage failed.
 set -uo pipefail
@@ -17,6 +16,8 @@ launcher=()
 if command -v ccache > /dev/null; then
   launcher=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
   export CCACHE_BASEDIR="$top"
+  # Builds in another checkout of the same sources (a clean clone per CI run) hit the cache too.
+  export CCACHE_NOHASHDIR=1
   # The tests' precompiled header is cached only with these (its time stamps and definitions are checked
   # by the compiler itself).
   export CCACHE_SLOPPINESS=pch_defines,time_macros,include_file_mtime,include_file_ctime
@@ -45,46 +46,26 @@ skipped() {
 # Each test program runs as a few shares of its cases, one process each (tests/CMakeLists.txt).
 shards=6
 
-# The test code (not the program) with less optimisation and line tables only: a good third quicker to
-# build, and the tests run as fast (tests/CMakeLists.txt).
-build_plain() {
-  cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAVELIN_WERROR=ON -DTAVELIN_TESTS=ON \
-        -DTAVELIN_BENCH=ON -DTAVELIN_TEST_HOME="$home" -DTAVELIN_TEST_SHARDS=$shards \
-        -DTAVELIN_TEST_COMPILE_OPTIONS="-O1;-g1" "${launcher[@]}" > /dev/null &&
-    cmake --build build/release -j"$jobs"
-}
-test_plain() { (cd build/release && ctest --output-on-failure -j"$jobs"); }
-
-# Unoptimised: with the sanitizers, -O1 doubles the compile time and saves less than that in the tests.
-# Built by clang where it is (the test set installs it for the fuzzers): it compiles this tree in half the
-# time gcc takes, and a second compiler's warnings come with it.
+# One tree for every test and fuzzer: AddressSanitizer and UndefinedBehaviorSanitizer on the program, the
+# tests, the benchmarks and the libFuzzer targets, unoptimised with line tables (with the sanitizers, -O1
+# doubles the compile time and saves less than that in the tests). Built by clang where it is (the test
+# set installs it): it compiles this tree in half the time gcc takes, and only clang builds the fuzzers.
 build_sanitized() {
   local compiler=()
-  if command -v clang++ > /dev/null; then compiler=(-DCMAKE_CXX_COMPILER=clang++); fi
-  cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DTAVELIN_SANITIZE=ON -DTAVELIN_BENCH=OFF -DTAVELIN_WERROR=ON \
-        -DTAVELIN_TEST_HOME="$home" -DTAVELIN_TEST_SHARDS=$shards -DTAVELIN_TEST_COMPILE_OPTIONS=-g1 \
+  if command -v clang++ > /dev/null; then compiler=(-DCMAKE_CXX_COMPILER=clang++ -DTAVELIN_FUZZ=ON); fi
+  cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DTAVELIN_SANITIZE=ON \
+        -DTAVELIN_BENCH=ON -DTAVELIN_WERROR=ON -DTAVELIN_TEST_HOME="$home" -DTAVELIN_TEST_SHARDS=$shards \
         "${compiler[@]}" "${launcher[@]}" > /dev/null &&
     cmake --build build/asan -j"$jobs"
 }
 # A sanitizer report ends a process with status 23, which no test expects (the program's own is 1).
-# Left out: the window tests at several screen sizes (the headless layout tests draw the same at every size),
-# the picture comparison at grid 1024 (as at grid 256, only larger) and the rankings of twelve reflections
-# (the same code as those of ten, on four times the combinations): together they took half the run's time.
 test_sanitized() {
-  local left_out=('Screens/*' 'DataSets/ThreadsDrawAlike.SnapshotsAndPagesAreTheSame/p2_g1024'
-                  '*/RankedData.TrueSignsRankFirst/*_12' '*/RankedExample.TrueSignsOfTheStrongestRankFirst/*_12')
   (cd build/asan && ASAN_OPTIONS=exitcode=23 LSAN_OPTIONS=suppressions="$top/tests/lsan.supp":print_suppressions=0 \
-     UBSAN_OPTIONS=print_stacktrace=1:exitcode=23 GTEST_FILTER="-$(IFS=:; echo "${left_out[*]}")" \
-     ctest --output-on-failure -j"$jobs")
+     UBSAN_OPTIONS=print_stacktrace=1:exitcode=23 ctest --output-on-failure -j"$jobs")
 }
 
 stage install bash scripts/install-deps.sh test || true
-if stage "plain build" build_plain; then stage "plain tests" test_plain; else skipped "plain tests" "no build"; fi
-if stage "sanitizer build" build_sanitized; then
-  stage "sanitizer tests" test_sanitized
-else
-  skipped "sanitizer tests" "no build"
-fi
+if stage build build_sanitized; then stage tests test_sanitized; else skipped tests "no build"; fi
 # ThreadSanitizer: the program alone, built by clang where it is, and one headless session of the demo
 # script that runs every thread the program has: the FFTW plan learnt in the background on a fresh HOME,
 # the map contoured by two threads, the extension workers of a ranked permutation run and of the figure of
@@ -120,7 +101,12 @@ test_thread() {
 }
 
 if stage "thread build" build_thread; then stage "thread session" test_thread; else skipped "thread session" "no build"; fi
-stage fuzzers bash scripts/fuzz.sh
+# The fuzzers were built beside the tests (TAVELIN_FUZZ needs clang).
+if grep -q '^TAVELIN_FUZZ:BOOL=ON' build/asan/CMakeCache.txt 2> /dev/null; then
+  stage fuzzers env FUZZ_TREE="$top/build/asan" bash scripts/fuzz.sh
+else
+  skipped fuzzers "no clang"
+fi
 
 echo
 echo "=== Summary (seconds per stage)"

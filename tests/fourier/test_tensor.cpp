@@ -1,6 +1,8 @@
 // The 1-based three-dimensional arrays: one contiguous block, row-major, and the fatal allocation path.
 #include <gtest/gtest.h>        // for TEST, EXPECT_*, EXPECT_EXIT
 #include <unistd.h>             // for dup2
+#include <cstdlib>              // for getenv, setenv, unsetenv
+#include <string>               // for std::string
 #include "fourier/tensor.h"     // for f3tensor, free_f3tensor, nrerror
 #include "core/sanitizers.h"    // for TAVELIN_ASAN
 
@@ -46,8 +48,13 @@ TEST(TensorDeathTest, NrerrorWritesTheTextAsItIsAndEnds) {
 
 TEST(TensorDeathTest, BlockTooLargeEndsTheProgram) {
 #ifdef TAVELIN_ASAN
-  GTEST_SKIP() << "the address sanitizer reports a huge allocation itself";
-#else
+  // AddressSanitizer's allocator reports a request this large itself unless told to fail it as the C
+  // library does; it reads that when a process starts, so the child is a fresh run of this program.
+  const char *set = std::getenv("ASAN_OPTIONS");
+  const std::string before = set ? set : "";
+  setenv("ASAN_OPTIONS", (before + ":allocator_may_return_null=1").c_str(), 1);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+#endif
   // 2^40 floats: the pointer tables are allocated, the float block cannot be.
   EXPECT_EXIT(
       {
@@ -55,5 +62,7 @@ TEST(TensorDeathTest, BlockTooLargeEndsTheProgram) {
         f3tensor(1, 1, 1, 1 << 16, 1, 1 << 24);
       },
       ::testing::ExitedWithCode(1), "^Memory allocation failure 3 in f3tensor\\(\\)$");
+#ifdef TAVELIN_ASAN
+  setenv("ASAN_OPTIONS", before.c_str(), 1);
 #endif
 }

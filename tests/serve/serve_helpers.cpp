@@ -17,6 +17,18 @@ namespace http = beast::http;
 namespace websocket = beast::websocket;
 using tcp = asio::ip::tcp;
 
+// Runs one asynchronous operation to its end. Beast's stream timer (expires_after) bounds only
+// asynchronous operations, so a server that stops answering ends the wait with a time-out instead of
+// hanging the test.
+template <class Start>
+static beast::error_code run_bounded(asio::io_context &ioc, Start start) {
+  beast::error_code result = asio::error::would_block;
+  start([&result](beast::error_code ec, auto &&...) { result = ec; });
+  ioc.restart();
+  ioc.run();
+  return result;
+}
+
 Served::Served(const std::string &data, const std::vector<std::string> &more) {
   home_ = make_test_home();
   tmp_ = make_temp_dir("serve");
@@ -81,12 +93,11 @@ HttpAnswer http_request(unsigned short port, const std::string &method, const st
       request.chunked(true);
     else if (method == "POST")
       request.prepare_payload();
-    beast::error_code ec;
-    http::write(stream, request, ec);
+    beast::error_code ec = run_bounded(ioc, [&](auto done) { http::async_write(stream, request, done); });
     beast::flat_buffer buffer;
     http::response_parser<http::string_body> parser;
     parser.body_limit(64u << 20);
-    http::read(stream, buffer, parser, ec);
+    if (!ec) ec = run_bounded(ioc, [&](auto done) { http::async_read(stream, buffer, parser, done); });
     if (ec && !parser.is_header_done()) return answer;
     answer.status = static_cast<int>(parser.get().result_int());
     answer.body = parser.get().body();
@@ -99,9 +110,8 @@ HttpAnswer http_request(unsigned short port, const std::string &method, const st
 PageClient::PageClient(unsigned short port, const std::string &query) : ws_(ioc_) {
   try {
     beast::get_lowest_layer(ws_).connect(tcp::endpoint(asio::ip::make_address("127.0.0.1"), port));
-    beast::error_code ec;
-    ws_.handshake("127.0.0.1", "/ws?" + query, ec);
-    ok_ = !ec;
+    beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(60));
+    ok_ = !run_bounded(ioc_, [&](auto done) { ws_.async_handshake("127.0.0.1", "/ws?" + query, done); });
   } catch (const std::exception &) {
   }
 }
@@ -110,9 +120,7 @@ bool PageClient::read(std::string *message, bool *binary, int seconds) {
   if (!ok_) return false;
   beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(seconds));
   beast::flat_buffer buffer;
-  beast::error_code ec;
-  ws_.read(buffer, ec);
-  if (ec) {
+  if (run_bounded(ioc_, [&](auto done) { ws_.async_read(buffer, done); })) {
     ok_ = false;
     return false;
   }
@@ -184,16 +192,15 @@ std::string PageClient::next_record(int seconds) {
 
 void PageClient::send(const std::string &text, bool binary) {
   if (!ok_) return;
-  beast::error_code ec;
   ws_.binary(binary);
-  ws_.write(asio::buffer(text), ec);
-  if (ec) ok_ = false;
+  beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(30));
+  if (run_bounded(ioc_, [&](auto done) { ws_.async_write(asio::buffer(text), done); })) ok_ = false;
 }
 
 void PageClient::close() {
   if (!ok_) return;
-  beast::error_code ec;
-  ws_.close(websocket::close_code::normal, ec);
+  beast::get_lowest_layer(ws_).expires_after(std::chrono::seconds(30));
+  run_bounded(ioc_, [&](auto done) { ws_.async_close(websocket::close_code::normal, done); });
   ok_ = false;
 }
 
