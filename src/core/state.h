@@ -10,7 +10,7 @@ constexpr int MAX_COMBINATIONS = 4096;  // 2^MAX_PERMUTED
 constexpr int MAX_CONTOURS = 40;      // contour levels
 constexpr int TEXT_ROWS = 25;         // rows of the message area
 constexpr int TEXT_COLS = 51;         // bytes per message-area row, NUL included
-constexpr int LINE_SIZE = 232;        // bytes of the message format buffer
+constexpr int LINE_SIZE = 232;        // bytes of a message format buffer
 constexpr int NOF_GOOD_NUMBERS = 51;  // allowed FFT grid sizes
 constexpr int MAX_TRIPLETS = 30000;   // Sigma-2 triplets kept, those of the strongest reflections first
 
@@ -82,7 +82,8 @@ extern int nof_refl;               // records in use after expansion; index of t
 extern int nof_refl_unique;        // reflections read from the file
 extern int plane_group;            // plane-group number 1..17
 extern float a_real, b_real;       // cell lengths in Angstrom
-extern float gamma_real;           // cell angle: degrees as read, radians once the geometry is computed
+extern float gamma_degrees;        // cell angle in degrees, as read
+extern float gamma_real;           // the same angle in radians, set when the geometry is computed
 extern float average_Fo;           // mean abs(F) of the reflections read
 extern float max_Fo;               // largest abs(F) read
 extern int PATT_STUPID;            // 1: Patterson maps use the fixed Patterson contour set
@@ -108,7 +109,6 @@ extern float header_bottom;        // highest window y of the map in the map pan
 extern long window_origin_x;       // screen x of the window's lower-left corner, read once
 extern long window_origin_y;       // screen y of the window's lower-left corner, read once
 extern char text[TEXT_ROWS][TEXT_COLS];  // the message area, row 0 oldest
-extern char line[LINE_SIZE];       // buffer in which messages are formatted
 
 // --- Reciprocal-lattice geometry ---
 extern float COSBH, SINBH, TANBH;  // cos, sin, tan of (gamma - 90 degrees)
