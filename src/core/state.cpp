@@ -57,7 +57,6 @@ float Xorth, Yorth;
 time_t tloc;
 float Zoom;
 float XFourier, YFourier;
-int SUM_SUPER, MIN_SUPER;
 int map_shown;
 float SUPERPOS_X, SUPERPOS_Y;
 
@@ -152,7 +151,6 @@ void init_state() {
   tloc = 0;
   Zoom = 1.0f;
   XFourier = YFourier = 0.5f;
-  SUM_SUPER = MIN_SUPER = 0;
   map_shown = MAP_PATTERSON;
   SUPERPOS_X = SUPERPOS_Y = 0;
 
@@ -209,4 +207,9 @@ int known_phases() {
   for (int i = 0; i < nof_refl; ++i)
     if (refl[i].phased == 1.0f) return 1;
   return 0;
+}
+
+MapKind map_kind() {
+  if (known_phases()) return MAP_FOURIER;
+  return map_shown == MAP_SUM || map_shown == MAP_MINIMUM ? static_cast<MapKind>(map_shown) : MAP_PATTERSON;
 }

@@ -51,8 +51,8 @@ struct MapFigures {
   float min_ratio;  // deepest minimum / highest maximum
   float sigma2;     // weighted fraction of Sigma-2 triplets among signed reflections that hold; -1: none
   float extension;  // how unanimously the signed reflections predict the strong unsigned ones, 0..1; -1: none
-  float combined;   // skewness less negative share plus extension, larger is better: the "fig" of the
-                    // header band (a permutation run ranks by its extended E-maps' figure instead)
+  float combined;   // skewness less negative share, plus extension where it exists; larger is better. Only
+                    // the "fig" of the header band: a permutation run ranks by ExtendedFigures::figure
   int triplets;     // signed triplets that sigma2 counts
 };
 
@@ -141,9 +141,9 @@ extern float Xorth, Yorth;                 // extent of one cell along the panel
 extern time_t tloc;                        // time of the last map
 extern float Zoom;                         // map zoom factor, 0.2 .. 5
 extern float XFourier, YFourier;           // zoom centre in tile coordinates (XFourier along b)
-extern int SUM_SUPER, MIN_SUPER;           // 1 during one Sum / Minimum superposition map
 enum MapKind { MAP_PATTERSON, MAP_FOURIER, MAP_SUM, MAP_MINIMUM };
-extern int map_shown;                      // MapKind of the map on the screen, for the status line
+extern int map_shown;                      // MapKind of the map on the screen, set as its computation begins:
+                                           // the status line names it, a superposition's steps follow it
 extern float SUPERPOS_X, SUPERPOS_Y;       // superposition vector: fractional in, grid steps out
 
 // --- Interaction and permutation ---
@@ -229,3 +229,6 @@ void init_state();
 
 // 1 when any record 0 .. nof_refl-1 has a sign, else 0.
 int known_phases();
+// The kind of map the computing steps make: a Fourier map whenever a reflection has a sign (a permutation
+// run computes maps that it does not draw), else the superposition map_shown names, else the Patterson map.
+MapKind map_kind();
