@@ -57,7 +57,7 @@ float Xorth, Yorth;
 time_t tloc;
 float Zoom;
 float XFourier, YFourier;
-int map_shown;
+MapKind map_shown;
 float SUPERPOS_X, SUPERPOS_Y;
 
 int COLLECTING_PERM;
@@ -211,5 +211,5 @@ int known_phases() {
 
 MapKind map_kind() {
   if (known_phases()) return MAP_FOURIER;
-  return map_shown == MAP_SUM || map_shown == MAP_MINIMUM ? static_cast<MapKind>(map_shown) : MAP_PATTERSON;
+  return map_shown == MAP_SUM || map_shown == MAP_MINIMUM ? map_shown : MAP_PATTERSON;
 }

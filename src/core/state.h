@@ -142,7 +142,7 @@ extern time_t tloc;                        // time of the last map
 extern float Zoom;                         // map zoom factor, 0.2 .. 5
 extern float XFourier, YFourier;           // zoom centre in tile coordinates (XFourier along b)
 enum MapKind { MAP_PATTERSON, MAP_FOURIER, MAP_SUM, MAP_MINIMUM };
-extern int map_shown;                      // MapKind of the map on the screen, set as its computation begins:
+extern MapKind map_shown;                  // MapKind of the map on the screen, set as its computation begins:
                                            // the status line names it, a superposition's steps follow it
 extern float SUPERPOS_X, SUPERPOS_Y;       // superposition vector: fractional in, grid steps out
 
