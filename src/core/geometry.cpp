@@ -2,14 +2,13 @@
 #include "core/geometry.h"
 #include <algorithm>           // for std::min
 #include <cmath>               // for cos, sin, tan, sqrt, fabs
-#include "core/state.h"        // for refl, a_real, b_real, gamma_real and the geometry globals
+#include "core/state.h"        // for refl, a_real, b_real, gamma_degrees, gamma_real and the geometry globals
 #include "core/fail.h"         // for fatal
 
 void compute_geometry() {
   const float a_star = static_cast<float>(1.0 / a_real);
   const float b_star = static_cast<float>(1.0 / b_real);
 
-  const double gamma_degrees = gamma_real;
   const double tilt = (gamma_degrees - 90.0) * pi / 180.0;
   COSBH = static_cast<float>(std::cos(tilt));
   SINBH = static_cast<float>(std::sin(tilt));

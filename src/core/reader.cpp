@@ -175,7 +175,7 @@ void read_reflection_file(const char *name, bool default_name) {
 
   char message[LINE_SIZE];
   std::snprintf(message, sizeof message, "Plane group %2d, a=% 6.2f, b=% 6.2f, gamma=% 6.2f", plane_group, a_real,
-                b_real, gamma_real);
+                b_real, gamma_degrees);
   showline(message);
   std::snprintf(message, sizeof message, "%d reflections read in.", nof_refl);
   showline(message);

@@ -10,7 +10,7 @@
 #include <utility>          // for std::pair, std::min
 #include "core/geometry.h"  // for pi
 #include "core/planegroups.h"  // for systematically_absent, plane_group_name
-#include "core/state.h"     // for refl, nof_refl, a_real, b_real, gamma_real, plane_group, group, MAX_REFL
+#include "core/state.h"     // for refl, nof_refl, a_real, b_real, gamma_degrees, plane_group, group, MAX_REFL
 
 namespace {
 
@@ -176,7 +176,7 @@ ReflectionFileResult parse_reflection_file(const char *data, size_t size) {
 
   a_real = a;
   b_real = b;
-  gamma_real = gamma;
+  gamma_degrees = gamma;
   plane_group = pg;
   const std::string warning = lattice_warning(pg, ad, bd, gd);
   if (!warning.empty()) result.notes.push_back(warning);

@@ -5,7 +5,7 @@
 #include <vector>   // for std::vector
 
 // What reading a reflection file came to. On success the cell, group, reflections and statistics are
-// in the program state (a_real, b_real, gamma_real in degrees, plane_group, refl, nof_refl,
+// in the program state (a_real, b_real, gamma_degrees, plane_group, refl, nof_refl,
 // nof_refl_unique, average_Fo, max_Fo).
 struct ReflectionFileResult {
   bool ok = false;

@@ -7,6 +7,7 @@ int nof_refl;
 int nof_refl_unique;
 int plane_group;
 float a_real, b_real;
+float gamma_degrees;
 float gamma_real;
 float average_Fo;
 float max_Fo;
@@ -24,7 +25,6 @@ int message_rows;
 float header_bottom;
 long window_origin_x, window_origin_y;
 char text[TEXT_ROWS][TEXT_COLS];
-char line[LINE_SIZE];
 
 float COSBH, SINBH, TANBH;
 float axes[8];
@@ -57,8 +57,7 @@ float Xorth, Yorth;
 time_t tloc;
 float Zoom;
 float XFourier, YFourier;
-int SUM_SUPER, MIN_SUPER;
-int map_shown;
+MapKind map_shown;
 float SUPERPOS_X, SUPERPOS_Y;
 
 int COLLECTING_PERM;
@@ -117,7 +116,7 @@ int check_rings;
 void init_state() {
   std::memset(refl, 0, sizeof refl);
   nof_refl = nof_refl_unique = plane_group = 0;
-  a_real = b_real = gamma_real = 0;
+  a_real = b_real = gamma_degrees = gamma_real = 0;
   average_Fo = max_Fo = 0;
   PATT_STUPID = TWO_PATT = 0;
   std::memset(group, 0, sizeof group);
@@ -131,7 +130,6 @@ void init_state() {
   header_bottom = 0;
   window_origin_x = window_origin_y = 0;
   std::memset(text, 0, sizeof text);
-  std::memset(line, 0, sizeof line);
 
   COSBH = SINBH = TANBH = 0;
   std::memset(axes, 0, sizeof axes);
@@ -153,7 +151,6 @@ void init_state() {
   tloc = 0;
   Zoom = 1.0f;
   XFourier = YFourier = 0.5f;
-  SUM_SUPER = MIN_SUPER = 0;
   map_shown = MAP_PATTERSON;
   SUPERPOS_X = SUPERPOS_Y = 0;
 
@@ -210,4 +207,9 @@ int known_phases() {
   for (int i = 0; i < nof_refl; ++i)
     if (refl[i].phased == 1.0f) return 1;
   return 0;
+}
+
+MapKind map_kind() {
+  if (known_phases()) return MAP_FOURIER;
+  return map_shown == MAP_SUM || map_shown == MAP_MINIMUM ? map_shown : MAP_PATTERSON;
 }

@@ -10,7 +10,7 @@ constexpr int MAX_COMBINATIONS = 4096;  // 2^MAX_PERMUTED
 constexpr int MAX_CONTOURS = 40;      // contour levels
 constexpr int TEXT_ROWS = 25;         // rows of the message area
 constexpr int TEXT_COLS = 51;         // bytes per message-area row, NUL included
-constexpr int LINE_SIZE = 232;        // bytes of the message format buffer
+constexpr int LINE_SIZE = 232;        // bytes of a message format buffer
 constexpr int NOF_GOOD_NUMBERS = 51;  // allowed FFT grid sizes
 constexpr int MAX_TRIPLETS = 30000;   // Sigma-2 triplets kept, those of the strongest reflections first
 
@@ -51,8 +51,8 @@ struct MapFigures {
   float min_ratio;  // deepest minimum / highest maximum
   float sigma2;     // weighted fraction of Sigma-2 triplets among signed reflections that hold; -1: none
   float extension;  // how unanimously the signed reflections predict the strong unsigned ones, 0..1; -1: none
-  float combined;   // skewness less negative share plus extension, larger is better: the "fig" of the
-                    // header band (a permutation run ranks by its extended E-maps' figure instead)
+  float combined;   // skewness less negative share, plus extension where it exists; larger is better. Only
+                    // the "fig" of the header band: a permutation run ranks by ExtendedFigures::figure
   int triplets;     // signed triplets that sigma2 counts
 };
 
@@ -82,7 +82,8 @@ extern int nof_refl;               // records in use after expansion; index of t
 extern int nof_refl_unique;        // reflections read from the file
 extern int plane_group;            // plane-group number 1..17
 extern float a_real, b_real;       // cell lengths in Angstrom
-extern float gamma_real;           // cell angle: degrees as read, radians once the geometry is computed
+extern float gamma_degrees;        // cell angle in degrees, as read
+extern float gamma_real;           // the same angle in radians, set when the geometry is computed
 extern float average_Fo;           // mean abs(F) of the reflections read
 extern float max_Fo;               // largest abs(F) read
 extern int PATT_STUPID;            // 1: Patterson maps use the fixed Patterson contour set
@@ -108,7 +109,6 @@ extern float header_bottom;        // highest window y of the map in the map pan
 extern long window_origin_x;       // screen x of the window's lower-left corner, read once
 extern long window_origin_y;       // screen y of the window's lower-left corner, read once
 extern char text[TEXT_ROWS][TEXT_COLS];  // the message area, row 0 oldest
-extern char line[LINE_SIZE];       // buffer in which messages are formatted
 
 // --- Reciprocal-lattice geometry ---
 extern float COSBH, SINBH, TANBH;  // cos, sin, tan of (gamma - 90 degrees)
@@ -141,9 +141,9 @@ extern float Xorth, Yorth;                 // extent of one cell along the panel
 extern time_t tloc;                        // time of the last map
 extern float Zoom;                         // map zoom factor, 0.2 .. 5
 extern float XFourier, YFourier;           // zoom centre in tile coordinates (XFourier along b)
-extern int SUM_SUPER, MIN_SUPER;           // 1 during one Sum / Minimum superposition map
 enum MapKind { MAP_PATTERSON, MAP_FOURIER, MAP_SUM, MAP_MINIMUM };
-extern int map_shown;                      // MapKind of the map on the screen, for the status line
+extern MapKind map_shown;                  // MapKind of the map on the screen, set as its computation begins:
+                                           // the status line names it, a superposition's steps follow it
 extern float SUPERPOS_X, SUPERPOS_Y;       // superposition vector: fractional in, grid steps out
 
 // --- Interaction and permutation ---
@@ -229,3 +229,6 @@ void init_state();
 
 // 1 when any record 0 .. nof_refl-1 has a sign, else 0.
 int known_phases();
+// The kind of map the computing steps make: a Fourier map whenever a reflection has a sign (a permutation
+// run computes maps that it does not draw), else the superposition map_shown names, else the Patterson map.
+MapKind map_kind();

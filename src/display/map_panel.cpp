@@ -1,7 +1,7 @@
 // The map panel: the map's box cleared and contoured, then the header band above it.
 #include "display/map_panel.h"
 #include <ctime>              // for time
-#include "core/state.h"       // for WIDTH, synthWidth, synthHeight, tloc, map_shown, too_small
+#include "core/state.h"       // for WIDTH, synthWidth, synthHeight, tloc, too_small
 #include "display/contour.h"  // for contour
 #include "display/gl/gl.h"    // for color, sboxfi, COLOUR_BACKGROUND
 #include "display/header.h"   // for draw_header
@@ -9,7 +9,6 @@
 #include "display/shading/shading.h"   // for shade_map
 
 void draw_map_panel() {
-  map_shown = SUM_SUPER ? MAP_SUM : MIN_SUPER ? MAP_MINIMUM : known_phases() ? MAP_FOURIER : MAP_PATTERSON;
   time(&tloc);
   if (too_small) return;
   color(COLOUR_BACKGROUND);

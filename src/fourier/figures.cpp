@@ -207,7 +207,7 @@ float combined_figure(float skewness, float negative, float extension) {
 // them), added into double per row. It costs a small fraction of the transform.
 void compute_map_figures() {
   FIGURES_VALID = 0;
-  if (SUM_SUPER || MIN_SUPER || !known_phases() || scale_map == 0) return;
+  if (map_kind() != MAP_FOURIER || scale_map == 0) return;
   const float unscale = 1.0f / scale_map, f000 = refl[nof_refl].F;
   double sum2 = 0, sum3 = 0, sum4 = 0, sum_neg = 0;
   float lowest = std::numeric_limits<float>::max(), highest = -lowest;

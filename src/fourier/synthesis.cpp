@@ -42,11 +42,12 @@ void load(int mode) {
 }
 
 void choose_and_load_map() {
-  if (known_phases()) {
+  const MapKind kind = map_kind();
+  if (kind == MAP_FOURIER) {
     load(0);
     return;
   }
-  if (!SUM_SUPER && !MIN_SUPER) {
+  if (kind == MAP_PATTERSON) {
     if (PATT_STUPID == 1)
       showline("Patterson shown. Patterson contour set shown.");
     else if (TWO_PATT == 1)
@@ -126,7 +127,7 @@ static void superpose_and_tile() {
     super_col2[j] = wrap_index(u + sx / 2, grid_x);
   }
   float **P = Fobs_1[1];
-  const bool sum = SUM_SUPER != 0;
+  const bool sum = map_kind() == MAP_SUM;
   for (int i = 1; i <= 2 * grid_y; ++i) {
     const int v = i - half_y;
     const float *p1 = P[wrap_index(v - sy / 2, grid_y)];
@@ -156,7 +157,8 @@ static void superpose_and_tile() {
 }
 
 void scale_and_tile() {
-  if (SUM_SUPER || MIN_SUPER)
+  const MapKind kind = map_kind();
+  if (kind == MAP_SUM || kind == MAP_MINIMUM)
     superpose_and_tile();
   else
     scale_and_tile_map();
@@ -192,11 +194,12 @@ static void append_levels(float first, float step, float limit) {
 
 void set_contour_levels() {
   nof_contours = 0;
-  if (known_phases())
+  const MapKind kind = map_kind();
+  if (kind == MAP_FOURIER)
     append_levels(0.001f, 999.0f / (Default_nof_contours + 1), 999);
-  else if (SUM_SUPER)
+  else if (kind == MAP_SUM)
     append_levels(0.001f, SUM_STEP, 999);
-  else if (MIN_SUPER)
+  else if (kind == MAP_MINIMUM)
     append_levels(0.001f, MINIMUM_STEP, 999);
   else if (PATT_STUPID == 1)
     for (float level : patterson_levels) contours[nof_contours++] = level;

@@ -76,11 +76,12 @@ void count(const Comparison &c) {
     showline("No reflection has a sign to check.");
     return;
   }
-  std::snprintf(line, sizeof line, "%d of %d signs agree.", c.agree, c.total);
-  showline(line);
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, "%d of %d signs agree.", c.agree, c.total);
+  showline(message);
   if (c.total < c.signed_count) {
-    std::snprintf(line, sizeof line, "(%d signed not in the signs file)", c.signed_count - c.total);
-    showline(line);
+    std::snprintf(message, sizeof message, "(%d signed not in the signs file)", c.signed_count - c.total);
+    showline(message);
   }
 }
 
@@ -92,8 +93,9 @@ void ring_wrong(const Comparison &c) {
     ++rings;
   }
   check_rings = rings > 0;
-  std::snprintf(line, sizeof line, rings == 1 ? "%d wrong sign ringed." : "%d wrong signs ringed.", rings);
-  showline(line);
+  char message[LINE_SIZE];
+  std::snprintf(message, sizeof message, rings == 1 ? "%d wrong sign ringed." : "%d wrong signs ringed.", rings);
+  showline(message);
 }
 
 void show_truth(const Comparison &c) {

@@ -2,10 +2,10 @@
 #include "interact/probe.h"
 #include <cmath>                 // for isfinite
 #include <cstdio>                // for snprintf
-#include "core/state.h"          // for synthXstart, Xscale, Zoom, SUM_SUPER, SUPERPOS_X, LINE_SIZE
+#include "core/state.h"          // for synthXstart, Xscale, Zoom, MapKind, SUPERPOS_X, LINE_SIZE
 #include "display/gl/gl.h"       // for getbutton, gl_wait_until, LEFTMOUSE
 #include "display/screen.h"      // for showline
-#include "interact/map.h"        // for calc_plot_map
+#include "interact/map.h"        // for calc_plot_superposition
 
 void screen_to_fractional(int x, int y, float *fx, float *fy) {
   float pz = (static_cast<float>(x) - synthXstart) / Xscale;
@@ -22,18 +22,16 @@ static bool mouse_up() {
   return getbutton(LEFTMOUSE) == 0 && getbutton(MIDDLEMOUSE) == 0 && getbutton(RIGHTMOUSE) == 0;
 }
 
-// One superposition map about the vector (fx, fy); flag is SUM_SUPER or MIN_SUPER.
-static void superposition(int *flag, const char *title, float fx, float fy) {
+// One superposition map, of kind MAP_SUM or MAP_MINIMUM, about the vector (fx, fy).
+static void superposition(MapKind kind, const char *title, float fx, float fy) {
   showline(title);
   char message[LINE_SIZE];
   std::snprintf(message, sizeof message, "point located at % 6.4f % 6.4f along u,v", fx, fy);
   showline(message);
-  *flag = 1;
   SUPERPOS_X = fx;
   SUPERPOS_Y = fy;
-  calc_plot_map();
+  calc_plot_superposition(kind);
   showline("Click CLEAR to go back to Patterson function");
-  *flag = 0;
 }
 
 void map_press(int action, int x, int y) {
@@ -55,8 +53,8 @@ void map_press(int action, int x, int y) {
     showline(message);
     gl_wait_until([] { return getbutton(LEFTMOUSE) == 0; });
   } else if (action == MIDDLEMOUSE) {
-    superposition(&SUM_SUPER, "Sum Patterson superposition function on", fx, fy);
+    superposition(MAP_SUM, "Sum Patterson superposition function on", fx, fy);
   } else {
-    superposition(&MIN_SUPER, "Minimum Patterson superposition function on", fx, fy);
+    superposition(MAP_MINIMUM, "Minimum Patterson superposition function on", fx, fy);
   }
 }

@@ -242,20 +242,21 @@ static void show_best_maps(int n) {
     const int k = ranking_order[i];
     if (leader_of[k] != k) continue;
     ++shown;
-    char signs[MAX_PERMUTED + 6], score[16];
+    char signs[MAX_PERMUTED + 6], score[16], message[LINE_SIZE];
     sign_string(k, signs);
-    std::snprintf(line, sizeof line, "%4d  %s  %s  x%d", ranking_rank[k], signs,
+    std::snprintf(message, sizeof message, "%4d  %s  %s  x%d", ranking_rank[k], signs,
                   figure_text(perm_extended[k].figure, true, 8, 3, score, sizeof score), class_size[k]);
-    showline(line);
+    showline(message);
   }
 }
 
 void report_ranking(int n, int all) {
   show_best_maps(n);
   const std::string truth = true_rank_text(n);
+  char message[LINE_SIZE];
   if (!truth.empty()) {
-    std::snprintf(line, sizeof line, "True signs %s", truth.c_str());
-    showline(line);
+    std::snprintf(message, sizeof message, "True signs %s", truth.c_str());
+    showline(message);
   }
   // The lowest number whose file does not exist; a file made meanwhile by another run is never replaced.
   std::string name, why;
@@ -269,12 +270,12 @@ void report_ranking(int n, int all) {
     return true;
   }, &name, &why);
   if (written && n == all)
-    std::snprintf(line, sizeof line, "Ranking written to %s.", name.c_str());
+    std::snprintf(message, sizeof message, "Ranking written to %s.", name.c_str());
   else if (written)
-    std::snprintf(line, sizeof line, "Ranking of the %d maps seen written to %s.", n, name.c_str());
+    std::snprintf(message, sizeof message, "Ranking of the %d maps seen written to %s.", n, name.c_str());
   else if (why.empty())
-    std::snprintf(line, sizeof line, "Can not write a ranking file: ranking.out_1 .. 99999 all exist.");
+    std::snprintf(message, sizeof message, "Can not write a ranking file: ranking.out_1 .. 99999 all exist.");
   else
-    std::snprintf(line, sizeof line, "Can not write %s: %s.", name.c_str(), why.c_str());
-  showline(line);
+    std::snprintf(message, sizeof message, "Can not write %s: %s.", name.c_str(), why.c_str());
+  showline(message);
 }

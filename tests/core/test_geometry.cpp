@@ -11,7 +11,7 @@ void cell(float a, float b, float gamma, float max_f = 100.0f) {
   fresh_headless_state();
   a_real = a;
   b_real = b;
-  gamma_real = gamma;
+  gamma_degrees = gamma;
   max_Fo = max_f;
 }
 

@@ -58,7 +58,7 @@ TEST(Reader, StoresReflectionsAndShowsStatistics) {
   EXPECT_EQ(plane_group, 2);
   EXPECT_FLOAT_EQ(a_real, 10.0f);
   EXPECT_FLOAT_EQ(b_real, 12.5f);
-  EXPECT_FLOAT_EQ(gamma_real, 105.0f);  // still degrees until the geometry is computed
+  EXPECT_FLOAT_EQ(gamma_degrees, 105.0f);
   EXPECT_EQ(nof_refl, 2);
   EXPECT_EQ(nof_refl_unique, 2);
   EXPECT_FLOAT_EQ(refl[1].h, 2.0f);

@@ -19,7 +19,7 @@ class ScreenLayout {
     fill_group_table();
     std::ifstream in(path);
     std::string word;
-    in >> word >> a_real >> b_real >> gamma_real >> word >> plane_group;
+    in >> word >> a_real >> b_real >> gamma_degrees >> word >> plane_group;
     float h, k, f, sig;
     while (in >> h >> k >> f >> sig) {
       refl[nof_refl] = {h, k, f, sig, 0, 0, 0, 0, 0, 1};

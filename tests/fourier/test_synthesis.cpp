@@ -12,7 +12,7 @@
 #include "display/gl/gl.h"        // for COLOUR_BACKGROUND, COLOUR_LABEL, COLOUR_AXES
 #include "display/map_panel.h"     // for draw_map_panel
 #include "fourier/synthesis.h"    // for load and the steps of the map
-#include "interact/map.h"         // for calc_plot_map
+#include "interact/map.h"         // for calc_plot_map, calc_plot_superposition
 #include "map_fixture.h"          // for MapTest, build_table, direct_grid
 
 // ---------------------------------------------------------------- Fourier maps against direct sums
@@ -98,10 +98,12 @@ TEST_P(MapMessage, PattersonMapsSayWhichLevels) {
   plan();
   PATT_STUPID = c.patt_stupid;
   TWO_PATT = c.two_patt;
-  SUM_SUPER = c.sum_super;
   std::memset(text, 0, sizeof text);
   ::testing::internal::CaptureStdout();
-  calc_plot_map();
+  if (c.sum_super)
+    calc_plot_superposition(MAP_SUM);
+  else
+    calc_plot_map();
   const std::string out = ::testing::internal::GetCapturedStdout();
   if (*c.shown) {
     EXPECT_EQ(out, std::string(c.shown) + "\n");
@@ -370,10 +372,9 @@ TEST_P(Levels, LevelSetOfTheMapKind) {
   PATT_STUPID = c.patt_stupid;
   TWO_PATT = c.two_patt;
   Default_nof_contours = c.default_nof_contours;
-  SUM_SUPER = c.sum_super;
-  MIN_SUPER = c.min_super;
+  map_shown = c.sum_super ? MAP_SUM : c.min_super ? MAP_MINIMUM : MAP_PATTERSON;
   set_contour_levels();
-  SUM_SUPER = MIN_SUPER = 0;
+  map_shown = MAP_PATTERSON;
   ASSERT_EQ(nof_contours, c.count);
   for (int i = 0; i < c.count; ++i) {
     const double expected = c.step > 0 ? c.first + i * double(c.step) : std::pow(1.5, i + 1);
@@ -435,10 +436,9 @@ class Superposition : public MapTest {
 };
 
 TEST_F(Superposition, SumAtTheCellOriginCombinesPointsHalfAVectorEachWay) {
-  SUM_SUPER = 1;
   SUPERPOS_X = 0.3f;
   SUPERPOS_Y = 0.2f;
-  calc_plot_map();
+  calc_plot_superposition(MAP_SUM);
   EXPECT_FLOAT_EQ(SUPERPOS_X, 19.2f);
   EXPECT_FLOAT_EQ(SUPERPOS_Y, 12.8f);
   // Fobs_1 keeps the unscaled Patterson function.
@@ -455,24 +455,35 @@ TEST_F(Superposition, SumAtTheCellOriginCombinesPointsHalfAVectorEachWay) {
   EXPECT_EQ(nof_contours, 10);
 }
 
-TEST_F(Superposition, MinimumTakesTheSmallerOfTheTwo) {
-  MIN_SUPER = 1;
+// The superposition names the map on the screen; the next map of the signs (CLEAR) is the Patterson map again.
+TEST_F(Superposition, NextMapOfTheSignsIsThePattersonMap) {
   SUPERPOS_X = 0.3f;
   SUPERPOS_Y = 0.2f;
+  calc_plot_superposition(MAP_MINIMUM);
+  EXPECT_EQ(map_shown, MAP_MINIMUM);
+  EXPECT_EQ(nof_contours, 5);  // every 20% of its maximum
   calc_plot_map();
+  EXPECT_EQ(map_shown, MAP_PATTERSON);
+  EXPECT_EQ(nof_contours, 25);  // every 4% of the origin peak
+  EXPECT_NEAR(Synth[1][grid_y / 2][grid_x / 2], 999, 0.01);  // the origin peak, not a superposition
+}
+
+TEST_F(Superposition, MinimumTakesTheSmallerOfTheTwo) {
+  SUPERPOS_X = 0.3f;
+  SUPERPOS_Y = 0.2f;
+  calc_plot_superposition(MAP_MINIMUM);
   const float a = map_at(-9, -6), b = map_at(9, 6);
   EXPECT_FLOAT_EQ(Synth[1][grid_y / 2][grid_x / 2], std::min(a, b) * scale_map);
 }
 
 TEST_F(Superposition, VectorIsTakenModuloTheCell) {
-  SUM_SUPER = 1;
   SUPERPOS_X = 0.3f;
   SUPERPOS_Y = 0.2f;
-  calc_plot_map();
+  calc_plot_superposition(MAP_SUM);
   std::vector<float> first(&Synth[1][1][1], &Synth[1][1][1] + 4 * grid_x * grid_y);
   SUPERPOS_X = -0.7f;
   SUPERPOS_Y = 1.2f;
-  calc_plot_map();
+  calc_plot_superposition(MAP_SUM);
   EXPECT_NEAR(SUPERPOS_X, 19.2f, 1e-4);
   EXPECT_NEAR(SUPERPOS_Y, 12.8f, 1e-4);
   for (size_t n = 0; n < first.size(); ++n) ASSERT_EQ((&Synth[1][1][1])[n], first[n]) << "element " << n;
@@ -480,15 +491,14 @@ TEST_F(Superposition, VectorIsTakenModuloTheCell) {
 
 // A vector that is not a number takes no row or column from it: the map is that of the null vector.
 TEST_F(Superposition, VectorThatIsNotANumberCountsAsTheOrigin) {
-  SUM_SUPER = 1;
   SUPERPOS_X = SUPERPOS_Y = 0.0f;
-  calc_plot_map();
+  calc_plot_superposition(MAP_SUM);
   std::vector<float> origin(&Synth[1][1][1], &Synth[1][1][1] + 4 * grid_x * grid_y);
   const float bad[][2] = {{NAN, 0.2f}, {0.3f, INFINITY}, {-INFINITY, NAN}};
   for (const auto &v : bad) {
     SUPERPOS_X = v[0];
     SUPERPOS_Y = v[1];
-    calc_plot_map();
+    calc_plot_superposition(MAP_SUM);
     const float expect_x = std::isfinite(v[0]) ? 19.2f : 0.0f, expect_y = std::isfinite(v[1]) ? 12.8f : 0.0f;
     EXPECT_NEAR(SUPERPOS_X, expect_x, 1e-4);
     EXPECT_NEAR(SUPERPOS_Y, expect_y, 1e-4);

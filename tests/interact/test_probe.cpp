@@ -1,7 +1,7 @@
 // Fractional coordinates under the cursor: the inverse of the zoom and of the oblique tile drawing.
 #include <gtest/gtest.h>
 #include <cmath>                 // for lround
-#include "core/state.h"          // for synthXstart, Xscale, TANBH, Zoom, XFourier, YFourier, init_state
+#include "core/state.h"          // for synthXstart, Xscale, TANBH, Zoom, XFourier, YFourier, init_state, map_shown
 #include "display/contour.h"     // for tile_to_screen
 #include "display/gl/gl.h"       // for LEFTMOUSE, MIDDLEMOUSE, RIGHTMOUSE
 #include "interact/probe.h"      // for screen_to_fractional, map_press
@@ -71,8 +71,7 @@ TEST(MapPress, NoPositionGivesAMessageAndNoMap) {
     testing::internal::CaptureStdout();
     map_press(action, 700, 500);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "No map position under the cursor.\n");
-    EXPECT_EQ(SUM_SUPER, 0);
-    EXPECT_EQ(MIN_SUPER, 0);
+    EXPECT_EQ(map_shown, MAP_PATTERSON);
     EXPECT_EQ(SUPERPOS_X, 0.0f);
   }
 }

@@ -15,7 +15,7 @@
 #include <algorithm>        // for std::sort, std::min
 #include <cmath>            // for std::floor, std::fabs, std::round
 #include <vector>           // for std::vector, the buffers kept between maps
-#include "core/state.h"     // for group, plane_group, Synth, grid_x, grid_y, SUM_SUPER, MIN_SUPER, peaks
+#include "core/state.h"     // for group, plane_group, Synth, grid_x, grid_y, map_kind, peaks
 
 namespace {
 
@@ -205,8 +205,7 @@ void find_map_peaks() {
   static std::vector<const float *> rows;
   rows.resize(grid_y);
   for (int r = 0; r < grid_y; ++r) rows[r] = &Synth[1][r + grid_y / 2][grid_x / 2];
-  const MapKind kind = SUM_SUPER ? MAP_SUM : MIN_SUPER ? MAP_MINIMUM : known_phases() ? MAP_FOURIER : MAP_PATTERSON;
   MapSymmetry ops[MAX_MAP_SYMMETRY];
-  const int nops = map_symmetry(plane_group, kind, ops);
+  const int nops = map_symmetry(plane_group, map_kind(), ops);
   nof_peaks = search_peaks(rows.data(), grid_x, grid_y, ops, nops, peaks, MAX_PEAKS);
 }

@@ -1,23 +1,10 @@
 // The keys that change the picture of the map without computing it again: peaks (A) and shading (D).
 #include "interact/pictures/pictures.h"
 #include <cstdio>               // for snprintf
-#include "core/state.h"         // for peaks, nof_peaks, PEAKS_MARKED, SHADED, map_shown, SUM_SUPER, MIN_SUPER, LINE_SIZE
+#include "core/state.h"         // for peaks, nof_peaks, PEAKS_MARKED, SHADED, LINE_SIZE
 #include "display/map_panel.h"  // for draw_map_panel
 #include "display/peaks/peak_marks.h"  // for MARKED_PEAKS
 #include "display/screen.h"     // for showline
-
-namespace {
-
-// The map panel drawn again from the map on the screen; a superposition map keeps its name, which
-// the drawing takes from the flags its computation sets.
-void redraw_map() {
-  SUM_SUPER = map_shown == MAP_SUM;
-  MIN_SUPER = map_shown == MAP_MINIMUM;
-  draw_map_panel();
-  SUM_SUPER = MIN_SUPER = 0;
-}
-
-}  // namespace
 
 void list_peaks() {
   if (nof_peaks == 0) {
@@ -35,7 +22,7 @@ void list_peaks() {
 
 void toggle_peaks() {
   PEAKS_MARKED = !PEAKS_MARKED;
-  redraw_map();
+  draw_map_panel();
   if (PEAKS_MARKED)
     list_peaks();
   else
@@ -44,6 +31,6 @@ void toggle_peaks() {
 
 void toggle_shading() {
   SHADED = !SHADED;
-  redraw_map();
+  draw_map_panel();
   showline(SHADED ? "Shading on: teal below zero, orange above." : "Shading off.");
 }
