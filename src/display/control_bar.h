@@ -1,5 +1,4 @@
-// The control bar at the foot of the left column: its words and the click targets in them, in one table
-// that the bar's drawing and the event loop's clicks both read.
+// The control bar's one table, of its labels and their click targets, read by its drawing and by the clicks.
 #pragma once
 #include <string>  // for std::string
 
