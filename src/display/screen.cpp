@@ -9,6 +9,7 @@
 #include <unistd.h>            // for dup, dup2, close
 #include <vector>              // for std::vector
 #include "core/state.h"        // for WIDTH, HEIGHT, transWidth, Xtrans, Ytrans, text_scale, SCALE_PS, text, ...
+#include "display/control_bar.h"  // for control_bar_text, CONTROL_BAR_X, CONTROL_BAR_Y
 #include "display/header.h"     // for header_rows
 #include "display/gl/gl.h"     // for the window and drawing calls
 
@@ -301,8 +302,8 @@ void lay_out(int width, int height) {
   }
   cmov2(10 * s, HEIGHT - 17 * s);
   charstr("Tavelin's machine");
-  cmov2(10 * s, 5 * s);
-  charstr("++REFL--  ++MAP--  ++CONT--  ++GRID--  PS  CLEAR");
+  cmov2(CONTROL_BAR_X * s, CONTROL_BAR_Y * s);
+  charstr(control_bar_text().c_str());
   move2(9 * s, HEIGHT - 21 * s);
   draw2(171 * s, HEIGHT - 21 * s);
   draw_message_rows();

@@ -4,6 +4,7 @@
 #include <cmath>                 // for fabs
 #include "core/geometry.h"       // for fit_lattice
 #include "core/state.h"          // for Zoom, XFourier, YFourier, transWidth, lattice_bottom, header_bottom, ...
+#include "display/control_bar.h"  // for control_bar_target, BarAction, CONTROL_BAR_TOP
 #include "display/gl/gl.h"       // for getbutton, gl_next_press, gl_wait_input, gl_clock, device codes
 #include "display/lattice.h"     // for grow_circles, shrink_circles, draw_circles, draw_axes
 #include "display/screen.h"      // for showline, showhelp, show_learning_done, lay_out
@@ -77,20 +78,24 @@ struct Target {
   bool repeats = false;
 };
 
-// The control-bar target under window x, if any (ranges in 9-pixel text cells, scaled with the text).
+// The actions of the control bar's targets.
+static const struct {
+  BarAction target;
+  Action action;
+} bar_actions[] = {
+    {BarAction::GrowCircles, grow_circles}, {BarAction::ShrinkCircles, shrink_circles},
+    {BarAction::ZoomIn, zoom_in},           {BarAction::ZoomOut, zoom_out},
+    {BarAction::ContoursUp, contours_up},   {BarAction::ContoursDown, contours_down},
+    {BarAction::GridFiner, grid_finer},     {BarAction::GridCoarser, grid_coarser},
+    {BarAction::WriteFiles, write_files},   {BarAction::ClearSigns, clear_signs},
+};
+
+// The control-bar target under window x, if any.
 static Target control_bar(int x) {
-  static const struct {
-    int lo, hi;
-    Action action;
-    bool repeats;
-  } bar[] = {
-      {1, 29, grow_circles, true},   {62, 85, shrink_circles, true}, {397, 441, clear_signs, false},
-      {95, 124, zoom_in, true},      {140, 167, zoom_out, true},     {180, 206, contours_up, true},
-      {232, 255, contours_down, true}, {319, 343, grid_coarser, false}, {267, 294, grid_finer, false},
-      {351, 389, write_files, false},
-  };
-  for (const auto &t : bar)
-    if (x >= t.lo * text_scale && x <= t.hi * text_scale) return {t.action, t.repeats};
+  const BarPiece *piece = control_bar_target(x, text_scale);
+  if (piece)
+    for (const auto &a : bar_actions)
+      if (a.target == piece->action) return {a.action, piece->repeats};
   return {};
 }
 
@@ -152,7 +157,7 @@ static const struct {
 enum class Region { None, ControlBar, Lattice, Map };
 static Region region_at(int x, int y) {
   if (too_small) return Region::None;
-  if (y < 18 * text_scale && x <= transWidth) return Region::ControlBar;
+  if (y < CONTROL_BAR_TOP * text_scale && x <= transWidth) return Region::ControlBar;
   if (x <= transWidth && lattice_bottom < y && y < lattice_top) return Region::Lattice;
   if (x > transWidth && y <= header_bottom) return Region::Map;  // the header band above takes no clicks
   return Region::None;

@@ -2,6 +2,7 @@
 #include "main/startup.h"
 #include <csignal>               // for signal, SIGXFSZ, SIG_IGN
 #include <cstdio>                // for printf, fflush, snprintf
+#include <string>                // for std::string
 #include <unistd.h>              // for close
 #include "core/fail.h"           // for fail, fatal
 #include "core/geometry.h"       // for compute_geometry
@@ -57,6 +58,17 @@ static void print_help(const char *program) {
       "In the window, H (or ?) shows the keys; README.md tells the rest.\n");
 }
 
+// Ends the program with the usage lines unless the named file (of phases, of answers) can be read.
+static void require_readable(const std::string &path, const char *program) {
+  const int file = open_regular(path.c_str());
+  if (file < 0) {
+    std::printf("\n\n\n\n\nCan not open a file \"%s\" for reading. Aborting.\n\n\n", path.c_str());
+    print_usage(program);
+    fail(nullptr);
+  }
+  close(file);
+}
+
 void startup(int argc, char **argv) {
   signal(SIGXFSZ, SIG_IGN);  // a write past the file-size limit fails (EFBIG) and is reported, not fatal
   init_state();
@@ -94,24 +106,8 @@ void startup(int argc, char **argv) {
     fail(nullptr);
   }
   close(probe);
-  if (args.with_phases) {
-    const int phases = open_regular(args.phases.c_str());
-    if (phases < 0) {
-      std::printf("\n\n\n\n\nCan not open a file \"%s\" for reading. Aborting.\n\n\n", args.phases.c_str());
-      print_usage(program);
-      fail(nullptr);
-    }
-    close(phases);
-  }
-  if (!args.answers.empty()) {
-    const int answers = open_regular(args.answers.c_str());
-    if (answers < 0) {
-      std::printf("\n\n\n\n\nCan not open a file \"%s\" for reading. Aborting.\n\n\n", args.answers.c_str());
-      print_usage(program);
-      fail(nullptr);
-    }
-    close(answers);
-  }
+  if (args.with_phases) require_readable(args.phases, program);
+  if (!args.answers.empty()) require_readable(args.answers, program);
   PATT_STUPID = args.patt_stupid;
   TWO_PATT = args.two_patt;
 

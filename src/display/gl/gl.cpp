@@ -1,14 +1,12 @@
-// The graphics layer's framebuffer, drawing operations, recorder, device state and faces (window or headless).
+// The graphics layer's start, faces (window or headless), framebuffer, drawing operations and recorder.
 #include "display/gl/gl.h"
 #include <cmath>                     // for std::floor, std::isfinite, std::sqrt
 #include <cstdio>                    // for FILE, std::fopen, std::fclose
 #include <cstdlib>                   // for std::getenv, std::strtol
 #include <cstring>                   // for std::memset, std::memcpy, std::strcmp
-#include <unistd.h>                  // for sleep
 #include <utility>                   // for std::swap
 #include "core/fail.h"               // for fail
-#include "core/leave.h"              // for ask_to_leave, leave_asked, leave_if_asked
-#include "display/gl/gl_internal.h"  // for Devices, script_*, window_*, glyph_rows
+#include "display/gl/gl_internal.h"  // for reset_devices, reset_clocks, script_*, window_*, glyph_rows, write_png
 
 namespace {
 
@@ -36,29 +34,7 @@ float text_x = 0, text_y = 0;  // text position of cmov2/charstr
 
 std::vector<GlCall> *recorder = nullptr;
 
-gl_detail::Devices devices;
-
-// Presses not yet taken, oldest first, in a ring. A press that finds it full drops the oldest: presses
-// that nothing wants (keys a prompt ignores, wheel notches) pile up, and the newest is the one a
-// waiting prompt may want (a SPACE or ESC after them).
-constexpr int MAX_PRESSES = 64;
-GlPress presses[MAX_PRESSES];
-int press_first = 0, press_count = 0;
-
-bool resize_pending = false;
-int resize_width = 0, resize_height = 0;
-void (*on_resize)(int, int) = nullptr;
-
-long script_time = 0;           // headless clock, milliseconds
-long last_present = -1000;      // clock at the last showing of the picture
-long present_cost = 0;          // milliseconds the last showing took
-long last_look = -1000;         // clock at the last look for events inside a long computation
-constexpr long LOOK_GAP_MS = 20;  // looks cost a round trip to the display: at most one per this
-constexpr long FRAME_MS = 16;   // about the display's rate
-constexpr long SHARE = 19;      // a run of maps spends at most one part in SHARE + 1 showing them
-
 int scale = 1;  // whole-number scale of text, lines and points
-long headless_polls = 0;  // poll points passed, the hover clock of a headless run
 
 constexpr int MAX_SCREEN = 8192;
 
@@ -73,26 +49,30 @@ void record(GlOp op, float x = 0, float y = 0, float x2 = 0, float y2 = 0) {
   recorder->push_back(call);
 }
 
-// Bresenham from a pixel to the pixel dx, dy away, both ends given to plot as offsets in the
-// framebuffer (row = pixels per row).
+// Bresenham from a pixel to the pixel dx, dy away, both ends included: the one line walk of the layer.
+// plot(at, x, y) gets each pixel as its offset from the first in a framebuffer of row pixels per row
+// and as its column and row offsets; a caller's unused ones cost nothing once inlined.
 template <class Plot>
 inline void bresenham(int dx, int dy, long row, Plot plot) {
   const int ax = dx > 0 ? dx : -dx;
   const int ny = dy > 0 ? -dy : dy;  // -|dy|
-  const long step_x = dx > 0 ? 1 : -1;
+  const int sx = dx > 0 ? 1 : -1, sy = dy > 0 ? 1 : -1;
   const long step_y = dy > 0 ? row : -row;
   int err = ax + ny;
   int n = ax > -ny ? ax : -ny;  // pixels after the first
   long at = 0;
-  plot(at);
+  int x = 0, y = 0;
+  plot(at, x, y);
   // The two decisions of a step are taken by masks rather than branches: they follow no pattern
   // that a predictor learns.
   for (; n > 0; --n) {
     const int e2 = 2 * err;
     const int mx = -static_cast<int>(e2 >= ny), my = -static_cast<int>(e2 <= ax);
     err += (ny & mx) + (ax & my);
-    at += (step_x & mx) + (step_y & my);
-    plot(at);
+    x += sx & mx;
+    y += sy & my;
+    at += (sx & mx) + (step_y & my);
+    plot(at, x, y);
   }
 }
 
@@ -107,7 +87,7 @@ void set_short_lines(long row) {
     for (int dx = -SHORT; dx <= SHORT; ++dx) {
       int *offsets = short_lines[(dy + SHORT) * SHORT_SPAN + dx + SHORT];
       int n = 0;
-      bresenham(dx, dy, row, [&](long at) { offsets[n++] = static_cast<int>(at); });
+      bresenham(dx, dy, row, [&](long at, int, int) { offsets[n++] = static_cast<int>(at); });
       for (; n <= SHORT; ++n) offsets[n] = offsets[n - 1];
     }
   }
@@ -131,15 +111,9 @@ void reset_drawing_state() {
   colour = 0;
   colour_index = 0;
   pos_x = pos_y = text_x = text_y = 0;
-  std::memset(&devices, 0, sizeof devices);
-  press_first = press_count = 0;
-  resize_pending = false;
-  script_time = 0;
-  last_present = -1000;
-  present_cost = 0;
-  last_look = -1000;
+  gl_detail::reset_devices();
+  gl_detail::reset_clocks();
   scale = 1;
-  headless_polls = 0;
   window_opened = false;
   origin_x = origin_y = 0;
   pref_width = pref_height = pref_x = pref_y = 0;
@@ -174,78 +148,8 @@ bool headless_asked() {
   return headless && *headless && std::strcmp(headless, "0") != 0;
 }
 
-void ensure_started() {
-  if (!started) gl_start();
-}
-
-long now() { return face == Face::Window ? gl_detail::window_ticks() : script_time; }
-
-// Whether a press of the device waits to be taken.
-bool queued(int device) {
-  for (int i = 0; i < press_count; ++i)
-    if (presses[(press_first + i) % MAX_PRESSES].device == device) return true;
-  return false;
-}
-
-void show_now() {
-  const long start = now();
-  gl_detail::present(false);
-  last_present = now();
-  present_cost = last_present - start;
-}
-
-// During a run of maps: shows the picture when a frame's time has passed and showing has not taken
-// more than its share of the time.
-void show_if_due() {
-  if (!dirty) return;
-  const long gap = present_cost * SHARE > FRAME_MS ? present_cost * SHARE : FRAME_MS;
-  if (now() - last_present >= gap) show_now();
-}
-
-// Hands a pending new window size to the program.
-void relayout_if_resized() {
-  if (!resize_pending || !on_resize) return;
-  resize_pending = false;
-  if (resize_width != fb_width || resize_height != fb_height) on_resize(resize_width, resize_height);
-}
-
-// One change of the script at a poll point: the held device let go when its time is up, nothing more
-// while it is held, else the next step.
-void script_poll() {
-  long end = 0;
-  if (gl_detail::script_holding(&end)) {
-    if (script_time >= end) gl_detail::script_end_hold(devices);
-    return;
-  }
-  gl_detail::script_step(devices, now());
-}
-
-// The window's events without waiting (for a script-driven window: only its own events).
-void window_events(int wait_ms) {
-  gl_detail::window_poll(gl_detail::script_active() ? nullptr : &devices, fb_height, wait_ms);
-}
-
 // Pixel of a coordinate: floor(v + 0.5); the caller has checked that v + 0.5 lies in [0, size).
 inline int pixel_of(float shifted) { return static_cast<int>(shifted); }
-
-// A line between two pixels inside the framebuffer, both ends drawn.
-void line_pixels(int x0, int y0, int x1, int y1) {
-  unsigned char *p = framebuffer.data() + static_cast<size_t>(y0) * fb_width + x0;
-  const unsigned char c = colour;
-  bresenham(x1 - x0, y1 - y0, fb_width, [&](long at) { p[at] = c; });
-}
-
-// The same line, setting only the pixels of the columns [x_begin, x_end) of a strip.
-void strip_line_pixels(const GlStrip &strip, int x0, int y0, int x1, int y1) {
-  unsigned char *base = framebuffer.data();
-  const long first = static_cast<long>(y0) * fb_width + x0;
-  const long width = fb_width;
-  const unsigned char c = strip.colour;
-  bresenham(x1 - x0, y1 - y0, fb_width, [&](long at) {
-    const int x = static_cast<int>((first + at) % width);
-    if (x >= strip.x_begin && x < strip.x_end) base[first + at] = c;
-  });
-}
 
 // Liang-Barsky: the part [t0, t1] of the segment from (x0, y0) along (dx, dy) that lies inside
 // [xlo, xhi] x [ylo, yhi]; false when none does.
@@ -302,6 +206,55 @@ inline void short_line(unsigned char *p, unsigned ex, unsigned ey, unsigned char
   p[offsets[7]] = c;
 }
 
+// The line between two pixels inside the framebuffer, both ends drawn, less its pixels outside the
+// strip's columns [x_begin, x_end). Its columns run from one end's to the other's: a line with both ends
+// in the strip needs no test per pixel, and a short one, as nearly every contour piece is, comes from
+// the table.
+inline void line_pixels(const GlStrip &strip, int x0, int y0, int x1, int y1) {
+  const int left = x0 < x1 ? x0 : x1, right = x0 < x1 ? x1 : x0;
+  if (right < strip.x_begin || left >= strip.x_end) return;
+  unsigned char *p = framebuffer.data() + static_cast<size_t>(y0) * fb_width + x0;
+  const unsigned char c = strip.colour;
+  if (left < strip.x_begin || right >= strip.x_end) {
+    bresenham(x1 - x0, y1 - y0, fb_width, [&](long at, int x, int) {
+      if (x0 + x >= strip.x_begin && x0 + x < strip.x_end) p[at] = c;
+    });
+    return;
+  }
+  const unsigned ex = static_cast<unsigned>(x1 - x0 + SHORT), ey = static_cast<unsigned>(y1 - y0 + SHORT);
+  if (ex < SHORT_SPAN && ey < SHORT_SPAN) {
+    short_line(p, ex, ey, c);
+    return;
+  }
+  bresenham(x1 - x0, y1 - y0, fb_width, [&](long at, int, int) { p[at] = c; });
+}
+
+// An unscaled line from (from_x, from_y) to (x, y) in the strip's columns: of draw2 with the whole width
+// as its strip, of the strips' drawing with theirs.
+inline void thin_line(const GlStrip &strip, float from_x, float from_y, float x, float y) {
+  const float x0 = from_x + 0.5f, y0 = from_y + 0.5f, x1 = x + 0.5f, y1 = y + 0.5f;
+  // Both ends inside (a value that is not a number fails every test): no clipping.
+  if ((x0 >= 0) & (x0 < fb_widthf) & (y0 >= 0) & (y0 < fb_heightf) & (x1 >= 0) & (x1 < fb_widthf) & (y1 >= 0) &
+      (y1 < fb_heightf)) {
+    line_pixels(strip, pixel_of(x0), pixel_of(y0), pixel_of(x1), pixel_of(y1));
+  } else if (fb_width > 0) {
+    clipped_line(from_x, from_y, x, y, [&](int ax, int ay, int bx, int by) { line_pixels(strip, ax, ay, bx, by); });
+  }
+}
+
+// An unscaled point in the strip's columns; false when it lies outside them or the framebuffer.
+inline bool thin_point(const GlStrip &strip, float x, float y) {
+  const float px = x + 0.5f, py = y + 0.5f;
+  if (!(px >= 0 && px < fb_widthf && py >= 0 && py < fb_heightf)) return false;
+  const int column = pixel_of(px);
+  if (column < strip.x_begin || column >= strip.x_end) return false;
+  framebuffer[static_cast<size_t>(pixel_of(py)) * fb_width + column] = strip.colour;
+  return true;
+}
+
+// The whole framebuffer as one strip in the current colour: the ordinary drawing calls.
+GlStrip whole_width() { return {0, fb_width, colour}; }
+
 // A scale x scale block about pixel (x, y), clipped: the pen of scaled lines and points.
 void block(long x, long y) {
   const long x1 = x - (scale - 1) / 2, y1 = y - (scale - 1) / 2;
@@ -318,25 +271,9 @@ void wide_line(float x0f, float y0f, float x1f, float y1f) {
   const double dx = x1 - x0, dy = y1 - y0;
   double t0 = 0, t1 = 1;
   if (!clip(x0, y0, dx, dy, lo, hx, lo, hy, &t0, &t1)) return;
-  const long ax = static_cast<long>(std::floor(x0 + t0 * dx)), ay = static_cast<long>(std::floor(y0 + t0 * dy));
-  const long bx = static_cast<long>(std::floor(x0 + t1 * dx)), by = static_cast<long>(std::floor(y0 + t1 * dy));
-  long x = ax, y = ay;
-  const long sx = bx > ax ? 1 : -1, sy = by > ay ? 1 : -1;
-  const long ddx = bx > ax ? bx - ax : ax - bx, ddy = by > ay ? ay - by : by - ay;
-  long err = ddx + ddy;
-  for (;;) {
-    block(x, y);
-    if (x == bx && y == by) break;
-    const long e2 = 2 * err;
-    if (e2 >= ddy) {
-      err += ddy;
-      x += sx;
-    }
-    if (e2 <= ddx) {
-      err += ddx;
-      y += sy;
-    }
-  }
+  const int ax = static_cast<int>(std::floor(x0 + t0 * dx)), ay = static_cast<int>(std::floor(y0 + t0 * dy));
+  const int bx = static_cast<int>(std::floor(x0 + t1 * dx)), by = static_cast<int>(std::floor(y0 + t1 * dy));
+  bresenham(bx - ax, by - ay, 0, [&](long, int x, int y) { block(ax + x, ay + y); });
 }
 
 void fill_rect(long x1, long y1, long x2, long y2) {
@@ -360,22 +297,13 @@ namespace gl_detail {
 
 void fatal(const std::string &message) { fail((message + "\n").c_str()); }
 
-void press(Devices &d, int device) {
-  d.down[device] = 1;
-  if (press_count == MAX_PRESSES) {
-    press_first = (press_first + 1) % MAX_PRESSES;
-    --press_count;
-  }
-  presses[(press_first + press_count++) % MAX_PRESSES] = {device, d.x, d.y};
+void ensure_started() {
+  if (!started) gl_start();
 }
 
-void release(Devices &d, int device) { d.down[device] = 0; }
+bool window_face() { return face == Face::Window; }
 
-void request_resize(int width, int height) {
-  resize_pending = true;
-  resize_width = width;
-  resize_height = height;
-}
+bool picture_changed() { return dirty; }
 
 void present(bool force) {
   if (face != Face::Window || !window_opened || !(dirty || force)) return;
@@ -414,12 +342,12 @@ void gl_init_headless(int width, int height) {
 }
 
 void gl_script_text(const std::string &text) {
-  ensure_started();
+  gl_detail::ensure_started();
   gl_detail::script_parse("(test script)", text);
 }
 
 long getgdesc(long what) {
-  ensure_started();
+  gl_detail::ensure_started();
   int width = screen_width, height = screen_height;
   if (face == Face::Window && !gl_detail::window_desktop_size(&width, &height)) return 0;
   return what == GD_XPMAX ? width : what == GD_YPMAX ? height : 0;
@@ -439,7 +367,7 @@ void prefposition(long x1, long, long y1, long) {
 }
 
 long winopen(const char *title) {
-  ensure_started();
+  gl_detail::ensure_started();
   if (window_opened) return 1;
   if (face == Face::Headless) {
     const long w = pref_width > 0 && pref_width < screen_width ? pref_width : screen_width;
@@ -549,7 +477,6 @@ void move2(float x, float y) {
 void draw2(float x, float y) {
   if (recorder) record(GlOp::Draw, x, y);
   const float from_x = pos_x, from_y = pos_y;
-  const float x0 = from_x + 0.5f, y0 = from_y + 0.5f, x1 = x + 0.5f, y1 = y + 0.5f;
   pos_x = x;
   pos_y = y;
   dirty = true;
@@ -557,20 +484,7 @@ void draw2(float x, float y) {
     if (fb_width > 0) wide_line(from_x, from_y, x, y);
     return;
   }
-  // Both ends inside (a value that is not a number fails every test): no clipping, and a short
-  // line, as nearly every contour piece is, from the table.
-  if ((x0 >= 0) & (x0 < fb_widthf) & (y0 >= 0) & (y0 < fb_heightf) & (x1 >= 0) & (x1 < fb_widthf) & (y1 >= 0) &
-      (y1 < fb_heightf)) {
-    const int px0 = pixel_of(x0), py0 = pixel_of(y0), px1 = pixel_of(x1), py1 = pixel_of(y1);
-    const unsigned ex = static_cast<unsigned>(px1 - px0 + SHORT), ey = static_cast<unsigned>(py1 - py0 + SHORT);
-    if (ex < SHORT_SPAN && ey < SHORT_SPAN) {
-      short_line(framebuffer.data() + static_cast<size_t>(py0) * fb_width + px0, ex, ey, colour);
-      return;
-    }
-    line_pixels(px0, py0, px1, py1);
-  } else if (fb_width > 0) {
-    clipped_line(from_x, from_y, x, y, line_pixels);
-  }
+  thin_line(whole_width(), from_x, from_y, x, y);
 }
 
 void pnt2(float x, float y) {
@@ -579,52 +493,18 @@ void pnt2(float x, float y) {
   if (scale != 1 && px > -scale && px < fb_widthf + scale && py > -scale && py < fb_heightf + scale) {
     block(static_cast<long>(std::floor(px)), static_cast<long>(std::floor(py)));
     dirty = true;
-  } else if (px >= 0 && px < fb_widthf && py >= 0 && py < fb_heightf) {
-    framebuffer[static_cast<size_t>(pixel_of(py)) * fb_width + pixel_of(px)] = colour;
+  } else if (thin_point(whole_width(), x, y)) {
     dirty = true;
   }
 }
 
 void gl_strip_color(GlStrip *strip, int index) { strip->colour = static_cast<unsigned char>(index); }
 
-namespace {
-// As draw2, the pixels outside the strip left alone: a line wholly inside it takes the same path.
-inline void strip_line(const GlStrip &strip, float from_x, float from_y, float x, float y) {
-  const float x0 = from_x + 0.5f, y0 = from_y + 0.5f, x1 = x + 0.5f, y1 = y + 0.5f;
-  if ((x0 >= 0) & (x0 < fb_widthf) & (y0 >= 0) & (y0 < fb_heightf) & (x1 >= 0) & (x1 < fb_widthf) & (y1 >= 0) &
-      (y1 < fb_heightf)) {
-    const int px0 = pixel_of(x0), py0 = pixel_of(y0), px1 = pixel_of(x1), py1 = pixel_of(y1);
-    const int left = px0 < px1 ? px0 : px1, right = px0 < px1 ? px1 : px0;
-    if (right < strip.x_begin || left >= strip.x_end) return;
-    if (left < strip.x_begin || right >= strip.x_end) {
-      strip_line_pixels(strip, px0, py0, px1, py1);
-      return;
-    }
-    const unsigned ex = static_cast<unsigned>(px1 - px0 + SHORT), ey = static_cast<unsigned>(py1 - py0 + SHORT);
-    if (ex < SHORT_SPAN && ey < SHORT_SPAN) {
-      short_line(framebuffer.data() + static_cast<size_t>(py0) * fb_width + px0, ex, ey, strip.colour);
-      return;
-    }
-    strip_line_pixels(strip, px0, py0, px1, py1);
-  } else if (fb_width > 0) {
-    clipped_line(from_x, from_y, x, y,
-                 [&](int ax, int ay, int bx, int by) { strip_line_pixels(strip, ax, ay, bx, by); });
-  }
-}
-}  // namespace
-
 void gl_strip_lines(const GlStrip &strip, const float *ends, int count) {
-  for (int i = 0; i < count; i++, ends += 4) strip_line(strip, ends[0], ends[1], ends[2], ends[3]);
+  for (int i = 0; i < count; i++, ends += 4) thin_line(strip, ends[0], ends[1], ends[2], ends[3]);
 }
 
-void gl_strip_point(const GlStrip &strip, float x, float y) {
-  const float px = x + 0.5f, py = y + 0.5f;
-  if (px >= 0 && px < fb_widthf && py >= 0 && py < fb_heightf) {
-    const int column = pixel_of(px);
-    if (column >= strip.x_begin && column < strip.x_end)
-      framebuffer[static_cast<size_t>(pixel_of(py)) * fb_width + column] = strip.colour;
-  }
-}
+void gl_strip_point(const GlStrip &strip, float x, float y) { thin_point(strip, x, y); }
 
 void gl_strips_drawn() { dirty = true; }
 
@@ -667,82 +547,6 @@ void gl_pixels(int x, int y, const unsigned char *indices, int n) {
   dirty = true;
 }
 
-long getbutton(int device) {
-  ensure_started();
-  return device >= 0 && device < 256 ? devices.down[device] : 0;
-}
-
-long getvaluator(int valuator) {
-  ensure_started();
-  if (valuator == MOUSEX) return devices.x + origin_x;
-  if (valuator == MOUSEY) return devices.y + origin_y;
-  return 0;
-}
-
-void gl_poll() {
-  ensure_started();
-  if (face == Face::Window && window_opened) {
-    show_if_due();
-    window_events(0);
-  }
-  if (face == Face::Headless || gl_detail::script_active()) script_poll();
-  ++headless_polls;
-  relayout_if_resized();
-  leave_if_asked();
-}
-
-void gl_wait_input(long until_ms) {
-  ensure_started();
-  // At most this long between looks at a signal's flag.
-  constexpr long LOOK_MS = 100;
-  const bool window = face == Face::Window && window_opened;
-  if (window && dirty) show_now();
-  long end = 0;
-  if (gl_detail::script_holding(&end)) {
-    // A scripted hold: the time passes (for real in a window) up to the limit or the hold's end.
-    const long target = until_ms >= 0 && until_ms < end ? until_ms : end;
-    if (window) {
-      for (long t = now(); t < target && !leave_asked(); t = now()) window_events(target - t < LOOK_MS ? target - t : LOOK_MS);
-    } else if (target > script_time) {
-      script_time = target;
-    }
-    if (now() >= end) gl_detail::script_end_hold(devices);
-  } else if (face == Face::Headless || gl_detail::script_active()) {
-    if (window) window_events(0);
-    gl_detail::script_step(devices, now());
-    ++headless_polls;
-  } else if (window) {
-    long wait = LOOK_MS;
-    if (until_ms >= 0) {
-      const long left = until_ms - now();
-      wait = left < 1 ? 1 : left < LOOK_MS ? left : LOOK_MS;
-    }
-    window_events(static_cast<int>(wait));
-  }
-  relayout_if_resized();
-  leave_if_asked();
-}
-
-void gl_show() {
-  ensure_started();
-  // Progress is shown at this pace however long a showing takes: a user waits for it.
-  constexpr long PROGRESS_MS = 100;
-  if (face == Face::Window && window_opened && dirty && now() - last_present >= PROGRESS_MS) show_now();
-}
-
-void gl_glance() {
-  ensure_started();
-  if (face == Face::Window && window_opened && now() - last_look >= LOOK_GAP_MS) {
-    last_look = now();
-    window_events(0);
-  }
-}
-
-void gl_look() {
-  gl_glance();
-  leave_if_asked();
-}
-
 bool gl_in_window() { return started && face == Face::Window && window_opened; }
 
 bool gl_no_display() {
@@ -754,83 +558,8 @@ bool gl_no_display() {
   return true;
 }
 
-long gl_clock() {
-  ensure_started();
-  return now();
-}
-
-bool gl_any_down() {
-  ensure_started();
-  for (unsigned char d : devices.down)
-    if (d) return true;
-  return false;
-}
-
-long gl_time_ms() {
-  ensure_started();
-  if (face == Face::Window) return gl_detail::window_ticks();
-  return 10 * headless_polls;
-}
-
-void gl_pause(unsigned seconds) {
-  ensure_started();
-  if (face == Face::Window) {
-    if (window_opened) {
-      if (dirty) show_now();
-      // ESC cuts the pause short: whatever it leaves is left at once.
-      const long end = now() + seconds * 1000L;
-      for (long t = now(); t < end && !leave_asked() && !queued(ESCKEY); t = now())
-        window_events(end - t < 100 ? static_cast<int>(end - t) : 100);
-    } else {
-      sleep(seconds);
-    }
-  } else {
-    // A headless run is driven by its script (an empty one without TAVELIN_SCRIPT): pauses take script time.
-    script_time += seconds * 1000L;
-  }
-  leave_if_asked();
-}
-
-bool gl_peek_press(GlPress *press) {
-  if (press_count == 0) return false;
-  *press = presses[press_first];
-  return true;
-}
-
-bool gl_next_press(GlPress *press) {
-  if (press_count == 0) return false;
-  *press = presses[press_first];
-  press_first = (press_first + 1) % MAX_PRESSES;
-  --press_count;
-  return true;
-}
-
-int gl_take_press(std::initializer_list<int> wanted) {
-  for (int i = 0; i < press_count; ++i) {
-    const int device = presses[(press_first + i) % MAX_PRESSES].device;
-    for (int w : wanted) {
-      if (w != device) continue;
-      // The presses before it went to nobody: they are dropped with it.
-      press_first = (press_first + i + 1) % MAX_PRESSES;
-      press_count -= i + 1;
-      return device;
-    }
-  }
-  return 0;
-}
-
-int gl_wait_press(std::initializer_list<int> wanted) {
-  for (;;) {
-    const int device = gl_take_press(wanted);
-    if (device) return device;
-    gl_wait_input(-1);
-  }
-}
-
-void gl_on_resize(void (*relayout)(int, int)) { on_resize = relayout; }
-
 void gl_resize(int width, int height) {
-  ensure_started();
+  gl_detail::ensure_started();
   if (width < 1 || height < 1 || width > MAX_SCREEN || height > MAX_SCREEN) return;
   set_framebuffer(width, height);
 }

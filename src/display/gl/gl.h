@@ -1,6 +1,7 @@
 // The graphics layer: colour-index drawing into one framebuffer and polled input, in four faces
 // (an SDL2 window, a browser page in the window's place, a headless framebuffer driven by an input
-// script, a recorder of drawing calls).
+// script, a recorder of drawing calls). Its rooms: the start, faces and drawing (gl.cpp), the devices
+// and the press queue (gl_press.cpp), the clocks and poll points (gl_clock.cpp).
 #pragma once
 #include <cstdio>            // for FILE
 #include <initializer_list>  // for std::initializer_list
@@ -90,10 +91,31 @@ void circfs(short x, short y, short radius);
 void sboxfi(long x1, long y1, long x2, long y2);
 // Sets the n pixels from window pixel (x, y) rightward to the given colour indices (clipped).
 void gl_pixels(int x, int y, const unsigned char *indices, int n);
+// Makes the framebuffer width x height, cleared to colour 0, for a new layout.
+void gl_resize(int width, int height);
+// Whole-number scale of text (9 x 15 pixel cells times scale) and of line and point widths.
+void gl_set_scale(int scale);
+
+// --- Devices and presses ---
 long getbutton(int device);
 long getvaluator(int valuator);
+struct GlPress {
+  int device;  // button, key or wheel code
+  int x, y;    // cursor in window pixels when it happened
+};
+// The oldest press not yet taken, left in place; false when there is none.
+bool gl_peek_press(GlPress *press);
+// Takes the oldest press not yet taken; false when there is none.
+bool gl_next_press(GlPress *press);
+// Takes the oldest press of one of the devices, dropping the presses of other devices made before it;
+// 0 when there is none, else its device.
+int gl_take_press(std::initializer_list<int> devices);
+// Waits until one of the devices is pressed and takes that press (as gl_take_press); returns its device.
+int gl_wait_press(std::initializer_list<int> devices);
+// True while any button or key is down.
+bool gl_any_down();
 
-// --- Poll points, presses and pauses ---
+// --- Poll points, clocks and pauses ---
 // Device state changes only at a poll point. In the window every press of a button or key, however
 // short, is also kept as a press (with the cursor where it happened) until taken; in a headless run the
 // input script stands in for the user, one change per poll point.
@@ -119,12 +141,6 @@ void gl_look();
 // gl_look without the leaving, for a computation that must first stop its other threads: the caller
 // looks at leave_asked() and leaves when they have stopped.
 void gl_glance();
-// True when the window face has no display to reach: neither DISPLAY nor WAYLAND_DISPLAY (nor a video
-// driver named in SDL_VIDEODRIVER, nor a browser page's pipes in TAVELIN_PAGE) is set and the run is not
-// headless.
-bool gl_no_display();
-// True while the program draws into a window that a person sees (not headless, not a recorder).
-bool gl_in_window();
 // Milliseconds since the layer started: real time in a window, script time in a headless run (which
 // passes only while a scripted device is held and during pauses).
 long gl_clock();
@@ -132,29 +148,9 @@ long gl_clock();
 // early. In a headless run it takes script time only.
 void gl_pause(unsigned seconds);
 
-struct GlPress {
-  int device;  // button, key or wheel code
-  int x, y;    // cursor in window pixels when it happened
-};
-// The oldest press not yet taken, left in place; false when there is none.
-bool gl_peek_press(GlPress *press);
-// Takes the oldest press not yet taken; false when there is none.
-bool gl_next_press(GlPress *press);
-// Takes the oldest press of one of the devices, dropping the presses of other devices made before it;
-// 0 when there is none, else its device.
-int gl_take_press(std::initializer_list<int> devices);
-// Waits until one of the devices is pressed and takes that press (as gl_take_press); returns its device.
-int gl_wait_press(std::initializer_list<int> devices);
-
 // The window's new size is handed to this function at the next poll point after a resize (the
 // headless script's "resize W H" does the same); the program lays itself out again there.
 void gl_on_resize(void (*relayout)(int width, int height));
-// Makes the framebuffer width x height, cleared to colour 0, for a new layout.
-void gl_resize(int width, int height);
-// Whole-number scale of text (9 x 15 pixel cells times scale) and of line and point widths.
-void gl_set_scale(int scale);
-// True while any button or key is down.
-bool gl_any_down();
 // Milliseconds for a hover's rest: real time in a window, 10 per poll point when headless, so that a
 // scripted run rests for a known time.
 long gl_time_ms();
@@ -200,6 +196,13 @@ struct GlCall {
 // Starts (with a vector) or stops (nullptr) recording every drawing call.
 void gl_record(std::vector<GlCall> *calls);
 
+// --- Start and faces ---
+// True when the window face has no display to reach: neither DISPLAY nor WAYLAND_DISPLAY (nor a video
+// driver named in SDL_VIDEODRIVER, nor a browser page's pipes in TAVELIN_PAGE) is set and the run is not
+// headless.
+bool gl_no_display();
+// True while the program draws into a window that a person sees (not headless, not a recorder).
+bool gl_in_window();
 // Sets up a headless framebuffer of the given size without reading the environment, for unit tests.
 // Its devices then follow an empty input script: ESC goes down and up at alternate poll points.
 void gl_init_headless(int width, int height);

@@ -14,6 +14,10 @@ struct Devices {
 // Writes the message on standard output and ends the program with status 1.
 [[noreturn]] void fatal(const std::string &message);
 
+// The start and the framebuffer (gl.cpp).
+void ensure_started();   // gl_start, unless the layer has started
+bool window_face();      // the layer draws for a window (open or not), not headless
+bool picture_changed();  // drawn since the picture was last shown
 // Shows the framebuffer in the window: only when something was drawn since the last time, unless forced.
 void present(bool force);
 
@@ -26,9 +30,16 @@ bool write_png(FILE *f, const unsigned char *framebuffer, int width, int height)
 // The 9x15 font: 15 rows, top first, bit c set where column c (0..8) is ink; nullptr outside 32..126.
 const unsigned short *glyph_rows(unsigned char c);
 
-// Device changes that the window's events and the script make; a press is also queued.
+// The devices and the press queue (gl_press.cpp). Device changes that the window's events and the
+// script make; a press is also queued.
+Devices &devices();
+void reset_devices();  // nothing down, no press waiting
 void press(Devices &devices, int device);
 void release(Devices &devices, int device);
+bool queued(int device);  // a press of the device waits to be taken
+
+// The clocks and poll points (gl_clock.cpp).
+void reset_clocks();  // the clocks at 0, nothing shown yet, no resize pending
 void request_resize(int width, int height);
 
 // The input script. script_try_parse gives back the message of the first bad line (and loads nothing);

@@ -58,6 +58,17 @@ const struct {
     {"KKEY", KKEY},                 {"QUESTIONKEY", QUESTIONKEY},   {"OTHERKEY", OTHERKEY},
 };
 
+// The commands, each with its words (the command's own and its arguments).
+const struct {
+  const char *name;
+  Kind kind;
+  size_t words;
+} commands[] = {
+    {"move", Kind::Move, 3},   {"press", Kind::Press, 2},   {"release", Kind::Release, 2},
+    {"click", Kind::Click, 4}, {"key", Kind::Key, 2},       {"hold", Kind::Hold, 3},
+    {"wait", Kind::Wait, 2},   {"resize", Kind::Resize, 3}, {"snapshot", Kind::Snapshot, 2},
+};
+
 struct LineError {
   std::string what;
 };
@@ -86,27 +97,9 @@ bool parse_line(const std::string &text, Step &step) {
   if (words.empty()) return false;
   const std::string &command = words[0];
   size_t wanted = 0;
-  if (command == "move") {
-    step.kind = Kind::Move, wanted = 3;
-  } else if (command == "press") {
-    step.kind = Kind::Press, wanted = 2;
-  } else if (command == "release") {
-    step.kind = Kind::Release, wanted = 2;
-  } else if (command == "click") {
-    step.kind = Kind::Click, wanted = 4;
-  } else if (command == "key") {
-    step.kind = Kind::Key, wanted = 2;
-  } else if (command == "hold") {
-    step.kind = Kind::Hold, wanted = 3;
-  } else if (command == "wait") {
-    step.kind = Kind::Wait, wanted = 2;
-  } else if (command == "resize") {
-    step.kind = Kind::Resize, wanted = 3;
-  } else if (command == "snapshot") {
-    step.kind = Kind::Snapshot, wanted = 2;
-  } else {
-    throw LineError{"unknown command \"" + command + "\""};
-  }
+  for (const auto &c : commands)
+    if (command == c.name) step.kind = c.kind, wanted = c.words;
+  if (wanted == 0) throw LineError{"unknown command \"" + command + "\""};
   if (words.size() < wanted) throw LineError{"missing argument to " + command};
   if (words.size() > wanted) throw LineError{"too many arguments to " + command};
   switch (step.kind) {

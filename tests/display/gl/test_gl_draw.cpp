@@ -1,9 +1,12 @@
 // Tests of the graphics layer's drawing into the framebuffer, the recorder and the PNG snapshots.
 #include <gtest/gtest.h>             // for TEST, EXPECT_EQ
 #include <algorithm>                 // for std::min, std::max
-#include <cmath>                     // for NAN, INFINITY
+#include <array>                     // for std::array
+#include <cmath>                     // for NAN, INFINITY, std::floor
+#include <cstdlib>                   // for std::abs
 #include <set>                       // for std::set
 #include <utility>                   // for std::pair
+#include <vector>                    // for std::vector
 #include "display/gl/gl.h"           // for the layer
 #include "display/gl/gl_internal.h"  // for palette
 #include "support/run.h"             // for read_snapshot, make_temp_dir
@@ -79,6 +82,93 @@ TEST_F(Draw, DrawContinuesFromTheLastPoint) {
   draw2(5, 2);
   draw2(5, 4);
   EXPECT_EQ(pixels_of(COLOUR_TEXT), (Pixels{{2, 2}, {3, 2}, {4, 2}, {5, 2}, {5, 3}, {5, 4}}));
+}
+
+// Bresenham's line between two pixels written the textbook way (one branch per decision), both ends
+// included: the pixels every way of drawing a line must set.
+Pixels textbook_line(int x0, int y0, int x1, int y1) {
+  Pixels p;
+  const int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+  for (int err = dx + dy;;) {
+    p.insert({x0, y0});
+    if (x0 == x1 && y0 == y1) return p;
+    const int e2 = 2 * err;
+    if (e2 >= dy) err += dy, x0 += sx;
+    if (e2 <= dx) err += dx, y0 += sy;
+  }
+}
+
+// Segments of every slope and length, short (under 8 pixels each way) and long, some running off the
+// framebuffer: a fixed linear congruential sequence.
+std::vector<std::array<float, 4>> mixed_segments() {
+  std::vector<std::array<float, 4>> segments;
+  unsigned long seed = 12345;
+  auto next = [&](int span) {
+    seed = seed * 6364136223846793005UL + 1442695040888963407UL;
+    return static_cast<float>((seed >> 33) % (span * 10)) / 10.0f;
+  };
+  for (int i = 0; i < 300; ++i) {
+    const float x0 = next(W + 20) - 10, y0 = next(H + 20) - 10;
+    const bool short_one = i % 2 == 0;
+    const float x1 = short_one ? x0 + next(16) - 8 : next(W + 20) - 10;
+    const float y1 = short_one ? y0 + next(16) - 8 : next(H + 20) - 10;
+    segments.push_back({x0, y0, x1, y1});
+  }
+  return segments;
+}
+
+bool inside(float x, float y) { return x + 0.5f >= 0 && x + 0.5f < W && y + 0.5f >= 0 && y + 0.5f < H; }
+
+TEST_F(Draw, LinesAndStripsSetTheTextbookPixels) {
+  for (const auto &s : mixed_segments()) {
+    gl_init_headless(W, H);
+    color(COLOUR_TEXT);
+    move2(s[0], s[1]);
+    draw2(s[2], s[3]);
+    const Pixels drawn = pixels_of(COLOUR_TEXT);
+    if (inside(s[0], s[1]) && inside(s[2], s[3])) {
+      const auto px = [](float v) { return static_cast<int>(std::floor(v + 0.5f)); };
+      EXPECT_EQ(drawn, textbook_line(px(s[0]), px(s[1]), px(s[2]), px(s[3])))
+          << s[0] << "," << s[1] << " -> " << s[2] << "," << s[3];
+    }
+    // Three strips side by side together set what the line sets, each only in its own columns.
+    gl_init_headless(W, H);
+    const int bounds[] = {0, 13, 27, W};
+    for (int k = 0; k < 3; ++k) {
+      GlStrip strip{bounds[k], bounds[k + 1], 0};
+      gl_strip_color(&strip, COLOUR_PLUS + k);
+      gl_strip_lines(strip, s.data(), 1);
+    }
+    Pixels by_strips;
+    for (int k = 0; k < 3; ++k)
+      for (const auto &p : pixels_of(COLOUR_PLUS + k)) {
+        EXPECT_TRUE(p.first >= bounds[k] && p.first < bounds[k + 1]) << "strip " << k << " at " << p.first;
+        by_strips.insert(p);
+      }
+    EXPECT_EQ(by_strips, drawn) << s[0] << "," << s[1] << " -> " << s[2] << "," << s[3];
+  }
+}
+
+TEST_F(Draw, ScaledLinesAndPointsAreBlocksOfThePen) {
+  // At scale 3 the pen is the 3 x 3 block centred on each pixel of the line; at scale 2 the block's
+  // lower left is the pixel.
+  for (int scale : {2, 3}) {
+    gl_init_headless(W, H);
+    gl_set_scale(scale);
+    color(COLOUR_TEXT);
+    move2(3, 4);
+    draw2(30.2f, 19.6f);
+    pnt2(0, 28);
+    Pixels expected;
+    Pixels centres = textbook_line(3, 4, 30, 20);
+    centres.insert({0, 28});
+    const int back = (scale - 1) / 2;
+    for (const auto &c : centres)
+      for (int y = c.second - back; y < c.second - back + scale; ++y)
+        for (int x = c.first - back; x < c.first - back + scale; ++x)
+          if (x >= 0 && x < W && y >= 0 && y < H) expected.insert({x, y});
+    EXPECT_EQ(pixels_of(COLOUR_TEXT), expected) << "scale " << scale;
+  }
 }
 
 TEST_F(Draw, LinesAreClippedWhateverTheCoordinates) {
