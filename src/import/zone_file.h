@@ -59,9 +59,16 @@ void run_conversion(const char *kind, Reader read, const char *name, const char 
 // read, once leaving is asked for.
 bool read_zone_from_stdin(int *zone);
 
-// Why the cell a, b, c, alpha, beta, gamma (Angstrom, degrees) is no crystal cell, or "" when it is one;
-// lengths must lie within those of a reflection file (0.5 to 10000 A).
-std::string cell_problem(const double cell[6]);
+// The refusal of a cell a, b, c, alpha, beta, gamma that is no crystal cell (core/cell.h's check), said of
+// where ("NAME, block B: the cell is impossible: WHY. Abort."); "" when it is one.
+std::string impossible_cell(const std::string &where, const double cell[6]);
+
+// Writes text to standard output at once: a conversion's messages and its zone question.
+void say(const std::string &text);
+
+// Asks the zone question and reads the answer through read_zone into *choice: "" or the refusal of an
+// answer that is none of 1, 2 and 3.
+std::string ask_zone(bool (*read_zone)(int *zone), int *choice);
 
 // Writes to standard output the space group with its cell (and a warning when the cell lacks the group's
 // symmetry), then each of the three zones, centric or not; returns the zones in the order hk0, 0kl, h0l.
