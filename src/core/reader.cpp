@@ -4,7 +4,7 @@
 #include <cerrno>                // for errno, EINTR
 #include <cfloat>                // for FLT_MAX
 #include <limits>                // for std::numeric_limits
-#include <cstdio>                // for printf, sscanf, snprintf
+#include <cstdio>                // for printf, snprintf
 #include <cstring>               // for strlen, strcmp
 #include <strings.h>             // for strcasecmp, strncasecmp
 #include <sys/stat.h>            // for stat, S_ISDIR

@@ -16,6 +16,9 @@ namespace {
 
 constexpr int MAX_OPERATORS = 192;  // the most a space group has, centring included
 
+constexpr char NO_SYMMETRY[] =
+    " gives no symmetry (_space_group_symop_operation_xyz or _symmetry_equiv_pos_as_xyz, a space-group name or number)";
+
 // The value columns of the small-molecule names, intensities first: SHELX refines against them, and
 // its LIST 3 amplitudes are their square roots.
 struct Kind {
@@ -124,8 +127,7 @@ std::string read_refln_block(gemmi::cif::Block &block, const std::string &name, 
   const std::string symmetry = block_symmetry(block, where, cell, data, &given);
   if (!symmetry.empty()) return symmetry;
   if (!given)
-    return refusal(where + " gives no symmetry (_space_group_symop_operation_xyz or _symmetry_equiv_pos_as_xyz, a "
-                           "space-group name or number)");
+    return refusal(where + NO_SYMMETRY);
   data->intensities = kind->intensities;
 
   return read_reflection_rows(item, {h, k, l, value, sigma}, name, content, where, data);
@@ -168,8 +170,7 @@ std::string read_embedded_block(gemmi::cif::Block &block, const std::string &nam
     data->ops = named.ops;
     data->group_name = named.group_name;
   } else if (!res) {
-    return refusal(where + " gives no symmetry (_space_group_symop_operation_xyz or _symmetry_equiv_pos_as_xyz, a "
-                           "space-group name or number) and no _shelx_res_file to take it from");
+    return refusal(where + NO_SYMMETRY + " and no _shelx_res_file to take it from");
   }
   return read_shelx_reflections(where + ", _shelx_hkl_file", hkl, scale, data);
 }

@@ -8,7 +8,7 @@
 #include <set>                 // for std::set
 #include <utility>             // for std::pair
 #include <vector>              // for std::vector
-#include "core/files.h"        // for read_regular_file
+#include "core/files.h"        // for read_regular_file, NO_SUCH_FILE
 #include "core/leave.h"        // for leave_if_asked
 #include "core/numbers.h"      // for read_finite
 
@@ -299,7 +299,7 @@ std::string read_shelx(const std::string &name, ZoneData *data) {
       ins_name = candidate;
       break;
     }
-    if (why != "no such file") return refusal("Can not read " + candidate + ": " + why);
+    if (why != NO_SUCH_FILE) return refusal("Can not read " + candidate + ": " + why);
   }
   if (ins_name.empty())
     return refusal(name + " has no instruction file beside it: neither " + base + ".ins nor " + base +

@@ -5,7 +5,7 @@
 #include <cerrno>           // for errno, EINTR
 #include <cmath>            // for sqrt, exp, isfinite, floor
 #include <cstdio>           // for fputs, fflush, snprintf, fprintf, FILE
-#include <cstdlib>          // for abs, strtof
+#include <cstdlib>          // for abs
 #include <map>              // for std::map
 #include <poll.h>           // for poll, pollfd
 #include <set>              // for std::set
@@ -13,6 +13,7 @@
 #include "core/fail.h"      // for fail
 #include "core/files.h"     // for write_file_atomically
 #include "core/leave.h"     // for leave_asked, leave_if_asked
+#include "core/numbers.h"   // for read_number
 #include "core/cell.h"      // for cell_problem, plane_cell_fault, CellFault
 #include "core/planegroups.h"     // for plane_group_setting, plane_group_name, PlaneGroupSetting
 #include "core/reflection_file.h" // for MAX_AMPLITUDE
@@ -230,7 +231,9 @@ std::string zone_file_problem(const ZoneProjection &zone, const std::vector<Zone
   for (const ZoneReflection &r : rows) {
     char text[64];
     std::snprintf(text, sizeof text, "%.3f", r.f);
-    const float f = std::fabs(std::strtof(text, nullptr));
+    float f = 0;
+    read_number(text, &f);
+    f = std::fabs(f);
     sum += f;
     largest = std::max(largest, f);
   }
