@@ -307,7 +307,11 @@ bool read_zone_from_stdin(int *zone) {
   return false;
 }
 
-std::string refusal(const std::string &why) { return "\n\n\n" + why + ". Abort.\n"; }
+std::string refusal(const std::string &why) { return refusal(3, why + ". Abort.", 1); }
+
+std::string refusal(int before, const std::string &text, int after) {
+  return std::string(static_cast<size_t>(before), '\n') + text + std::string(static_cast<size_t>(after), '\n');
+}
 
 std::string impossible_cell(const std::string &where, const double cell[6]) {
   const std::string problem = cell_problem(cell);
@@ -321,7 +325,7 @@ void say(const std::string &text) {
 
 std::string ask_zone(bool (*read_zone)(int *zone), int *choice) {
   say("Select a zone (1-3) : ");
-  if (!read_zone(choice) || *choice < 1 || *choice > 3) return std::string("\n\n") + UNRECOGNISED_ZONE_SELECTION + "\n\n";
+  if (!read_zone(choice) || *choice < 1 || *choice > 3) return refusal(2, UNRECOGNISED_ZONE_SELECTION, 2);
   return "";
 }
 
@@ -332,12 +336,16 @@ std::string convert_data_file(Reader read, const std::string &name, const std::s
   return problem.empty() ? write_zone_file(data, target, read_zone, limits.low, limits.high) : problem;
 }
 
+void run_conversion(const char *kind, const std::function<std::string()> &convert) {
+  say(std::string("\n\n\n\n") + kind + " file defined on input. Attempting to interpret as such ...\n\n");
+  const std::string problem = convert();
+  leave_if_asked();  // a conversion cut short by a request to leave ends as ESC does, and has cleaned up after itself
+  if (!problem.empty()) fail(problem.c_str());
+}
+
 void run_conversion(const char *kind, Reader read, const char *name, const char *target,
                     const ResolutionRange &limits) {
-  say(std::string("\n\n\n\n") + kind + " file defined on input. Attempting to interpret as such ...\n\n");
-  const std::string problem = convert_data_file(read, name, target, read_zone_from_stdin, limits);
-  leave_if_asked();  // a conversion cut short by a request to leave ends as ESC does
-  if (!problem.empty()) fail(problem.c_str());
+  run_conversion(kind, [&] { return convert_data_file(read, name, target, read_zone_from_stdin, limits); });
 }
 
 std::array<ZoneProjection, 3> list_zones(const std::string &group_name, const gemmi::UnitCell &cell,
@@ -367,8 +375,8 @@ std::string zone_not_centric(const std::array<ZoneProjection, 3> &zones, int cho
   if (zone.centric) return "";
   int centric = 0;
   for (const ZoneProjection &z : zones) centric += z.centric;
-  return "\n\nZone " + std::to_string(choice) + " (" + zone_name(zone.zone) + ")" + ZONE_NOT_CENTRIC +
-         (centric > 1 ? "s are " : " is ") + zone_list(zones) + ". Abort.\n\n";
+  return refusal(2, "Zone " + std::to_string(choice) + " (" + zone_name(zone.zone) + ")" + ZONE_NOT_CENTRIC +
+                        (centric > 1 ? "s are " : " is ") + zone_list(zones) + ". Abort.", 2);
 }
 
 bool write_zone_rows(const ZoneProjection &zone, const std::vector<ZoneRow> &rows, const std::string &target,

@@ -14,11 +14,9 @@
 #include <cstdlib>             // for getenv, setenv
 #include <string>              // for std::string
 #include <unistd.h>            // for close
-#include "core/fail.h"         // for fail
-#include "core/leave.h"        // for leave_if_asked
 #include "import/zone.h"       // for Zone, ZoneProjection, zone_axes
 #include "import/zone_file.h"  // for ZoneData, Observation, write_zone_file, write_zone, impossible_cell, refusal,
-                               // say, ask_zone
+                               // say, ask_zone, run_conversion, read_zone_from_stdin
 #include "mtz/mtz_header.h"    // for open_mtz, check_mtz_header, damaged, sound_cell, Layout, MAX_SYMOPS,
                                // symmetry_library_path, check_symmetry_library, symmetry_file_damaged
 #include "mtz/mtz_library.h"   // for LibraryChild, Opened, Symmetry, Record, receive_records
@@ -172,12 +170,12 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
   if (!library.start(layout)) return refusal(CANNOT_START_LIBRARY + name);
   Opened opened;
   if (!library.receive(&opened, sizeof opened)) return library.failure();
-  if (opened.ifail == -1) return std::string("\n\n") + LROPEN_FAILED + "\n\n";
+  if (opened.ifail == -1) return refusal(2, LROPEN_FAILED, 2);
   const double cell[6] = {opened.cell[0], opened.cell[1], opened.cell[2], opened.cell[3], opened.cell[4], opened.cell[5]};
   if (!sound_cell(cell)) return damaged(name, "its cell is zero or impossible");
   const std::string bad_cell = impossible_cell(name, cell);
   if (!bad_cell.empty()) return bad_cell;
-  if (opened.spacegroup == 0) return std::string("\n\n") + NO_SPACE_GROUP + "\n";
+  if (opened.spacegroup == 0) return refusal(2, NO_SPACE_GROUP, 1);
   const std::string symmetry_path = symmetry_library_path(clibd);
   problem = check_symmetry_library(symmetry_path, opened.spacegroup);
   if (!problem.empty()) return problem;
@@ -188,8 +186,7 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
   // gemmi's symmetry of the group decides which observations are copies of which.
   const gemmi::SpaceGroup *sg = gemmi::find_spacegroup_by_number(opened.spacegroup);
   if (!sg)
-    return std::string("\n\n\n\n\n") + UNSUPPORTED_SPACE_GROUP +
-           "\nSorry, but you'll have to prepare a Tavelin-friendly ASCII file.\n\n\n";
+    return refusal(5, UNSUPPORTED_SPACE_GROUP + std::string("\nSorry, but you'll have to prepare a Tavelin-friendly ASCII file."), 3);
   ZoneData data;
   data.cell = gemmi::UnitCell(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
   data.ops = sg->operations();
@@ -224,8 +221,5 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
 }
 
 void do_mtz(const char *name, const ResolutionRange &limits) {
-  say("\n\n\n\nMTZ file defined on input. Attempting to interpret as such ...\n\n");
-  const std::string problem = convert_mtz(name, "from_mtz.in", read_zone_from_stdin, LIBRARY_SILENCE, limits);
-  leave_if_asked();  // the conversion was cut short on purpose, and has cleaned up after itself
-  if (!problem.empty()) fail(problem.c_str());
+  run_conversion("MTZ", [&] { return convert_mtz(name, "from_mtz.in", read_zone_from_stdin, LIBRARY_SILENCE, limits); });
 }

@@ -31,7 +31,7 @@ constexpr size_t NAMED_COLUMNS = 30;  // columns listed at most in a message
 constexpr size_t MAX_MTZ_BYTES = 1u << 30;  // largest MTZ file read: far more than one crystal's data
 
 // The message of a file that cannot be opened, as the first conversion gave it.
-std::string cannot_open(const std::string &name) { return "\n\n\n" + (CAN_NOT_OPEN + name) + "\n"; }
+std::string cannot_open(const std::string &name) { return refusal(3, CAN_NOT_OPEN + name, 1); }
 
 // The tokens of a header record, split the way the library's parser does (blanks, tabs, commas
 // and '=' separate; quotes enclose a token).
