@@ -19,11 +19,16 @@ CellFault cell_fault(const double cell[6], double least, double most) {
 
 std::string cell_problem(const double cell[6]) {
   switch (cell_fault(cell)) {
-    case CellFault::NOT_A_NUMBER: return "a cell parameter is not a number";
-    case CellFault::LENGTH: return "a cell length is not between 0.5 and 10000 A";
-    case CellFault::ANGLE: return "a cell angle is not between 0 and 180 degrees";
-    case CellFault::NO_VOLUME: return "the cell angles make no cell";
-    case CellFault::NONE: break;
+    case CellFault::NOT_A_NUMBER:
+      return "a cell parameter is not a number";
+    case CellFault::LENGTH:
+      return "a cell length is not between 0.5 and 10000 A";
+    case CellFault::ANGLE:
+      return "a cell angle is not between 0 and 180 degrees";
+    case CellFault::NO_VOLUME:
+      return "the cell angles make no cell";
+    case CellFault::NONE:
+      break;
   }
   return "";
 }

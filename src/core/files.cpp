@@ -92,8 +92,8 @@ static bool link_target(const char *name, std::string *target) {
 // target; its name goes to temp. On failure no temporary file is left, the reason is in why and *error
 // holds its errno, or 0 when body failed on its own account.
 static bool write_temporary(const std::string &target, bool keep_mode,
-                            const std::function<bool(FILE *, std::string *)> &body, std::string *temp,
-                            std::string *why, int *error) {
+                            const std::function<bool(FILE *, std::string *)> &body, std::string *temp, std::string *why,
+                            int *error) {
   *temp = target + ".XXXXXX";
   // A temporary name in the same directory, hidden when target has no directory part.
   const size_t slash = temp->rfind('/');
@@ -138,10 +138,13 @@ static bool write_temporary(const std::string &target, bool keep_mode,
 
 bool write_file_atomically(const char *name, const std::function<void(FILE *)> &body, std::string *why,
                            const WriteOptions &options, int *error) {
-  return write_file_atomically_checked(name, [&body](FILE *f, std::string *) {
-    body(f);
-    return true;
-  }, why, options, error);
+  return write_file_atomically_checked(
+      name,
+      [&body](FILE *f, std::string *) {
+        body(f);
+        return true;
+      },
+      why, options, error);
 }
 
 bool write_file_atomically_checked(const char *name, const std::function<bool(FILE *, std::string *)> &body,

@@ -47,8 +47,7 @@ bool write_file_atomically_checked(const char *name, const std::function<bool(FI
 // Writes text[i] to name[i] (i = 0, 1) as one: each first into a temporary file beside it, on the disk,
 // then both renamed into place. A failure (a full disk, a file-size limit) leaves both names as they were
 // and no temporary file: false with the name that failed in *failed and the reason in why.
-bool write_pair_atomically(const std::string name[2], const std::string text[2], std::string *failed,
-                           std::string *why);
+bool write_pair_atomically(const std::string name[2], const std::string text[2], std::string *failed, std::string *why);
 
 // Writes through body the first of the names format gives the numbers 1 .. most (one %d) whose file does
 // not exist, as write_file_atomically does with new_only: a file another run makes meanwhile is passed

@@ -157,8 +157,10 @@ ReflectionFileResult parse_reflection_file(const char *data, size_t size) {
   if (pg == 2 && gd < 90.0) return refuse(result, &cell_line, "In p2 the gamma angle should be >=90.0");
   // A cell thinner than this has no drawable map: its panel scales and read-outs are not numbers.
   const CellFault fault = plane_cell_fault(ad, bd, gd);
-  if (fault == CellFault::LENGTH) return refuse(result, &cell_line, "Cell lengths must lie between 0.5 and 10000 A. Aborting.");
-  if (fault == CellFault::ANGLE) return refuse(result, &cell_line, "The gamma angle must be at least 20 degrees. Aborting.");
+  if (fault == CellFault::LENGTH)
+    return refuse(result, &cell_line, "Cell lengths must lie between 0.5 and 10000 A. Aborting.");
+  if (fault == CellFault::ANGLE)
+    return refuse(result, &cell_line, "The gamma angle must be at least 20 degrees. Aborting.");
 
   a_real = a;
   b_real = b;

@@ -4,7 +4,7 @@
 #include <cfloat>        // for DBL_MAX
 #include <cstddef>       // for ptrdiff_t
 #include "core/files.h"  // for read_regular_file
-#include "core/numbers.h"  // for read_integer, read_number, LEAST_POSITIVE
+#include "core/numbers.h"      // for read_integer, read_number, LEAST_POSITIVE
 #include "core/planegroups.h"  // for plane_group_name
 #include "core/state.h"  // for MAX_REFL
 

@@ -21,7 +21,7 @@
 #include "core/planegroups.h"  // for fill_group_table, plane_group_setting, plane_group_name
 #include "core/reader.h"       // for is_mtz_name, is_cif_data, converted_name
 #include "core/reflection_file.h"  // for parse_reflection_file
-#include "core/state.h"        // for MAX_REFL
+#include "core/state.h"            // for MAX_REFL
 #include "import/mmcif.h"      // for read_mmcif
 #include "import/shelx.h"      // for read_shelx
 #include "import/zone_file.h"  // for list_zones, no_centric_zone, zone_not_centric, write_zone_file, refusal,

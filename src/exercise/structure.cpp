@@ -157,8 +157,9 @@ std::string crystal_of(gemmi::cif::Document &doc, const std::string &name, std::
     }
   }
   if (!block)
-    return refusal(name + " holds no atom sites: no block has _atom_site_fract_x (a small-molecule CIF) or "
-                          "_atom_site.Cartn_x (mmCIF)");
+    return refusal(name +
+                   " holds no atom sites: no block has _atom_site_fract_x (a small-molecule CIF) or "
+                   "_atom_site.Cartn_x (mmCIF)");
   *where = name + ", block " + block->name;
   const std::string number = too_long_whole_number(*block);
   if (!number.empty()) return refusal(*where + ": " + number + " is a whole number too large to read");
@@ -172,10 +173,12 @@ std::string parse_structure(const char *data, size_t size, const std::string &na
   *crystal = Crystal();
   std::string where = name, problem, why;
   bool small = false;
-  const bool read = gemmi_succeeds([&] {
-    gemmi::cif::Document doc = gemmi::cif::read_memory(data, size, name.c_str());
-    problem = crystal_of(doc, name, &where, &small, crystal);
-  }, &why);
+  const bool read = gemmi_succeeds(
+      [&] {
+        gemmi::cif::Document doc = gemmi::cif::read_memory(data, size, name.c_str());
+        problem = crystal_of(doc, name, &where, &small, crystal);
+      },
+      &why);
   if (!read) return refusal(name + " is not a structure file that can be read (" + why + ")");
   if (problem.empty()) problem = check_sites(crystal->structure, where);
   if (!problem.empty()) return problem;

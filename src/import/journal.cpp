@@ -8,8 +8,8 @@
 #include <set>                 // for std::set
 #include <utility>             // for std::pair
 #include <vector>              // for std::vector
-#include "import/cif_values.h" // for block_cell, CORE_CELL_TAGS, no_cell, group_of_number, read_reflection_rows,
-                               // loop_item
+#include "import/cif_values.h"  // for block_cell, CORE_CELL_TAGS, no_cell, group_of_number, read_reflection_rows,
+                                // loop_item
 #include "import/shelx.h"      // for read_shelx_instructions, read_shelx_reflections
 
 namespace {
@@ -126,8 +126,7 @@ std::string read_refln_block(gemmi::cif::Block &block, const std::string &name, 
   bool given = false;
   const std::string symmetry = block_symmetry(block, where, cell, data, &given);
   if (!symmetry.empty()) return symmetry;
-  if (!given)
-    return refusal(where + NO_SYMMETRY);
+  if (!given) return refusal(where + NO_SYMMETRY);
   data->intensities = kind->intensities;
 
   return read_reflection_rows(item, {h, k, l, value, sigma}, name, content, where, data);

@@ -4,8 +4,8 @@
 #include <gemmi/cif.hpp>       // for gemmi::cif::read_memory, gemmi::cif::Document
 #include <gemmi/symmetry.hpp>  // for gemmi::find_spacegroup_by_name
 #include "core/files.h"        // for read_regular_file
-#include "import/cif_values.h" // for gemmi_succeeds, block_cell, MMCIF_CELL_TAGS, no_cell, group_of_number,
-                               // pair_number, read_reflection_rows, loop_item
+#include "import/cif_values.h"  // for gemmi_succeeds, block_cell, MMCIF_CELL_TAGS, no_cell, group_of_number,
+                                // pair_number, read_reflection_rows, loop_item
 #include "import/journal.h"    // for read_journal_cif
 
 namespace {

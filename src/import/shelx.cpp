@@ -160,7 +160,8 @@ std::string read_instructions(const std::string &name, const std::string &conten
       if (ins->hklf != 0) return refusal(where + "a second HKLF instruction");
       std::vector<double> v(words.size() - 1);
       for (size_t k = 1; k < words.size(); ++k)
-        if (!read_finite(words[k], &v[k - 1])) return refusal(where + "HKLF is followed by something other than numbers");
+        if (!read_finite(words[k], &v[k - 1]))
+          return refusal(where + "HKLF is followed by something other than numbers");
       if (v.empty() || (v[0] != 3 && v[0] != 4))
         return refusal(where + "only HKLF 4 (intensities) and HKLF 3 (amplitudes) can be read");
       ins->hklf = static_cast<int>(v[0]);

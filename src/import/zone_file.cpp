@@ -16,10 +16,10 @@
 #include "core/numbers.h"   // for read_number
 #include "core/cell.h"      // for cell_problem, plane_cell_fault, CellFault
 #include "core/planegroups.h"     // for plane_group_setting, plane_group_name, PlaneGroupSetting
-#include "core/reflection_file.h" // for MAX_AMPLITUDE
+#include "core/reflection_file.h"  // for MAX_AMPLITUDE
 #include "core/state.h"     // for MAX_REFL
 #include "import/zone.h"    // for project_zones, ZoneProjection, unique_index, zone_name
-#include "import/zone_refusals.h" // for the fixed words of the refusals
+#include "import/zone_refusals.h"  // for the fixed words of the refusals
 
 namespace {
 
@@ -174,8 +174,8 @@ std::string nothing_kept(const ZoneData &data, const ZoneProjection &zone, int i
   if (absent == in_zone)
     return refusal("Every one of the " + std::to_string(in_zone) + " observations in zone " + name + ALL_ABSENT);
   return refusal(NONE_WITHIN_LIMITS + name + " lies within the resolution limits asked (low " +
-                 limit_text(res_low, true) + ", high " + limit_text(res_high, false) + "): its reflections have d from " +
-                 format("%.2f", d_low) + " to " + format("%.2f A", d_high));
+                 limit_text(res_low, true) + ", high " + limit_text(res_high, false) +
+                 "): its reflections have d from " + format("%.2f", d_low) + " to " + format("%.2f A", d_high));
 }
 
 // What the reader of reflection files would refuse in the zone's file, said of the reflection it is about:
@@ -187,8 +187,10 @@ std::string zone_file_problem(const ZoneProjection &zone, const std::vector<Zone
                                 format("%.3f", zone.gamma);
   const CellFault fault = plane_cell_fault(zone.a, zone.b, zone.gamma);
   if (fault == CellFault::LENGTH)
-    return refusal(PROJECTED_CELL + name + " (" + cell_text + ") has a length outside the 0.5 to 10000 A of a reflection file");
-  if (fault == CellFault::ANGLE) return refusal(PROJECTED_CELL + name + " (" + cell_text + ") has an angle below 20 degrees");
+    return refusal(PROJECTED_CELL + name + " (" + cell_text +
+                   ") has a length outside the 0.5 to 10000 A of a reflection file");
+  if (fault == CellFault::ANGLE)
+    return refusal(PROJECTED_CELL + name + " (" + cell_text + ") has an angle below 20 degrees");
 
   for (const ZoneReflection &r : rows)
     if (!std::isfinite(r.f) || !std::isfinite(r.sigma) || r.sigma < 0)
@@ -205,8 +207,8 @@ std::string zone_file_problem(const ZoneProjection &zone, const std::vector<Zone
     for (const ZoneReflection &r : rows) d.push_back(r.d);
     std::sort(d.begin(), d.end(), [](double x, double y) { return x > y; });
     return refusal("Zone " + name + " has " + std::to_string(rows.size()) + TOO_MANY_REFLECTIONS +
-                   std::to_string(most) + " a file of plane group " +
-                   plane_group_name(zone.plane_group) + " may hold: a high-resolution limit of " +
+                   std::to_string(most) + " a file of plane group " + plane_group_name(zone.plane_group) +
+                   " may hold: a high-resolution limit of " +
                    format("%.3f A", limit_above(d[static_cast<size_t>(most)])) + " keeps fewer");
   }
 
@@ -224,7 +226,8 @@ std::string zone_file_problem(const ZoneProjection &zone, const std::vector<Zone
     if (static_cast<float>(largest * START_DETAIL) > LARGEST_GRID && (!beyond || r.d > beyond->d)) beyond = &r;
   }
   if (beyond)
-    return refusal("The reflection " + where(*beyond, zone) + INDEX_BEYOND_GRID + ": a high-resolution limit of " + format("%.3f A", limit_above(beyond->d)) + " leaves such reflections out");
+    return refusal("The reflection " + where(*beyond, zone) + INDEX_BEYOND_GRID + ": a high-resolution limit of " +
+                   format("%.3f A", limit_above(beyond->d)) + " leaves such reflections out");
 
   // The reader's statistics on the amplitudes as written (three decimals), summed as it sums them.
   float sum = 0, largest = 0;
@@ -239,8 +242,8 @@ std::string zone_file_problem(const ZoneProjection &zone, const std::vector<Zone
   }
   const float mean = sum / static_cast<float>(rows.size());
   if (static_cast<double>(mean) <= 0.01 || static_cast<double>(largest) <= 0.01)
-    return refusal("The amplitudes of zone " + name + AMPLITUDES_ALL_BUT_ZERO + format("%.3f", mean) +
-                   ", largest " + format("%.3f", largest) + "), below the 0.01 a reflection file needs");
+    return refusal("The amplitudes of zone " + name + AMPLITUDES_ALL_BUT_ZERO + format("%.3f", mean) + ", largest " +
+                   format("%.3f", largest) + "), below the 0.01 a reflection file needs");
   return "";
 }
 
@@ -375,8 +378,10 @@ std::string zone_not_centric(const std::array<ZoneProjection, 3> &zones, int cho
   if (zone.centric) return "";
   int centric = 0;
   for (const ZoneProjection &z : zones) centric += z.centric;
-  return refusal(2, "Zone " + std::to_string(choice) + " (" + zone_name(zone.zone) + ")" + ZONE_NOT_CENTRIC +
-                        (centric > 1 ? "s are " : " is ") + zone_list(zones) + ". Abort.", 2);
+  return refusal(2,
+                 "Zone " + std::to_string(choice) + " (" + zone_name(zone.zone) + ")" + ZONE_NOT_CENTRIC +
+                     (centric > 1 ? "s are " : " is ") + zone_list(zones) + ". Abort.",
+                 2);
 }
 
 bool write_zone_rows(const ZoneProjection &zone, const std::vector<ZoneRow> &rows, const std::string &target,

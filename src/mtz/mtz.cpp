@@ -186,7 +186,9 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
   // gemmi's symmetry of the group decides which observations are copies of which.
   const gemmi::SpaceGroup *sg = gemmi::find_spacegroup_by_number(opened.spacegroup);
   if (!sg)
-    return refusal(5, UNSUPPORTED_SPACE_GROUP + std::string("\nSorry, but you'll have to prepare a Tavelin-friendly ASCII file."), 3);
+    return refusal(
+        5, UNSUPPORTED_SPACE_GROUP + std::string("\nSorry, but you'll have to prepare a Tavelin-friendly ASCII file."),
+        3);
   ZoneData data;
   data.cell = gemmi::UnitCell(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
   data.ops = sg->operations();
@@ -221,5 +223,6 @@ std::string convert_mtz(const std::string &name, const std::string &target, bool
 }
 
 void do_mtz(const char *name, const ResolutionRange &limits) {
-  run_conversion("MTZ", [&] { return convert_mtz(name, "from_mtz.in", read_zone_from_stdin, LIBRARY_SILENCE, limits); });
+  run_conversion("MTZ",
+                 [&] { return convert_mtz(name, "from_mtz.in", read_zone_from_stdin, LIBRARY_SILENCE, limits); });
 }

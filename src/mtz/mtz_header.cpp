@@ -1,33 +1,33 @@
 // The checks of an MTZ file before the CCP4 library sees it: the header records read and checked here,
 // the columns chosen, and the library's symmetry file.
 #include "mtz/mtz_header.h"
-#include <cctype>           // for toupper
-#include <cfloat>           // for DBL_MAX
-#include <cstdint>          // for uint32_t, int32_t
-#include <cstdio>           // for FILE, fdopen, fread, fgets, fclose, fseeko, sscanf
-#include <cstdlib>          // for getenv
-#include <cstring>          // for memcmp, strlen, strncmp
-#include <map>              // for std::map
-#include <sys/stat.h>       // for fstat
-#include <sys/types.h>      // for off_t
-#include <unistd.h>         // for access, close
-#include <vector>           // for std::vector
-#include "core/cell.h"      // for cell_fault, CellFault
-#include "core/files.h"     // for open_regular
-#include "core/numbers.h"   // for read_number, read_finite, read_whole_number, LEAST_POSITIVE
+#include <cctype>              // for toupper
+#include <cfloat>              // for DBL_MAX
+#include <cstdint>             // for uint32_t, int32_t
+#include <cstdio>              // for FILE, fdopen, fread, fgets, fclose, fseeko, sscanf
+#include <cstdlib>             // for getenv
+#include <cstring>             // for memcmp, strlen, strncmp
+#include <map>                 // for std::map
+#include <sys/stat.h>          // for fstat
+#include <sys/types.h>         // for off_t
+#include <unistd.h>            // for access, close
+#include <vector>              // for std::vector
+#include "core/cell.h"         // for cell_fault, CellFault
+#include "core/files.h"        // for open_regular
+#include "core/numbers.h"      // for read_number, read_finite, read_whole_number, LEAST_POSITIVE
 #include "import/zone_file.h"  // for refusal
 #include "mtz/mtz_refusals.h"  // for the fixed words of the refusals
 
 namespace {
 
-constexpr int MTZ_RECORD = 80;        // bytes of one header record
-constexpr int MAX_COLUMNS = 10000;    // the library's limit on columns in one file
-constexpr int BATCH_INTEGERS = 29;    // the library's batch-header buffer: integer part
-constexpr int BATCH_REALS = 156;      // and real part
-constexpr int DATA_START = 21;        // the word at which the reflection records begin
-constexpr int MAX_DATASETS = 1000;    // the library's limit on datasets
-constexpr int MAX_BATCHES = 1000000;  // far beyond any real file; bounds the batch-header walk
-constexpr size_t NAMED_COLUMNS = 30;  // columns listed at most in a message
+constexpr int MTZ_RECORD = 80;              // bytes of one header record
+constexpr int MAX_COLUMNS = 10000;          // the library's limit on columns in one file
+constexpr int BATCH_INTEGERS = 29;          // the library's batch-header buffer: integer part
+constexpr int BATCH_REALS = 156;            // and real part
+constexpr int DATA_START = 21;              // the word at which the reflection records begin
+constexpr int MAX_DATASETS = 1000;          // the library's limit on datasets
+constexpr int MAX_BATCHES = 1000000;        // far beyond any real file; bounds the batch-header walk
+constexpr size_t NAMED_COLUMNS = 30;        // columns listed at most in a message
 constexpr size_t MAX_MTZ_BYTES = 1u << 30;  // largest MTZ file read: far more than one crystal's data
 
 // The message of a file that cannot be opened, as the first conversion gave it.
@@ -127,7 +127,8 @@ std::string HeaderCheck::dataset_record(const std::vector<std::string> &t) {
   for (int k = 0; k < 5; ++k)
     if (key_by_token(t, keys[k])) kind = k + 1;
   long id = 0;
-  if (t.size() < 3 || !read_whole_number(t[1], 0, 1000000000, &id)) return damaged(name_, "a dataset record is garbled");
+  if (t.size() < 3 || !read_whole_number(t[1], 0, 1000000000, &id))
+    return damaged(name_, "a dataset record is garbled");
   if (kind == 1) {
     if (!datasets_.empty() && datasets_.back().next < 4) return damaged(name_, "a dataset's records are incomplete");
     if (datasets_.size() >= static_cast<size_t>(MAX_DATASETS)) return damaged(name_, "it has too many datasets");
@@ -146,7 +147,8 @@ std::string HeaderCheck::dataset_record(const std::vector<std::string> &t) {
     bool all_zero = false;
     const bool sound = cell_of(t, 2, &all_zero);
     // The base dataset (number 0) may carry an unset cell.
-    if (!sound && !(id == 0 && all_zero && t.size() >= 8)) return damaged(name_, "a dataset's cell is zero or impossible");
+    if (!sound && !(id == 0 && all_zero && t.size() >= 8))
+      return damaged(name_, "a dataset's cell is zero or impossible");
   }
   return "";
 }
@@ -165,11 +167,12 @@ std::string HeaderCheck::main_header(long header_word, Layout *layout) {
     if (key_by_bytes(record_, "END")) break;
 
     if (key_by_token(t, "NCOL")) {
-      if (t.size() < 4 || !read_whole_number(t[1], 0, 1000000000, &ncol) || !read_whole_number(t[2], 0, 2000000000, &nref) ||
-          !read_whole_number(t[3], 0, 2000000000, &nbat))
+      if (t.size() < 4 || !read_whole_number(t[1], 0, 1000000000, &ncol) ||
+          !read_whole_number(t[2], 0, 2000000000, &nref) || !read_whole_number(t[3], 0, 2000000000, &nbat))
         return damaged(name_, "its NCOL record is garbled");
     } else if (key_by_token(t, "NDIF")) {
-      if (t.size() < 2 || !read_whole_number(t[1], 0, MAX_DATASETS, &ndif)) return damaged(name_, "its NDIF record is garbled");
+      if (t.size() < 2 || !read_whole_number(t[1], 0, MAX_DATASETS, &ndif))
+        return damaged(name_, "its NDIF record is garbled");
     } else if (key_by_token(t, "CELL")) {
       bool all_zero = false;
       if (!cell_of(t, 1, &all_zero)) return damaged(name_, "its cell is zero or impossible");
@@ -211,7 +214,8 @@ std::string HeaderCheck::main_header(long header_word, Layout *layout) {
   if (ncol < 0) return damaged(name_, "the NCOL record is missing");
   if (!have_cell) return damaged(name_, "the CELL record is missing");
   if (symmetry_records > MAX_SYMOPS) return damaged(name_, "it has too many symmetry operators");
-  if (static_cast<long>(columns_.size()) != ncol) return damaged(name_, "its column records do not match its NCOL record");
+  if (static_cast<long>(columns_.size()) != ncol)
+    return damaged(name_, "its column records do not match its NCOL record");
   // The reflection records fill the words from DATA_START up to the header.
   if (nref * ncol != header_word - DATA_START) return damaged(name_, "its reflection count does not match its size");
   for (long c : sort_columns)
@@ -252,7 +256,8 @@ std::string HeaderCheck::later_headers(long nbat) {
     if (key_by_token(t, "MTZE") && t[0].size() >= 4) return "";
     if (key_by_token(t, "MTZH")) {
       long lines = 0;
-      if (t.size() < 2 || !read_whole_number(t[1], 0, 1000000, &lines)) return damaged(name_, "its history record is garbled");
+      if (t.size() < 2 || !read_whole_number(t[1], 0, 1000000, &lines))
+        return damaged(name_, "its history record is garbled");
       for (long i = 0; i < lines; ++i)
         if (!next_record()) return damaged(name_, "its history is cut short");
     } else if (key_by_token(t, "MTZB")) {
@@ -273,8 +278,7 @@ std::string HeaderCheck::later_headers(long nbat) {
 // The amplitude column is the first of type F that is followed by one of type Q, its standard deviation;
 // without one, the first intensity column (type J) followed by its Q.
 std::string choose_columns(const std::string &name, const std::vector<Column> &columns, Layout *layout) {
-  if (columns.size() < 5)
-    return refusal(name + " has " + std::to_string(columns.size()) + TOO_FEW_COLUMNS);
+  if (columns.size() < 5) return refusal(name + " has " + std::to_string(columns.size()) + TOO_FEW_COLUMNS);
   for (const char *type : {"F", "J"})
     for (size_t i = 3; i + 1 < columns.size(); ++i)
       if (columns[i].type == type && columns[i + 1].type == "Q") {
@@ -305,10 +309,9 @@ std::string HeaderCheck::run(Layout *layout) {
     return refusal(name_ + NOT_AN_MTZ_FILE);
   // The machine stamp says how integers are stored: nibble 1 big-endian, otherwise little-endian.
   const bool big_endian = (start[9] >> 4) == 1;
-  const uint32_t word = big_endian ? uint32_t{start[4]} << 24 | uint32_t{start[5]} << 16 | uint32_t{start[6]} << 8 |
-                                         uint32_t{start[7]}
-                                   : uint32_t{start[7]} << 24 | uint32_t{start[6]} << 16 | uint32_t{start[5]} << 8 |
-                                         uint32_t{start[4]};
+  const uint32_t word =
+      big_endian ? uint32_t{start[4]} << 24 | uint32_t{start[5]} << 16 | uint32_t{start[6]} << 8 | uint32_t{start[7]}
+                 : uint32_t{start[7]} << 24 | uint32_t{start[6]} << 16 | uint32_t{start[5]} << 8 | uint32_t{start[4]};
   const long header_word = static_cast<int32_t>(word);
   if (header_word < DATA_START || fseeko(file_, static_cast<off_t>(header_word - 1) * 4, SEEK_SET) != 0)
     return damaged(name_, "the header position is wrong");

@@ -8,12 +8,12 @@ constexpr int MAX_SYMOPS = 192;  // the largest space groups
 
 // What the conversion needs to know of the file from its header.
 struct Layout {
-  int ncol = 0;          // columns of each reflection record
-  long nref = 0;         // reflection records
-  int f_column = -1;     // the amplitude (or intensity) column, 0-based
-  int sigma_column = -1; // its standard deviation
+  int ncol = 0;              // columns of each reflection record
+  long nref = 0;             // reflection records
+  int f_column = -1;         // the amplitude (or intensity) column, 0-based
+  int sigma_column = -1;     // its standard deviation
   bool intensities = false;  // the file has no amplitudes: the columns are I and sigma(I)
-  std::string labels;    // the two columns' labels, for the message
+  std::string labels;        // the two columns' labels, for the message
 };
 
 // Opens the MTZ file name for reading into *fd: a regular file of at most 1 GB; else the message, with

@@ -1,17 +1,17 @@
 // The CCP4 library in a child process: the child's calls into the library, and the parent's reading of
 // what it sends, with a time limit on its silence.
 #include "mtz/mtz_library.h"
-#include <cerrno>           // for errno, EINTR
-#include <cmath>            // for round, fabs
-#include <csignal>          // for signal, kill, SIGKILL
-#include <cstdio>           // for fflush, snprintf
-#include <cstdlib>          // for atexit
-#include <cstring>          // for memset
-#include <fcntl.h>          // for open, O_RDWR
-#include <poll.h>           // for poll, pollfd
-#include <sys/wait.h>       // for waitpid
-#include <unistd.h>         // for close, fork, pipe, read, write, dup2, _exit
-#include <vector>           // for std::vector
+#include <cerrno>              // for errno, EINTR
+#include <cmath>               // for round, fabs
+#include <csignal>             // for signal, kill, SIGKILL
+#include <cstdio>              // for fflush, snprintf
+#include <cstdlib>             // for atexit
+#include <cstring>             // for memset
+#include <fcntl.h>             // for open, O_RDWR
+#include <poll.h>              // for poll, pollfd
+#include <sys/wait.h>          // for waitpid
+#include <unistd.h>            // for close, fork, pipe, read, write, dup2, _exit
+#include <vector>              // for std::vector
 #include "import/zone_file.h"  // for refusal
 #include "mtz/mtz_refusals.h"  // for INDICES_NOT_WHOLE
 
@@ -33,9 +33,9 @@ void lrrefm_(int *mindx, unsigned int logmiss[]);
 
 namespace {
 
-constexpr int NAME_LENGTH = 10;       // space-group and point-group name fields
+constexpr int NAME_LENGTH = 10;            // space-group and point-group name fields
 constexpr double INDEX_TOLERANCE = 0.001;  // an index further than this from a whole number is refused
-constexpr uint32_t BATCH = 512;       // records sent at once
+constexpr uint32_t BATCH = 512;            // records sent at once
 
 constexpr int CHILD_EXITED = 3;  // the library called exit()
 void child_exit() { _exit(CHILD_EXITED); }
@@ -110,8 +110,12 @@ void send(int fd, const void *data, size_t n) {
   while (!end) {
     lrrefm_(&mindx, missing.data());
     const size_t f = static_cast<size_t>(layout.f_column), sigma = static_cast<size_t>(layout.sigma_column);
-    batch.push_back(Record{{values[0], values[1], values[2]}, values[f], values[sigma], resolution,
-                           static_cast<uint8_t>(missing[f] != 0), static_cast<uint8_t>(missing[sigma] != 0)});
+    batch.push_back(Record{{values[0], values[1], values[2]},
+                           values[f],
+                           values[sigma],
+                           resolution,
+                           static_cast<uint8_t>(missing[f] != 0),
+                           static_cast<uint8_t>(missing[sigma] != 0)});
     if (batch.size() == BATCH) flush();
     lrrefl_(&mindx, &resolution, values.data(), &end);
   }

@@ -1,12 +1,12 @@
 // The CCP4 library run in a child process: it reads the MTZ file and sends what it read through a pipe,
 // so that its crash, its exit or its long silence becomes a message and the program's state stays untouched.
 #pragma once
-#include <cstddef>          // for size_t
-#include <cstdint>          // for int32_t, uint8_t
-#include <functional>       // for std::function
-#include <string>           // for std::string
-#include <sys/types.h>      // for pid_t
-#include "mtz/mtz_header.h" // for Layout
+#include <cstddef>           // for size_t
+#include <cstdint>           // for int32_t, uint8_t
+#include <functional>        // for std::function
+#include <string>            // for std::string
+#include <sys/types.h>       // for pid_t
+#include "mtz/mtz_header.h"  // for Layout
 
 // What the child sends, in order: Opened; then, unless the open failed or the space group is 0, Symmetry;
 // then the records.

@@ -1,9 +1,9 @@
 // The one check of a cell: a crystal's six parameters and a plane cell's three.
 #include <gtest/gtest.h>
-#include <cfloat>        // for DBL_MAX
-#include <cmath>         // for NAN
-#include <string>        // for std::string
-#include "core/cell.h"   // for cell_fault, cell_problem, plane_cell_fault, CellFault
+#include <cfloat>       // for DBL_MAX
+#include <cmath>        // for NAN
+#include <string>       // for std::string
+#include "core/cell.h"  // for cell_fault, cell_problem, plane_cell_fault, CellFault
 
 TEST(Cell, TheFirstFaultOfACrystalCell) {
   const struct Case {
@@ -13,10 +13,17 @@ TEST(Cell, TheFirstFaultOfACrystalCell) {
     const char *problem;
   } cases[] = {
       {"monoclinic", {10, 12, 14, 90, 105, 90}, CellFault::NONE, ""},
-      {"a parameter that is no number", {10, NAN, 14, 90, 90, 90}, CellFault::NOT_A_NUMBER,
+      {"a parameter that is no number",
+       {10, NAN, 14, 90, 90, 90},
+       CellFault::NOT_A_NUMBER,
        "a cell parameter is not a number"},
-      {"a length below 0.5 A", {0.4, 12, 14, 90, 90, 90}, CellFault::LENGTH, "a cell length is not between 0.5 and 10000 A"},
-      {"a length above 10000 A", {10, 12, 10001, 90, 90, 90}, CellFault::LENGTH,
+      {"a length below 0.5 A",
+       {0.4, 12, 14, 90, 90, 90},
+       CellFault::LENGTH,
+       "a cell length is not between 0.5 and 10000 A"},
+      {"a length above 10000 A",
+       {10, 12, 10001, 90, 90, 90},
+       CellFault::LENGTH,
        "a cell length is not between 0.5 and 10000 A"},
       {"an angle of 180", {10, 12, 14, 90, 180, 90}, CellFault::ANGLE, "a cell angle is not between 0 and 180 degrees"},
       // alpha + beta = gamma: the three edges lie in one plane (volume factor 0 by hand).

@@ -131,8 +131,8 @@ TEST(AtomicWrite, NextNumberedTakesTheFirstFreeNumber) {
 TEST(AtomicWrite, APairIsWrittenWholeOrNotAtAll) {
   const struct Case {
     const char *label;
-    bool first_exists;     // an earlier first file
-    bool second_is_dir;    // the second name taken by a directory: its rename fails
+    bool first_exists;   // an earlier first file
+    bool second_is_dir;  // the second name taken by a directory: its rename fails
   } cases[] = {
       {"both replaced", true, false},
       {"the second fails: the earlier first stays", true, true},

@@ -1,10 +1,10 @@
 // The one reader of numbers: the whole word or nothing, within the caller's bounds.
 #include <gtest/gtest.h>
-#include <cfloat>           // for DBL_MAX
-#include <climits>          // for LONG_MAX
-#include <cmath>            // for INFINITY
-#include <string>           // for std::string
-#include "core/numbers.h"   // for read_number, read_finite, read_whole_number, read_integer, LEAST_POSITIVE
+#include <cfloat>          // for DBL_MAX
+#include <climits>         // for LONG_MAX
+#include <cmath>           // for INFINITY
+#include <string>          // for std::string
+#include "core/numbers.h"  // for read_number, read_finite, read_whole_number, read_integer, LEAST_POSITIVE
 
 TEST(Numbers, AWholeWordWithinItsBounds) {
   const struct Case {
@@ -20,7 +20,11 @@ TEST(Numbers, AWholeWordWithinItsBounds) {
       {"empty", "", -DBL_MAX, DBL_MAX, false, 0},
       {"text after the number", "8,72", -DBL_MAX, DBL_MAX, false, 0},
       {"a blank after the number", "3 ", -DBL_MAX, DBL_MAX, false, 0},
-      {"a NUL byte after the number", std::string("5\0" "1", 3), -DBL_MAX, DBL_MAX, false, 0},
+      {"a NUL byte after the number",
+       std::string("5\0"
+                   "1",
+                   3),
+       -DBL_MAX, DBL_MAX, false, 0},
       {"no number", "abc", -DBL_MAX, DBL_MAX, false, 0},
       {"infinity beyond finite bounds", "inf", -DBL_MAX, DBL_MAX, false, 0},
       {"infinity within infinite bounds", "inf", -INFINITY, INFINITY, true, INFINITY},
