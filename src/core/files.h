@@ -1,5 +1,5 @@
 // Reading and writing whole files safely: the one way the program opens a file it reads, and the one
-// way it replaces a file it writes.
+// way it replaces a file (or a pair of files) it writes.
 #pragma once
 #include <cstddef>     // for size_t
 #include <cstdio>      // for FILE
@@ -43,6 +43,11 @@ bool write_file_atomically(const char *name, const std::function<void(FILE *)> &
 // errno 0), is a failure like a write error.
 bool write_file_atomically_checked(const char *name, const std::function<bool(FILE *, std::string *)> &body,
                                    std::string *why, const WriteOptions &options = {}, int *error = nullptr);
+
+// Writes text[i] to name[i] (i = 0, 1) as one: each first into a temporary file beside it, on the disk,
+// then both renamed into place. A failure (a full disk, a file-size limit) leaves both names as they were
+// and no temporary file: false with the name that failed in *failed and the reason in why.
+bool write_pair_atomically(const std::string name[2], const std::string text[2], std::string *failed, std::string *why);
 
 // Writes through body the first of the names format gives the numbers 1 .. most (one %d) whose file does
 // not exist, as write_file_atomically does with new_only: a file another run makes meanwhile is passed

@@ -2,9 +2,9 @@
 #include "core/reader.h"
 #include <cctype>                // for isspace
 #include <cerrno>                // for errno, EINTR
-#include <cmath>                 // for isfinite
-#include <cstdio>                // for printf, sscanf, snprintf
-#include <cstdlib>               // for strtof
+#include <cfloat>                // for FLT_MAX
+#include <limits>                // for std::numeric_limits
+#include <cstdio>                // for printf, snprintf
 #include <cstring>               // for strlen, strcmp
 #include <strings.h>             // for strcasecmp, strncasecmp
 #include <sys/stat.h>            // for stat, S_ISDIR
@@ -12,6 +12,7 @@
 #include <utility>               // for swap
 #include "core/fail.h"           // for showline, fatal
 #include "core/files.h"          // for open_regular, read_open_file
+#include "core/numbers.h"        // for read_number
 #include "core/reflection_file.h" // for parse_reflection_file
 #include "core/state.h"          // for the program-wide variables
 
@@ -19,9 +20,8 @@ namespace {
 
 // A resolution limit from the command line: a whole word that is a finite positive number, else false.
 bool read_limit(const char *word, float *limit) {
-  char *end = nullptr;
-  const float value = std::strtof(word, &end);
-  if (end == word || *end != '\0' || !std::isfinite(value) || !(value > 0.0f)) return false;
+  float value;
+  if (!read_number(word, std::numeric_limits<float>::denorm_min(), FLT_MAX, &value)) return false;
   *limit = value;
   return true;
 }

@@ -1,14 +1,15 @@
 // The ASCII reflection file read line by line and checked, with every refusal returned, not ended on.
 #include "core/reflection_file.h"
-#include <cerrno>           // for errno
+#include <climits>          // for LONG_MIN, LONG_MAX
 #include <cmath>            // for fabs, isfinite, trunc, HUGE_VAL
 #include <cstdint>          // for uint32_t, uint64_t
 #include <cstdio>           // for snprintf
-#include <cstdlib>          // for strtof, strtol
 #include <strings.h>        // for strcasecmp
 #include <unordered_map>    // for std::unordered_map
 #include <utility>          // for std::pair, std::min
+#include "core/cell.h"      // for plane_cell_fault, CellFault
 #include "core/geometry.h"  // for pi
+#include "core/numbers.h"   // for read_number, read_integer
 #include "core/planegroups.h"  // for systematically_absent, plane_group_name
 #include "core/state.h"     // for refl, nof_refl, a_real, b_real, gamma_degrees, plane_group, group, MAX_REFL
 
@@ -63,21 +64,6 @@ class LineReader {
   const char *at_, *end_;
   int number_ = 0;
 };
-
-// The whole word as a float, as the C library reads it ("nan" and "inf" included).
-bool to_float(const std::string &word, float *value) {
-  char *end = nullptr;
-  *value = std::strtof(word.c_str(), &end);
-  return end == word.c_str() + word.size() && !word.empty();
-}
-
-// The whole word as a decimal integer; out-of-range values come back as LONG_MIN or LONG_MAX.
-bool to_long(const std::string &word, long *value) {
-  char *end = nullptr;
-  errno = 0;
-  *value = std::strtol(word.c_str(), &end, 10);
-  return end == word.c_str() + word.size() && !word.empty();
-}
 
 std::string printable(const Line &line) {
   const char *b = line.begin, *e = line.end;
@@ -150,15 +136,15 @@ ReflectionFileResult parse_reflection_file(const char *data, size_t size) {
   // Headers: the keyword, then exactly the numbers that belong to it.
   float a, b, gamma;
   if (!reader.next(&line)) return refuse(result, nullptr, "First line should be CELL a b gamma");
-  if (line.words.size() != 4 || strcasecmp(line.words[0].c_str(), "CELL") != 0 || !to_float(line.words[1], &a) ||
-      !to_float(line.words[2], &b) || !to_float(line.words[3], &gamma))
+  if (line.words.size() != 4 || strcasecmp(line.words[0].c_str(), "CELL") != 0 || !read_number(line.words[1], &a) ||
+      !read_number(line.words[2], &b) || !read_number(line.words[3], &gamma))
     return refuse(result, &line, "First line should be CELL a b gamma");
   const Line cell_line = line;
   long group_number;
   if (!reader.next(&line)) return refuse(result, nullptr, "Second line should be SYMM group_number");
   if (line.words.size() != 2 ||
       (strcasecmp(line.words[0].c_str(), "SYMM") != 0 && strcasecmp(line.words[0].c_str(), "SYMMETRY") != 0) ||
-      !to_long(line.words[1], &group_number))
+      !read_integer(line.words[1], LONG_MIN, LONG_MAX, &group_number))
     return refuse(result, &line, "Second line should be SYMM group_number");
 
   if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(gamma)) return refuse(result, &cell_line, non_finite);
@@ -170,9 +156,11 @@ ReflectionFileResult parse_reflection_file(const char *data, size_t size) {
   const int pg = static_cast<int>(group_number);
   if (pg == 2 && gd < 90.0) return refuse(result, &cell_line, "In p2 the gamma angle should be >=90.0");
   // A cell thinner than this has no drawable map: its panel scales and read-outs are not numbers.
-  if (ad < MIN_CELL_LENGTH || bd < MIN_CELL_LENGTH || ad > MAX_CELL_LENGTH || bd > MAX_CELL_LENGTH)
+  const CellFault fault = plane_cell_fault(ad, bd, gd);
+  if (fault == CellFault::LENGTH)
     return refuse(result, &cell_line, "Cell lengths must lie between 0.5 and 10000 A. Aborting.");
-  if (gd < MIN_GAMMA) return refuse(result, &cell_line, "The gamma angle must be at least 20 degrees. Aborting.");
+  if (fault == CellFault::ANGLE)
+    return refuse(result, &cell_line, "The gamma angle must be at least 20 degrees. Aborting.");
 
   a_real = a;
   b_real = b;
@@ -197,7 +185,7 @@ ReflectionFileResult parse_reflection_file(const char *data, size_t size) {
     float v[4];
     if (line.words.size() != 4) return refuse(result, &line, reflection_shape);
     for (int i = 0; i < 4; ++i)
-      if (!to_float(line.words[i], &v[i])) return refuse(result, &line, reflection_shape);
+      if (!read_number(line.words[i], &v[i])) return refuse(result, &line, reflection_shape);
     for (float x : v)
       if (!std::isfinite(x)) return refuse(result, &line, non_finite);
     const float h = v[0], k = v[1], F = std::fabs(v[2]), sigF = v[3];

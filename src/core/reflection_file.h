@@ -17,10 +17,6 @@ struct ReflectionFileResult {
 
 // Largest |F| taken: with 4000 records the Patterson sum of squares stays far inside float range.
 constexpr double MAX_AMPLITUDE = 1.0e16;
-// Cell lengths (Angstrom) and the least cell angle (degrees) that make a drawable cell.
-constexpr double MIN_CELL_LENGTH = 0.5;
-constexpr double MAX_CELL_LENGTH = 10000.0;
-constexpr double MIN_GAMMA = 20.0;
 
 // Reads the size bytes at data as a reflection file. Needs the plane-group table (fill_group_table).
 ReflectionFileResult parse_reflection_file(const char *data, size_t size);

@@ -1,11 +1,10 @@
 // The signs file read and checked line by line.
 #include "core/signs_file.h"
-#include <cerrno>        // for errno, ERANGE
 #include <algorithm>     // for std::min
-#include <cmath>         // for isfinite
+#include <cfloat>        // for DBL_MAX
 #include <cstddef>       // for ptrdiff_t
-#include <cstdlib>       // for strtol, strtod
 #include "core/files.h"  // for read_regular_file
+#include "core/numbers.h"      // for read_integer, read_number, LEAST_POSITIVE
 #include "core/planegroups.h"  // for plane_group_name
 #include "core/state.h"  // for MAX_REFL
 
@@ -15,20 +14,16 @@ bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' |
 
 // A whole number of at most MAX_SIGN_INDEX in size, the whole word (a NUL inside it too).
 bool to_index(const std::string &word, int *value) {
-  char *end = nullptr;
-  errno = 0;
-  const long v = std::strtol(word.c_str(), &end, 10);
-  if (end != word.c_str() + word.size() || word.empty() || errno == ERANGE || v > MAX_SIGN_INDEX || v < -MAX_SIGN_INDEX)
-    return false;
+  long v;
+  if (!read_integer(word, -MAX_SIGN_INDEX, MAX_SIGN_INDEX, &v)) return false;
   *value = static_cast<int>(v);
   return true;
 }
 
 // A positive finite number, the whole word.
 bool to_length(const std::string &word, double *value) {
-  char *end = nullptr;
-  const double v = std::strtod(word.c_str(), &end);
-  if (word.empty() || end != word.c_str() + word.size() || !std::isfinite(v) || !(v > 0)) return false;
+  double v;
+  if (!read_number(word, LEAST_POSITIVE, DBL_MAX, &v)) return false;
   *value = v;
   return true;
 }

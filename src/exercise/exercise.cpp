@@ -2,30 +2,31 @@
 // International Tables scattering factors, the displacements and occupancies of the sites), moved to the
 // origin of the projection's plane-group setting, and written as a reflection file and a signs file.
 #include "exercise/exercise.h"
-#include <cerrno>              // for errno, ERANGE
 #include <algorithm>           // for std::sort, std::min
 #include <cmath>               // for sqrt, log, cos, hypot, fabs, floor, ceil, isfinite
 #include <cstdio>              // for FILE, fprintf, printf, snprintf
-#include <cstdlib>             // for strtod, strtoul, getenv, mkdtemp
+#include <cstdlib>             // for getenv, mkdtemp
+#include <cfloat>              // for DBL_MAX
 #include <cstring>             // for strcmp, memcmp
 #include <gemmi/it92.hpp>      // for gemmi::IT92
 #include <gemmi/sfcalc.hpp>    // for gemmi::StructureFactorCalculator
 #include <map>                 // for std::map
 #include <random>              // for std::mt19937
-#include <strings.h>           // for strcasecmp
 #include <sstream>             // for std::istringstream
 #include <unistd.h>            // for unlink, rmdir
-#include "core/files.h"        // for read_regular_file, error_text
+#include "core/cell.h"         // for plane_cell_fault, CellFault
+#include "core/files.h"        // for read_regular_file, error_text, write_pair_atomically
+#include "core/numbers.h"      // for read_integer, read_number, LEAST_POSITIVE
 #include "core/leave.h"        // for leave_if_asked, set_leave
 #include "core/planegroups.h"  // for fill_group_table, plane_group_setting, plane_group_name
 #include "core/reader.h"       // for is_mtz_name, is_cif_data, converted_name
 #include "core/reflection_file.h"  // for parse_reflection_file
-#include "core/state.h"        // for MAX_REFL
-#include "exercise/pair.h"     // for write_pair
+#include "core/state.h"            // for MAX_REFL
 #include "import/mmcif.h"      // for read_mmcif
 #include "import/shelx.h"      // for read_shelx
 #include "import/zone_file.h"  // for list_zones, no_centric_zone, zone_not_centric, write_zone_file, refusal,
                                // ResolutionRange
+#include "import/zone_refusals.h"  // for CANNOT_CREATE_FILE
 #include "mtz/mtz.h"           // for convert_mtz
 
 namespace {
@@ -45,9 +46,6 @@ const char USAGE[] =
     "        signs the structure gives them\n";
 // Seconds the CCP4 library may stay silent while it reads an MTZ file.
 constexpr int LIBRARY_SILENCE = 20;
-
-// The names of the three zones, in the order of Zone.
-const char *const ZONE_NAMES[3] = {"hk0", "0kl", "h0l"};
 
 // A standard normal deviate (Box and Muller) from two 32-bit draws of the generator, whose sequence is
 // the same on every machine.
@@ -85,26 +83,20 @@ std::string parse_exercise_arguments(int argc, const char *const *argv, Exercise
       words.push_back(argv[i]);
       continue;
     }
-    char *end = nullptr;
-    errno = 0;
-    const char *seed = i + 1 < argc ? argv[++i] : "";
-    const unsigned long value = std::strtoul(seed, &end, 10);
-    if (request->noise || !*seed || *end || errno == ERANGE || seed[0] == '-' || value > 0xffffffffUL) return USAGE;
+    long seed = 0;
+    if (request->noise || !read_integer(i + 1 < argc ? argv[++i] : "", 0, 0xffffffffL, &seed)) return USAGE;
     request->noise = true;
-    request->seed = value;
+    request->seed = static_cast<unsigned long>(seed);
   }
   if (request->noise && !request->observed.empty()) return USAGE;  // observed amplitudes carry their own errors
   if (words.size() < 2 || words.size() > 3) return USAGE;
   request->structure = words[0];
-  int zone = 0;
-  for (int z = 0; z < 3; ++z)
-    if (strcasecmp(words[1].c_str(), ZONE_NAMES[z]) == 0) zone = z + 1;
-  if (zone == 0) return "\n\n\nThe zone \"" + words[1] + "\" is none of hk0, 0kl and h0l.\n\n" + USAGE;
-  request->zone = static_cast<Zone>(zone);
+  if (!zone_of_name(words[1].c_str(), &request->zone))
+    return "\n\n\nThe zone \"" + words[1] + "\" is none of " + zone_name(Zone::HK0) + ", " + zone_name(Zone::ZERO_KL) +
+           " and " + zone_name(Zone::H0L) + ".\n\n" + USAGE;
   if (words.size() == 3) {
-    char *end = nullptr;
-    const double d = std::strtod(words[2].c_str(), &end);
-    if (end == words[2].c_str() || *end || !std::isfinite(d) || !(d > 0))
+    double d;
+    if (!read_number(words[2], LEAST_POSITIVE, DBL_MAX, &d))
       return "\n\n\nThe high-resolution limit \"" + words[2] + "\" is not a positive number of Angstrom.\n\n" + USAGE;
     request->d_min = d;
     request->limit_given = true;
@@ -130,8 +122,7 @@ std::string exercise_zone(const Crystal &crystal, const ExerciseRequest &request
   if (refused.empty()) refused = zone_not_centric(zones, static_cast<int>(request.zone));
   if (!refused.empty()) return refused;
   *zone = zones[static_cast<int>(request.zone) - 1];
-  if (!(zone->a >= MIN_CELL_LENGTH && zone->a <= MAX_CELL_LENGTH && zone->b >= MIN_CELL_LENGTH &&
-        zone->b <= MAX_CELL_LENGTH && zone->gamma >= MIN_GAMMA)) {
+  if (plane_cell_fault(zone->a, zone->b, zone->gamma) != CellFault::NONE) {
     char text[200];
     std::snprintf(text, sizeof text, ": the projected cell a'=%g, b'=%g, gamma'=%g is none the program draws (a' and "
                   "b' from 0.5 to 10000 A, gamma' at least 20 degrees)", zone->a, zone->b, zone->gamma);
@@ -357,7 +348,7 @@ std::string make_observed_exercise(const Crystal &crystal, const ExerciseRequest
 }
 
 std::string exercise_name(const ExerciseRequest &request, const char *ending) {
-  return base_name(request.structure) + "_" + ZONE_NAMES[static_cast<int>(request.zone) - 1] + ending;
+  return base_name(request.structure) + "_" + zone_name(request.zone) + ending;
 }
 
 std::string write_exercise(const Crystal &crystal, const ExerciseRequest &request, const Exercise &exercise) {
@@ -420,7 +411,7 @@ std::string write_exercise(const Crystal &crystal, const ExerciseRequest &reques
   leave_if_asked();
   const std::string names[2] = {in_name, signs_name}, texts[2] = {in_text, signs_text};
   std::string failed, why;
-  if (!write_pair(names, texts, &failed, &why)) return refusal("Can not create the file \"" + failed + "\": " + why);
+  if (!write_pair_atomically(names, texts, &failed, &why)) return refusal(CANNOT_CREATE_FILE + failed + "\": " + why);
   return "";
 }
 

@@ -1,17 +1,17 @@
 // Structure files read through gemmi (its small-molecule CIF and its mmCIF readers), then checked.
 #include "exercise/structure.h"
-#include <cmath>                // for isfinite, floor, NAN
+#include <cmath>                // for isfinite
 #include <cstring>              // for strlen
 #include <exception>            // for std::exception
 #include <gemmi/cif.hpp>        // for gemmi::cif::read_memory
 #include <gemmi/it92.hpp>       // for gemmi::IT92
 #include <gemmi/mmcif.hpp>      // for gemmi::make_structure_from_block
-#include <gemmi/numb.hpp>       // for gemmi::cif::as_number
 #include <gemmi/smcif.hpp>      // for gemmi::make_small_structure_from_block
 #include <strings.h>            // for strcasecmp
 #include <vector>               // for std::vector
 #include "core/files.h"         // for read_regular_file
-#include "import/zone_file.h"   // for refusal, cell_problem
+#include "import/cif_values.h"  // for gemmi_succeeds, block_cell, CORE_CELL_TAGS, no_cell, group_of_number, pair_number
+#include "import/zone_file.h"   // for refusal, impossible_cell
 
 namespace {
 
@@ -20,12 +20,6 @@ using Site = gemmi::SmallStructure::Site;
 bool ends_with(const std::string &name, const char *ending) {
   const size_t n = std::strlen(ending);
   return name.size() >= n && strcasecmp(name.c_str() + name.size() - n, ending) == 0;
-}
-
-// A number of the block's pairs, NaN when it is missing or not a number.
-double pair_number(const gemmi::cif::Block &block, const char *tag) {
-  const std::string *value = block.find_value(tag);
-  return value ? gemmi::cif::as_number(*value) : NAN;
 }
 
 // The space group of a small-molecule block: by its Hermann-Mauguin name, else by its symmetry operators,
@@ -44,24 +38,17 @@ const gemmi::SpaceGroup *small_group(gemmi::cif::Block &block, const gemmi::Smal
     if (const gemmi::SpaceGroup *group = gemmi::find_spacegroup_by_ops(gemmi::split_centering_vectors(ops)))
       return group;
   }
-  for (const char *tag : {"_space_group_IT_number", "_symmetry_Int_Tables_number"}) {
-    const double number = pair_number(block, tag);
-    if (number >= 1 && number <= 230 && number == std::floor(number))
-      return gemmi::find_spacegroup_by_number(static_cast<int>(number));
-  }
+  for (const char *tag : {"_space_group_IT_number", "_symmetry_Int_Tables_number"})
+    if (const gemmi::SpaceGroup *group = group_of_number(pair_number(block, tag))) return group;
   return nullptr;
 }
 
 // A small-molecule block: the cell, the group and the sites as the CIF gives them.
 std::string small_block(gemmi::cif::Block &block, const std::string &where, Crystal *crystal) {
-  const char *const cell_tags[6] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
-                                    "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
   double cell[6];
-  for (int i = 0; i < 6; ++i) cell[i] = pair_number(block, cell_tags[i]);
-  for (double v : cell)
-    if (std::isnan(v)) return refusal(where + " gives no cell (_cell_length_a ... _cell_angle_gamma)");
-  const std::string problem = cell_problem(cell);
-  if (!problem.empty()) return refusal(where + ": the cell is impossible: " + problem);
+  if (!block_cell(block, CORE_CELL_TAGS, cell)) return refusal(where + no_cell(CORE_CELL_TAGS));
+  const std::string problem = impossible_cell(where, cell);
+  if (!problem.empty()) return problem;
   crystal->structure = gemmi::make_small_structure_from_block(block);
   crystal->structure.cell.set(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
   crystal->group = small_group(block, crystal->structure);
@@ -77,8 +64,8 @@ std::string small_block(gemmi::cif::Block &block, const std::string &where, Crys
 std::string from_model(const gemmi::Structure &st, const std::string &where, Crystal *crystal) {
   if (!st.cell.is_crystal()) return refusal(where + " gives no cell");
   const double cell[6] = {st.cell.a, st.cell.b, st.cell.c, st.cell.alpha, st.cell.beta, st.cell.gamma};
-  const std::string problem = cell_problem(cell);
-  if (!problem.empty()) return refusal(where + ": the cell is impossible: " + problem);
+  const std::string problem = impossible_cell(where, cell);
+  if (!problem.empty()) return problem;
   crystal->group = st.find_spacegroup();
   if (!crystal->group) return refusal(where + " names no space group that is known (\"" + st.spacegroup_hm + "\")");
   gemmi::SmallStructure &small = crystal->structure;
@@ -157,35 +144,42 @@ std::string too_long_whole_number(const gemmi::cif::Block &block) {
   return "";
 }
 
+// The crystal of the first block of doc with atoms, said of where (the file, then the block): "" or the
+// refusal. gemmi may throw while it makes the structure.
+std::string crystal_of(gemmi::cif::Document &doc, const std::string &name, std::string *where, bool *small,
+                       Crystal *crystal) {
+  gemmi::cif::Block *block = nullptr;
+  for (gemmi::cif::Block &b : doc.blocks) {
+    *small = static_cast<bool>(b.find_values("_atom_site_fract_x"));
+    if (*small || b.find_values("_atom_site.Cartn_x")) {
+      block = &b;
+      break;
+    }
+  }
+  if (!block)
+    return refusal(name +
+                   " holds no atom sites: no block has _atom_site_fract_x (a small-molecule CIF) or "
+                   "_atom_site.Cartn_x (mmCIF)");
+  *where = name + ", block " + block->name;
+  const std::string number = too_long_whole_number(*block);
+  if (!number.empty()) return refusal(*where + ": " + number + " is a whole number too large to read");
+  return *small ? small_block(*block, *where, crystal)
+                : from_model(gemmi::make_structure_from_block(*block), *where, crystal);
+}
+
 }  // namespace
 
 std::string parse_structure(const char *data, size_t size, const std::string &name, Crystal *crystal) {
   *crystal = Crystal();
-  std::string where = name, problem;
+  std::string where = name, problem, why;
   bool small = false;
-  try {
-    gemmi::cif::Document doc = gemmi::cif::read_memory(data, size, name.c_str());
-    // The first block with atoms.
-    gemmi::cif::Block *block = nullptr;
-    for (gemmi::cif::Block &b : doc.blocks) {
-      small = static_cast<bool>(b.find_values("_atom_site_fract_x"));
-      if (small || b.find_values("_atom_site.Cartn_x")) {
-        block = &b;
-        break;
-      }
-    }
-    if (!block)
-      return refusal(name + " holds no atom sites: no block has _atom_site_fract_x (a small-molecule CIF) or "
-                            "_atom_site.Cartn_x (mmCIF)");
-    where = name + ", block " + block->name;
-    const std::string number = too_long_whole_number(*block);
-    if (!number.empty()) return refusal(where + ": " + number + " is a whole number too large to read");
-    problem = small ? small_block(*block, where, crystal)
-                    : from_model(gemmi::make_structure_from_block(*block), where, crystal);
-  } catch (const std::exception &e) {
-    const std::string what = e.what();
-    return refusal(name + " is not a structure file that can be read (" + what.substr(0, what.find('\n')) + ")");
-  }
+  const bool read = gemmi_succeeds(
+      [&] {
+        gemmi::cif::Document doc = gemmi::cif::read_memory(data, size, name.c_str());
+        problem = crystal_of(doc, name, &where, &small, crystal);
+      },
+      &why);
+  if (!read) return refusal(name + " is not a structure file that can be read (" + why + ")");
   if (problem.empty()) problem = check_sites(crystal->structure, where);
   if (!problem.empty()) return problem;
   gemmi::SmallStructure &st = crystal->structure;

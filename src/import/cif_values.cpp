@@ -1,12 +1,39 @@
-// Values of a CIF reflection loop, and the line a value stands on for the messages that name it.
+// What the readers of CIF files share: a block's numbers, and the values of a reflection loop with the
+// line a value stands on for the messages that name it.
 #include "import/cif_values.h"
 #include <cctype>          // for isspace
-#include <cerrno>          // for errno, ERANGE
-#include <cmath>           // for isfinite, fabs
-#include <cstdlib>         // for strtol
+#include <cmath>           // for isfinite, isnan, fabs, floor, NAN
 #include <gemmi/numb.hpp>  // for gemmi::cif::as_number
 #include "core/leave.h"         // for leave_if_asked
+#include "core/numbers.h"       // for read_integer
 #include "import/zone_file.h"  // for refusal, ZoneData, Observation, MAX_VALUE
+
+const char *const CORE_CELL_TAGS[6] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
+                                       "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+const char *const MMCIF_CELL_TAGS[6] = {"_cell.length_a",    "_cell.length_b",   "_cell.length_c",
+                                        "_cell.angle_alpha", "_cell.angle_beta", "_cell.angle_gamma"};
+
+double pair_number(const gemmi::cif::Block &block, const char *tag) {
+  const std::string *value = block.find_value(tag);
+  return value ? gemmi::cif::as_number(*value) : NAN;
+}
+
+bool block_cell(const gemmi::cif::Block &block, const char *const tags[6], double cell[6]) {
+  for (int i = 0; i < 6; ++i) {
+    cell[i] = pair_number(block, tags[i]);
+    if (std::isnan(cell[i])) return false;
+  }
+  return true;
+}
+
+std::string no_cell(const char *const tags[6]) {
+  return std::string(" gives no cell (") + tags[0] + " ... " + tags[5] + ")";
+}
+
+const gemmi::SpaceGroup *group_of_number(double number) {
+  if (!(number >= 1 && number <= 230 && number == std::floor(number))) return nullptr;
+  return gemmi::find_spacegroup_by_number(static_cast<int>(number));
+}
 
 CifValue cif_value(const std::string &raw, double *number) {
   if (gemmi::cif::is_null(raw)) return CifValue::UNKNOWN;
@@ -78,12 +105,8 @@ constexpr long MAX_INDEX = 100000;  // far beyond any measured reflection
 
 // A Miller index as the file writes it: a whole number of at most MAX_INDEX.
 bool to_index(const std::string &raw, int *index) {
-  const std::string text = gemmi::cif::as_string(raw);
-  if (text.empty()) return false;
-  char *end = nullptr;
-  errno = 0;
-  const long v = std::strtol(text.c_str(), &end, 10);
-  if (*end != '\0' || errno == ERANGE || v > MAX_INDEX || v < -MAX_INDEX) return false;
+  long v;
+  if (!read_integer(gemmi::cif::as_string(raw), -MAX_INDEX, MAX_INDEX, &v)) return false;
   *index = static_cast<int>(v);
   return true;
 }

@@ -1,11 +1,45 @@
-// Values of a CIF reflection loop taken strictly: a number, unknown (? or .), or a refusal that names the
-// line of the file and the value.
+// What every reader of CIF files shares: the text parsed with gemmi's reason for a refusal, the numbers
+// of a block's pairs (its cell, its space-group number), and the values of a reflection loop taken
+// strictly: a number, unknown (? or .), or a refusal that names the line of the file and the value.
 #pragma once
-#include <cstddef>        // for size_t
-#include <gemmi/cif.hpp>  // for gemmi::cif::Block, gemmi::cif::Item
-#include <string>         // for std::string
+#include <cstddef>             // for size_t
+#include <exception>           // for std::exception
+#include <gemmi/cif.hpp>       // for gemmi::cif::Block, gemmi::cif::Item
+#include <gemmi/symmetry.hpp>  // for gemmi::SpaceGroup
+#include <string>              // for std::string
 
 struct ZoneData;  // import/zone_file.h
+
+// Runs work, which calls gemmi (its parser, its making of a structure from a block): false, with the first
+// line of gemmi's reason in why, when gemmi throws.
+template <typename Work>
+bool gemmi_succeeds(Work &&work, std::string *why) {
+  try {
+    work();
+    return true;
+  } catch (const std::exception &e) {
+    const std::string what = e.what();
+    *why = what.substr(0, what.find('\n'));
+    return false;
+  }
+}
+
+// The cell's tags in the core dictionary of small-molecule files and in mmCIF, a, b, c, alpha, beta, gamma.
+extern const char *const CORE_CELL_TAGS[6];
+extern const char *const MMCIF_CELL_TAGS[6];
+
+// A number of the block's pairs, NaN when it is missing or not a number.
+double pair_number(const gemmi::cif::Block &block, const char *tag);
+
+// The block's cell by the six tags: false when any of its numbers is missing.
+bool block_cell(const gemmi::cif::Block &block, const char *const tags[6], double cell[6]);
+
+// The words of a refusal of a block without its cell: " gives no cell (_cell_length_a ... _cell_angle_gamma)".
+std::string no_cell(const char *const tags[6]);
+
+// The space group of an International Tables number read from a CIF; nullptr for one that is no whole
+// number from 1 to 230.
+const gemmi::SpaceGroup *group_of_number(double number);
 
 // What one value of a loop is.
 enum class CifValue { NUMBER, UNKNOWN, BAD };

@@ -1,7 +1,6 @@
 // Small-molecule reflection CIFs: SHELX's .fcf loops and the HKLF text a structure CIF carries, the cell
 // and symmetry from the block itself (its operators, else its space-group name or number).
 #include "import/journal.h"
-#include <cmath>               // for floor, isnan, NAN
 #include <cstdlib>             // for abs
 #include <exception>           // for std::exception
 #include <gemmi/numb.hpp>      // for gemmi::cif::as_number
@@ -9,12 +8,16 @@
 #include <set>                 // for std::set
 #include <utility>             // for std::pair
 #include <vector>              // for std::vector
-#include "import/cif_values.h" // for read_reflection_rows, loop_item
+#include "import/cif_values.h"  // for block_cell, CORE_CELL_TAGS, no_cell, group_of_number, read_reflection_rows,
+                                // loop_item
 #include "import/shelx.h"      // for read_shelx_instructions, read_shelx_reflections
 
 namespace {
 
 constexpr int MAX_OPERATORS = 192;  // the most a space group has, centring included
+
+constexpr char NO_SYMMETRY[] =
+    " gives no symmetry (_space_group_symop_operation_xyz or _symmetry_equiv_pos_as_xyz, a space-group name or number)";
 
 // The value columns of the small-molecule names, intensities first: SHELX refines against them, and
 // its LIST 3 amplitudes are their square roots.
@@ -25,19 +28,6 @@ struct Kind {
 const Kind KINDS[] = {{"_refln_F_squared_meas", "_refln_F_squared_sigma", true},
                       {"_refln_intensity_meas", "_refln_intensity_sigma", true},
                       {"_refln_F_meas", "_refln_F_sigma", false}};
-
-const char *const CELL_TAGS[6] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
-                                  "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
-
-// The block's cell: false when any of its six numbers is missing.
-bool block_cell(const gemmi::cif::Block &block, double cell[6]) {
-  for (int i = 0; i < 6; ++i) {
-    const std::string *value = block.find_value(CELL_TAGS[i]);
-    cell[i] = value ? gemmi::cif::as_number(*value) : NAN;
-    if (std::isnan(cell[i])) return false;
-  }
-  return true;
-}
 
 // The block's symmetry: its operators, else its Hermann-Mauguin or Hall name, else its number. *given
 // says whether the block names any; "" or the refusal.
@@ -97,9 +87,7 @@ std::string block_symmetry(gemmi::cif::Block &block, const std::string &where, c
     const std::string *value = block.find_value(tag);
     if (!value || gemmi::cif::is_null(*value)) continue;
     named = true;
-    const double number = gemmi::cif::as_number(*value);
-    if (!group && number >= 1 && number <= 230 && number == std::floor(number))
-      group = gemmi::find_spacegroup_by_number(static_cast<int>(number));
+    if (!group) group = group_of_number(gemmi::cif::as_number(*value));
   }
   if (!group) {
     *given = named;
@@ -131,16 +119,14 @@ std::string read_refln_block(gemmi::cif::Block &block, const std::string &name, 
   if (sigma < 0) return refusal(where + ": " + kind->value + " has no " + kind->sigma + " beside it");
 
   double cell[6];
-  if (!block_cell(block, cell)) return refusal(where + " gives no cell (_cell_length_a ... _cell_angle_gamma)");
-  const std::string problem = cell_problem(cell);
-  if (!problem.empty()) return refusal(where + ": the cell is impossible: " + problem);
+  if (!block_cell(block, CORE_CELL_TAGS, cell)) return refusal(where + no_cell(CORE_CELL_TAGS));
+  const std::string problem = impossible_cell(where, cell);
+  if (!problem.empty()) return problem;
   data->cell = gemmi::UnitCell(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
   bool given = false;
   const std::string symmetry = block_symmetry(block, where, cell, data, &given);
   if (!symmetry.empty()) return symmetry;
-  if (!given)
-    return refusal(where + " gives no symmetry (_space_group_symop_operation_xyz or _symmetry_equiv_pos_as_xyz, a "
-                           "space-group name or number)");
+  if (!given) return refusal(where + NO_SYMMETRY);
   data->intensities = kind->intensities;
 
   return read_reflection_rows(item, {h, k, l, value, sigma}, name, content, where, data);
@@ -164,12 +150,12 @@ std::string read_embedded_block(gemmi::cif::Block &block, const std::string &nam
     if (!problem.empty()) return problem;
   }
   double cell[6];
-  if (block_cell(block, cell)) {
-    const std::string problem = cell_problem(cell);
-    if (!problem.empty()) return refusal(where + ": the cell is impossible: " + problem);
+  if (block_cell(block, CORE_CELL_TAGS, cell)) {
+    const std::string problem = impossible_cell(where, cell);
+    if (!problem.empty()) return problem;
     data->cell = gemmi::UnitCell(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
   } else if (!res) {
-    return refusal(where + " gives no cell (_cell_length_a ... _cell_angle_gamma) and no _shelx_res_file to take it from");
+    return refusal(where + no_cell(CORE_CELL_TAGS) + " and no _shelx_res_file to take it from");
   } else {
     cell[3] = data->cell.alpha;
     cell[4] = data->cell.beta;
@@ -183,8 +169,7 @@ std::string read_embedded_block(gemmi::cif::Block &block, const std::string &nam
     data->ops = named.ops;
     data->group_name = named.group_name;
   } else if (!res) {
-    return refusal(where + " gives no symmetry (_space_group_symop_operation_xyz or _symmetry_equiv_pos_as_xyz, a "
-                           "space-group name or number) and no _shelx_res_file to take it from");
+    return refusal(where + NO_SYMMETRY + " and no _shelx_res_file to take it from");
   }
   return read_shelx_reflections(where + ", _shelx_hkl_file", hkl, scale, data);
 }

@@ -1,14 +1,11 @@
 // Reflection CIFs, read by gemmi's CIF parser: mmCIF structure factors here, the small-molecule kinds in
 // import/journal.cpp; the numbers of the chosen block checked.
 #include "import/mmcif.h"
-#include <cmath>               // for isnan, floor
-#include <exception>           // for std::exception
 #include <gemmi/cif.hpp>       // for gemmi::cif::read_memory, gemmi::cif::Document
-#include <gemmi/numb.hpp>      // for gemmi::cif::as_number
-#include <gemmi/symmetry.hpp>  // for gemmi::find_spacegroup_by_name, gemmi::find_spacegroup_by_number
-#include <utility>             // for std::move
+#include <gemmi/symmetry.hpp>  // for gemmi::find_spacegroup_by_name
 #include "core/files.h"        // for read_regular_file
-#include "import/cif_values.h" // for read_reflection_rows, loop_item
+#include "import/cif_values.h"  // for gemmi_succeeds, block_cell, MMCIF_CELL_TAGS, no_cell, group_of_number,
+                                // pair_number, read_reflection_rows, loop_item
 #include "import/journal.h"    // for read_journal_cif
 
 namespace {
@@ -23,24 +20,14 @@ const Kind KINDS[] = {{"_refln.F_meas_au", "_refln.F_meas_sigma_au", false},
 
 gemmi::cif::Loop *refln_loop(gemmi::cif::Block &block) { return block.find_loop("_refln.index_h").get_loop(); }
 
-// A number of the block's pairs, NaN when it is missing or not a number.
-double pair_number(const gemmi::cif::Block &block, const char *tag) {
-  const std::string *value = block.find_value(tag);
-  return value ? gemmi::cif::as_number(*value) : NAN;
-}
-
 }  // namespace
 
 std::string read_mmcif(const std::string &name, ZoneData *data) {
   std::string content, why;
   if (!read_regular_file(name.c_str(), MAX_CIF_BYTES, &content, &why)) return refusal("Can not read " + name + ": " + why);
   gemmi::cif::Document doc;
-  try {
-    doc = gemmi::cif::read_memory(content.data(), content.size(), name.c_str());
-  } catch (const std::exception &e) {
-    const std::string what = e.what();
-    return refusal(name + " is not a CIF file that can be read (" + what.substr(0, what.find('\n')) + ")");
-  }
+  if (!gemmi_succeeds([&] { doc = gemmi::cif::read_memory(content.data(), content.size(), name.c_str()); }, &why))
+    return refusal(name + " is not a CIF file that can be read (" + why + ")");
 
   // The first block with amplitudes, else the first with intensities.
   gemmi::cif::Block *block = nullptr;
@@ -71,13 +58,9 @@ std::string read_mmcif(const std::string &name, ZoneData *data) {
   if (sigma < 0) return refusal(where + ": " + kind->value + " has no " + kind->sigma + " beside it");
 
   double cell[6];
-  const char *const cell_tags[6] = {"_cell.length_a",    "_cell.length_b",   "_cell.length_c",
-                                    "_cell.angle_alpha", "_cell.angle_beta", "_cell.angle_gamma"};
-  for (int i = 0; i < 6; ++i) cell[i] = pair_number(*block, cell_tags[i]);
-  for (double v : cell)
-    if (std::isnan(v)) return refusal(where + " gives no cell (_cell.length_a ... _cell.angle_gamma)");
-  const std::string problem = cell_problem(cell);
-  if (!problem.empty()) return refusal(where + ": the cell is impossible: " + problem);
+  if (!block_cell(*block, MMCIF_CELL_TAGS, cell)) return refusal(where + no_cell(MMCIF_CELL_TAGS));
+  const std::string problem = impossible_cell(where, cell);
+  if (!problem.empty()) return problem;
   data->cell = gemmi::UnitCell(cell[0], cell[1], cell[2], cell[3], cell[4], cell[5]);
 
   // The space group by its name (the angles tell the hexagonal from the rhombohedral axes of an R
@@ -88,11 +71,8 @@ std::string read_mmcif(const std::string &name, ZoneData *data) {
     if (!group && name_value)
       group = gemmi::find_spacegroup_by_name(gemmi::cif::as_string(*name_value), cell[3], cell[5]);
   }
-  for (const char *tag : {"_symmetry.Int_Tables_number", "_space_group.IT_number"}) {
-    const double number = pair_number(*block, tag);
-    if (!group && number >= 1 && number <= 230 && number == std::floor(number))
-      group = gemmi::find_spacegroup_by_number(static_cast<int>(number));
-  }
+  for (const char *tag : {"_symmetry.Int_Tables_number", "_space_group.IT_number"})
+    if (!group) group = group_of_number(pair_number(*block, tag));
   if (!group)
     return refusal(where + " names no space group that is known (_symmetry.space_group_name_H-M or "
                            "_symmetry.Int_Tables_number)");

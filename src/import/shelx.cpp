@@ -1,15 +1,16 @@
 // SHELX data: the instruction file's CELL, LATT, SYMM and HKLF, and the reflection file's fixed columns.
 #include "import/shelx.h"
 #include <cctype>              // for isdigit, isspace, toupper
-#include <cmath>               // for isfinite, lround, fabs, floor
-#include <cstdlib>             // for strtod, strtol, abs
+#include <cmath>               // for lround, fabs, floor
+#include <cstdlib>             // for abs
 #include <exception>           // for std::exception
 #include <gemmi/symmetry.hpp>  // for gemmi::parse_triplet, gemmi::Op, gemmi::centring_vectors, find_spacegroup_by_ops
 #include <set>                 // for std::set
 #include <utility>             // for std::pair
 #include <vector>              // for std::vector
-#include "core/files.h"        // for read_regular_file
+#include "core/files.h"        // for read_regular_file, NO_SUCH_FILE
 #include "core/leave.h"        // for leave_if_asked
+#include "core/numbers.h"      // for read_finite
 
 namespace {
 
@@ -31,12 +32,6 @@ std::vector<std::string> words_of(const std::string &text) {
 std::string upper(std::string word) {
   for (char &c : word) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return word;
-}
-
-bool to_number(const std::string &word, double *value) {
-  char *end = nullptr;
-  *value = std::strtod(word.c_str(), &end);
-  return end != word.c_str() && *end == '\0' && std::isfinite(*value);
 }
 
 // The lines of a file without their line ends (LF, CRLF or a lone CR), numbered from 1.
@@ -95,7 +90,7 @@ bool fractions_for_decimals(const std::string &text, std::string *out) {
       continue;
     }
     double value = 0;
-    if (number.size() > 8 || !to_number(number, &value)) return false;
+    if (number.size() > 8 || !read_finite(number, &value)) return false;
     const long twentyfourths = std::lround(value * DEN);
     if (std::fabs(value * DEN - static_cast<double>(twentyfourths)) > 0.01) return false;
     *out += std::to_string(twentyfourths) + "/" + std::to_string(DEN);
@@ -137,22 +132,22 @@ std::string read_instructions(const std::string &name, const std::string &conten
     std::vector<std::string> words = words_of(text);
     if (words.empty()) continue;
     const std::string key = upper(words[0]);
-    const std::string where = name + ", line " + std::to_string(number) + ": ";
+    const std::string line = name + ", line " + std::to_string(number), where = line + ": ";
     if (key == "END") break;
     if (key == "CELL") {
       if (ins->has_cell) return refusal(where + "a second CELL instruction");
       double values[7];
       bool numbers = words.size() == 8;
-      for (size_t k = 0; numbers && k < 7; ++k) numbers = to_number(words[k + 1], &values[k]);
+      for (size_t k = 0; numbers && k < 7; ++k) numbers = read_finite(words[k + 1], &values[k]);
       if (!numbers) return refusal(where + "CELL needs the wavelength and the six cell parameters");
       for (int k = 0; k < 6; ++k) ins->cell[k] = values[k + 1];
-      const std::string problem = cell_problem(ins->cell);
-      if (!problem.empty()) return refusal(where + "the cell is impossible: " + problem);
+      const std::string problem = impossible_cell(line, ins->cell);
+      if (!problem.empty()) return problem;
       ins->has_cell = true;
     } else if (key == "LATT") {
       double latt = 0;
       if (ins->has_latt) return refusal(where + "a second LATT instruction");
-      if (words.size() != 2 || !to_number(words[1], &latt) || std::fabs(latt) > 7 || latt != std::floor(latt) ||
+      if (words.size() != 2 || !read_finite(words[1], &latt) || std::fabs(latt) > 7 || latt != std::floor(latt) ||
           latt == 0)
         return refusal(where + "LATT needs one whole number from -7 to 7 other than 0");
       ins->latt = static_cast<int>(latt);
@@ -165,7 +160,8 @@ std::string read_instructions(const std::string &name, const std::string &conten
       if (ins->hklf != 0) return refusal(where + "a second HKLF instruction");
       std::vector<double> v(words.size() - 1);
       for (size_t k = 1; k < words.size(); ++k)
-        if (!to_number(words[k], &v[k - 1])) return refusal(where + "HKLF is followed by something other than numbers");
+        if (!read_finite(words[k], &v[k - 1]))
+          return refusal(where + "HKLF is followed by something other than numbers");
       if (v.empty() || (v[0] != 3 && v[0] != 4))
         return refusal(where + "only HKLF 4 (intensities) and HKLF 3 (amplitudes) can be read");
       ins->hklf = static_cast<int>(v[0]);
@@ -238,10 +234,7 @@ bool field(const std::string &line, size_t start, size_t width, double *value) {
     *value = 0;
     return true;
   }
-  text = text.substr(first, text.find_last_not_of(' ') - first + 1);
-  char *end = nullptr;
-  *value = std::strtod(text.c_str(), &end);
-  return *end == '\0' && std::isfinite(*value);
+  return read_finite(text.substr(first, text.find_last_not_of(' ') - first + 1), value);
 }
 
 }  // namespace
@@ -307,7 +300,7 @@ std::string read_shelx(const std::string &name, ZoneData *data) {
       ins_name = candidate;
       break;
     }
-    if (why != "no such file") return refusal("Can not read " + candidate + ": " + why);
+    if (why != NO_SUCH_FILE) return refusal("Can not read " + candidate + ": " + why);
   }
   if (ins_name.empty())
     return refusal(name + " has no instruction file beside it: neither " + base + ".ins nor " + base +

@@ -16,6 +16,7 @@
 #include <cstdlib>    // for abs
 #include <numeric>    // for std::gcd
 #include <set>        // for std::set
+#include <strings.h>  // for strcasecmp
 #include <utility>    // for std::pair
 #include <vector>     // for std::vector
 
@@ -255,6 +256,24 @@ const char *zone_name(Zone zone) {
   return "?";
 }
 
+bool zone_of_name(const char *name, Zone *zone) {
+  for (Zone z : {Zone::HK0, Zone::ZERO_KL, Zone::H0L})
+    if (strcasecmp(name, zone_name(z)) == 0) {
+      *zone = z;
+      return true;
+    }
+  return false;
+}
+
+ZoneProjection zone_axes(Zone zone) {
+  ZoneProjection p;
+  p.zone = zone;
+  p.zero = zone == Zone::HK0 ? 2 : zone == Zone::ZERO_KL ? 0 : 1;
+  p.first = p.zero == 0 ? 1 : 0;
+  p.second = p.zero == 2 ? 1 : 2;
+  return p;
+}
+
 bool ZoneProjection::index(const gemmi::Op::Miller &hkl, int out[2]) const {
   for (int i = 0; i < 2; ++i) {
     const long s = static_cast<long>(hkl[first]) * edge[i][0] + static_cast<long>(hkl[second]) * edge[i][1];
@@ -324,11 +343,7 @@ std::string ZoneProjection::description() const {
 }
 
 ZoneProjection project_zone(const gemmi::GroupOps &group, const gemmi::UnitCell &cell, Zone zone) {
-  ZoneProjection p;
-  p.zone = zone;
-  p.zero = zone == Zone::HK0 ? 2 : zone == Zone::ZERO_KL ? 0 : 1;
-  p.first = p.zero == 0 ? 1 : 0;
-  p.second = p.zero == 2 ? 1 : 2;
+  ZoneProjection p = zone_axes(zone);
 
   const std::vector<PlaneOp> ops = plane_ops(group, p);
   const std::vector<Vec> translations = lattice_translations(ops);

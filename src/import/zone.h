@@ -39,8 +39,14 @@ struct ZoneProjection {
   std::string description() const;
 };
 
-// "hk0", "0kl" or "h0l".
+// "hk0", "0kl" or "h0l": the one place of the zones' names.
 const char *zone_name(Zone zone);
+// The zone a name gives in any case ("H0L" too): false for a name that is none of them.
+bool zone_of_name(const char *name, Zone *zone);
+
+// A projection of the zone with only its axes set (zone, zero, first, second): where every projection of
+// it starts.
+ZoneProjection zone_axes(Zone zone);
 
 // Projects the group with the given operators and cell along the zone's axis. The cell must be sound
 // (positive lengths, a positive volume).

@@ -3,9 +3,9 @@
 #include <algorithm>        // for std::max, std::min, std::sort, std::find
 #include <array>            // for std::array
 #include <cerrno>           // for errno, EINTR
-#include <cmath>            // for sqrt, cos, exp, isfinite, floor
+#include <cmath>            // for sqrt, exp, isfinite, floor
 #include <cstdio>           // for fputs, fflush, snprintf, fprintf, FILE
-#include <cstdlib>          // for abs, strtof
+#include <cstdlib>          // for abs
 #include <map>              // for std::map
 #include <poll.h>           // for poll, pollfd
 #include <set>              // for std::set
@@ -13,16 +13,18 @@
 #include "core/fail.h"      // for fail
 #include "core/files.h"     // for write_file_atomically
 #include "core/leave.h"     // for leave_asked, leave_if_asked
+#include "core/numbers.h"   // for read_number
+#include "core/cell.h"      // for cell_problem, plane_cell_fault, CellFault
 #include "core/planegroups.h"     // for plane_group_setting, plane_group_name, PlaneGroupSetting
-#include "core/reflection_file.h" // for MIN_CELL_LENGTH, MAX_CELL_LENGTH, MIN_GAMMA, MAX_AMPLITUDE
+#include "core/reflection_file.h"  // for MAX_AMPLITUDE
 #include "core/state.h"     // for MAX_REFL
 #include "import/zone.h"    // for project_zones, ZoneProjection, unique_index, zone_name
+#include "import/zone_refusals.h"  // for the fixed words of the refusals
 
 namespace {
 
 // Below this a standard deviation counts as none: the observation gets no weight of its own.
 constexpr double LEAST_SIGMA = 1.0e-20;
-constexpr double DEGREE = 3.14159265358979323846 / 180.0;
 // Intensities between these multiples of sigma(I) go over from the posterior amplitude to sqrt(I).
 constexpr double WEAK_UP_TO = 3.0, STRONG_FROM = 5.0;
 // A resolution shell of the Wilson prior holds about this many reflections, in at most MAX_SHELLS shells.
@@ -34,11 +36,6 @@ constexpr double START_DETAIL = 6.0;
 constexpr double LARGEST_GRID = 1024.0;
 // A low resolution limit at least this large is none (the default is 1e10).
 constexpr double NO_LOW_LIMIT = 1.0e9;
-
-void say(const std::string &text) {
-  std::fputs(text.c_str(), stdout);
-  std::fflush(stdout);
-}
 
 std::string format(const char *fmt, double a) {
   char text[64];
@@ -172,14 +169,13 @@ std::string nothing_kept(const ZoneData &data, const ZoneProjection &zone, int i
                          double res_high, double d_low, double d_high) {
   const std::string name = zone_name(zone.zone);
   if (in_zone == 0)
-    return refusal("None of the " + std::to_string(data.observations.size()) +
+    return refusal(NO_OBSERVATION_IN_ZONE + std::to_string(data.observations.size()) +
                    " observations of the data lies in zone " + name + " or has a symmetry copy there");
   if (absent == in_zone)
-    return refusal("Every one of the " + std::to_string(in_zone) + " observations in zone " + name +
-                   " is systematically absent");
-  return refusal("No reflection of zone " + name + " lies within the resolution limits asked (low " +
-                 limit_text(res_low, true) + ", high " + limit_text(res_high, false) + "): its reflections have d from " +
-                 format("%.2f", d_low) + " to " + format("%.2f A", d_high));
+    return refusal("Every one of the " + std::to_string(in_zone) + " observations in zone " + name + ALL_ABSENT);
+  return refusal(NONE_WITHIN_LIMITS + name + " lies within the resolution limits asked (low " +
+                 limit_text(res_low, true) + ", high " + limit_text(res_high, false) +
+                 "): its reflections have d from " + format("%.2f", d_low) + " to " + format("%.2f A", d_high));
 }
 
 // What the reader of reflection files would refuse in the zone's file, said of the reflection it is about:
@@ -189,19 +185,19 @@ std::string zone_file_problem(const ZoneProjection &zone, const std::vector<Zone
   const std::string name = zone_name(zone.zone);
   const std::string cell_text = "a'=" + format("%.6f", zone.a) + " A, b'=" + format("%.6f", zone.b) + " A, gamma'=" +
                                 format("%.3f", zone.gamma);
-  if (!(zone.a >= MIN_CELL_LENGTH && zone.a <= MAX_CELL_LENGTH && zone.b >= MIN_CELL_LENGTH &&
-        zone.b <= MAX_CELL_LENGTH))
-    return refusal("The projected cell of zone " + name + " (" + cell_text +
+  const CellFault fault = plane_cell_fault(zone.a, zone.b, zone.gamma);
+  if (fault == CellFault::LENGTH)
+    return refusal(PROJECTED_CELL + name + " (" + cell_text +
                    ") has a length outside the 0.5 to 10000 A of a reflection file");
-  if (!(zone.gamma >= MIN_GAMMA)) return refusal("The projected cell of zone " + name + " (" + cell_text +
-                                                 ") has an angle below 20 degrees");
+  if (fault == CellFault::ANGLE)
+    return refusal(PROJECTED_CELL + name + " (" + cell_text + ") has an angle below 20 degrees");
 
   for (const ZoneReflection &r : rows)
     if (!std::isfinite(r.f) || !std::isfinite(r.sigma) || r.sigma < 0)
-      return refusal("The reflection " + where(r, zone) + " has no finite amplitude and sigma");
+      return refusal("The reflection " + where(r, zone) + NO_FINITE_AMPLITUDE);
     else if (r.f > MAX_AMPLITUDE)
       return refusal("The reflection " + where(r, zone) + " has the amplitude " + format("%.3g", r.f) +
-                     ", above the 1e16 a reflection file may hold");
+                     AMPLITUDE_TOO_LARGE);
 
   // The table holds every reflection with its copies by the plane group's operators and F(000).
   const int copies = plane_group_setting(zone.plane_group)->nops;
@@ -210,9 +206,9 @@ std::string zone_file_problem(const ZoneProjection &zone, const std::vector<Zone
     std::vector<double> d;
     for (const ZoneReflection &r : rows) d.push_back(r.d);
     std::sort(d.begin(), d.end(), [](double x, double y) { return x > y; });
-    return refusal("Zone " + name + " has " + std::to_string(rows.size()) + " unique reflections within the limits, " +
-                   "more than the " + std::to_string(most) + " a file of plane group " +
-                   plane_group_name(zone.plane_group) + " may hold: a high-resolution limit of " +
+    return refusal("Zone " + name + " has " + std::to_string(rows.size()) + TOO_MANY_REFLECTIONS +
+                   std::to_string(most) + " a file of plane group " + plane_group_name(zone.plane_group) +
+                   " may hold: a high-resolution limit of " +
                    format("%.3f A", limit_above(d[static_cast<size_t>(most)])) + " keeps fewer");
   }
 
@@ -230,23 +226,24 @@ std::string zone_file_problem(const ZoneProjection &zone, const std::vector<Zone
     if (static_cast<float>(largest * START_DETAIL) > LARGEST_GRID && (!beyond || r.d > beyond->d)) beyond = &r;
   }
   if (beyond)
-    return refusal("The reflection " + where(*beyond, zone) +
-                   " has an index beyond 170, the largest the map's grid of 1024 points holds: a high-resolution " +
-                   "limit of " + format("%.3f A", limit_above(beyond->d)) + " leaves such reflections out");
+    return refusal("The reflection " + where(*beyond, zone) + INDEX_BEYOND_GRID + ": a high-resolution limit of " +
+                   format("%.3f A", limit_above(beyond->d)) + " leaves such reflections out");
 
   // The reader's statistics on the amplitudes as written (three decimals), summed as it sums them.
   float sum = 0, largest = 0;
   for (const ZoneReflection &r : rows) {
     char text[64];
     std::snprintf(text, sizeof text, "%.3f", r.f);
-    const float f = std::fabs(std::strtof(text, nullptr));
+    float f = 0;
+    read_number(text, &f);
+    f = std::fabs(f);
     sum += f;
     largest = std::max(largest, f);
   }
   const float mean = sum / static_cast<float>(rows.size());
   if (static_cast<double>(mean) <= 0.01 || static_cast<double>(largest) <= 0.01)
-    return refusal("The amplitudes of zone " + name + " are all but zero (mean " + format("%.3f", mean) +
-                   ", largest " + format("%.3f", largest) + "), below the 0.01 a reflection file needs");
+    return refusal("The amplitudes of zone " + name + AMPLITUDES_ALL_BUT_ZERO + format("%.3f", mean) + ", largest " +
+                   format("%.3f", largest) + "), below the 0.01 a reflection file needs");
   return "";
 }
 
@@ -313,7 +310,27 @@ bool read_zone_from_stdin(int *zone) {
   return false;
 }
 
-std::string refusal(const std::string &why) { return "\n\n\n" + why + ". Abort.\n"; }
+std::string refusal(const std::string &why) { return refusal(3, why + ". Abort.", 1); }
+
+std::string refusal(int before, const std::string &text, int after) {
+  return std::string(static_cast<size_t>(before), '\n') + text + std::string(static_cast<size_t>(after), '\n');
+}
+
+std::string impossible_cell(const std::string &where, const double cell[6]) {
+  const std::string problem = cell_problem(cell);
+  return problem.empty() ? "" : refusal(where + CELL_IMPOSSIBLE + problem);
+}
+
+void say(const std::string &text) {
+  std::fputs(text.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+std::string ask_zone(bool (*read_zone)(int *zone), int *choice) {
+  say("Select a zone (1-3) : ");
+  if (!read_zone(choice) || *choice < 1 || *choice > 3) return refusal(2, UNRECOGNISED_ZONE_SELECTION, 2);
+  return "";
+}
 
 std::string convert_data_file(Reader read, const std::string &name, const std::string &target,
                               bool (*read_zone)(int *zone), const ResolutionRange &limits) {
@@ -322,25 +339,16 @@ std::string convert_data_file(Reader read, const std::string &name, const std::s
   return problem.empty() ? write_zone_file(data, target, read_zone, limits.low, limits.high) : problem;
 }
 
-void run_conversion(const char *kind, Reader read, const char *name, const char *target,
-                    const ResolutionRange &limits) {
+void run_conversion(const char *kind, const std::function<std::string()> &convert) {
   say(std::string("\n\n\n\n") + kind + " file defined on input. Attempting to interpret as such ...\n\n");
-  const std::string problem = convert_data_file(read, name, target, read_zone_from_stdin, limits);
-  leave_if_asked();  // a conversion cut short by a request to leave ends as ESC does
+  const std::string problem = convert();
+  leave_if_asked();  // a conversion cut short by a request to leave ends as ESC does, and has cleaned up after itself
   if (!problem.empty()) fail(problem.c_str());
 }
 
-std::string cell_problem(const double cell[6]) {
-  for (int i = 0; i < 6; ++i)
-    if (!std::isfinite(cell[i])) return "a cell parameter is not a number";
-  for (int i = 0; i < 3; ++i)
-    if (!(cell[i] >= MIN_CELL_LENGTH && cell[i] <= MAX_CELL_LENGTH)) return "a cell length is not between 0.5 and 10000 A";
-  for (int i = 3; i < 6; ++i)
-    if (!(cell[i] > 0.0 && cell[i] < 180.0)) return "a cell angle is not between 0 and 180 degrees";
-  const double ca = std::cos(cell[3] * DEGREE), cb = std::cos(cell[4] * DEGREE), cg = std::cos(cell[5] * DEGREE);
-  // The volume factor: the angles must make a cell of positive volume.
-  if (!(1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg > 1.0e-6)) return "the cell angles make no cell";
-  return "";
+void run_conversion(const char *kind, Reader read, const char *name, const char *target,
+                    const ResolutionRange &limits) {
+  run_conversion(kind, [&] { return convert_data_file(read, name, target, read_zone_from_stdin, limits); });
 }
 
 std::array<ZoneProjection, 3> list_zones(const std::string &group_name, const gemmi::UnitCell &cell,
@@ -362,8 +370,7 @@ std::array<ZoneProjection, 3> list_zones(const std::string &group_name, const ge
 std::string no_centric_zone(const std::array<ZoneProjection, 3> &zones, const std::string &group_name) {
   for (const ZoneProjection &z : zones)
     if (z.centric) return "";
-  return refusal("No zone of space group " + group_name +
-                 " is centric, so none projects onto a plane group this program works in");
+  return refusal("No zone of space group " + group_name + NO_CENTRIC_ZONE);
 }
 
 std::string zone_not_centric(const std::array<ZoneProjection, 3> &zones, int choice) {
@@ -371,8 +378,10 @@ std::string zone_not_centric(const std::array<ZoneProjection, 3> &zones, int cho
   if (zone.centric) return "";
   int centric = 0;
   for (const ZoneProjection &z : zones) centric += z.centric;
-  return "\n\nZone " + std::to_string(choice) + " (" + zone_name(zone.zone) + ") is not centric; the centric " +
-         (centric > 1 ? "zones are " : "zone is ") + zone_list(zones) + ". Abort.\n\n";
+  return refusal(2,
+                 "Zone " + std::to_string(choice) + " (" + zone_name(zone.zone) + ")" + ZONE_NOT_CENTRIC +
+                     (centric > 1 ? "s are " : " is ") + zone_list(zones) + ". Abort.",
+                 2);
 }
 
 bool write_zone_rows(const ZoneProjection &zone, const std::vector<ZoneRow> &rows, const std::string &target,
@@ -394,7 +403,7 @@ std::string write_zone_file(const ZoneData &data, const std::string &target, boo
   // The projections are computed from the cell's metric, which an absurd cell makes no number.
   const double cell_values[6] = {cell.a, cell.b, cell.c, cell.alpha, cell.beta, cell.gamma};
   const std::string bad_cell = cell_problem(cell_values);
-  if (!bad_cell.empty()) return refusal("The cell of the data is impossible: " + bad_cell);
+  if (!bad_cell.empty()) return refusal(DATA_CELL_IMPOSSIBLE + bad_cell);
   const std::array<ZoneProjection, 3> zones = list_zones(data.group_name, cell, data.ops);
   const std::string none = no_centric_zone(zones, data.group_name);
   if (!none.empty()) return none;
@@ -404,8 +413,8 @@ std::string write_zone_file(const ZoneData &data, const std::string &target, boo
     if (z.centric && choice == 0) choice = static_cast<int>(z.zone);
   }
   if (centric > 1) {
-    say("Select a zone (1-3) : ");
-    if (!read_zone(&choice) || choice < 1 || choice > 3) return "\n\nUnrecognised zone selection. Abort.\n\n";
+    const std::string unrecognised = ask_zone(read_zone, &choice);
+    if (!unrecognised.empty()) return unrecognised;
     say("\n");
   }
   const std::string refused = zone_not_centric(zones, choice);
@@ -489,7 +498,7 @@ std::string write_zone(const ZoneData &data, const ZoneProjection &zone, const s
   lines.reserve(rows.size());
   for (const ZoneReflection &r : rows) lines.push_back(ZoneRow{r.index, r.f, r.sigma});
   std::string why;
-  if (!write_zone_rows(zone, lines, target, &why)) return refusal("Can not create the file \"" + target + "\": " + why);
+  if (!write_zone_rows(zone, lines, target, &why)) return refusal(CANNOT_CREATE_FILE + target + "\": " + why);
 
   char text[300];
   std::snprintf(text, sizeof text,

@@ -4,6 +4,7 @@
 // Shared by every conversion of a data file.
 #pragma once
 #include <array>               // for std::array
+#include <functional>          // for std::function
 #include <gemmi/symmetry.hpp>  // for gemmi::GroupOps
 #include <gemmi/unitcell.hpp>  // for gemmi::UnitCell
 #include <string>              // for std::string
@@ -40,6 +41,9 @@ struct ZoneData {
 
 // The message of a refused file: why, after three blank lines, and "Abort.".
 std::string refusal(const std::string &why);
+// The message of a refusal the first conversion of MTZ files framed its own way, kept as it was: text
+// after `before` line feeds and before `after` ones.
+std::string refusal(int before, const std::string &text, int after);
 
 // A reader of one kind of data file: fills data from the file name, or says why it cannot.
 using Reader = std::string (*)(const std::string &name, ZoneData *data);
@@ -49,8 +53,10 @@ using Reader = std::string (*)(const std::string &name, ZoneData *data);
 std::string convert_data_file(Reader read, const std::string &name, const std::string &target,
                               bool (*read_zone)(int *zone), const ResolutionRange &limits = {});
 
-// Says which kind of file is converted ("SHELX file defined on input ..."), converts name into target with
-// the zone question on standard input, and ends the program with status 1 and the message on failure.
+// Says which kind of file is converted ("SHELX file defined on input ..."), runs convert, the conversion
+// with the zone question on standard input, and ends the program with status 1 and its message on failure.
+void run_conversion(const char *kind, const std::function<std::string()> &convert);
+// The same for the conversion of name into target through read.
 void run_conversion(const char *kind, Reader read, const char *name, const char *target,
                     const ResolutionRange &limits);
 
@@ -59,9 +65,16 @@ void run_conversion(const char *kind, Reader read, const char *name, const char 
 // read, once leaving is asked for.
 bool read_zone_from_stdin(int *zone);
 
-// Why the cell a, b, c, alpha, beta, gamma (Angstrom, degrees) is no crystal cell, or "" when it is one;
-// lengths must lie within those of a reflection file (0.5 to 10000 A).
-std::string cell_problem(const double cell[6]);
+// The refusal of a cell a, b, c, alpha, beta, gamma that is no crystal cell (core/cell.h's check), said of
+// where ("NAME, block B: the cell is impossible: WHY. Abort."); "" when it is one.
+std::string impossible_cell(const std::string &where, const double cell[6]);
+
+// Writes text to standard output at once: a conversion's messages and its zone question.
+void say(const std::string &text);
+
+// Asks the zone question and reads the answer through read_zone into *choice: "" or the refusal of an
+// answer that is none of 1, 2 and 3.
+std::string ask_zone(bool (*read_zone)(int *zone), int *choice);
 
 // Writes to standard output the space group with its cell (and a warning when the cell lacks the group's
 // symmetry), then each of the three zones, centric or not; returns the zones in the order hk0, 0kl, h0l.

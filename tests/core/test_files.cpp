@@ -1,5 +1,5 @@
 // Replacing a file whole: through a symbolic link with its permissions kept, or only where no file is, or
-// under the first free number.
+// under the first free number; and two files as one.
 #include <gtest/gtest.h>
 #include <algorithm>      // for std::sort
 #include <cerrno>         // for EEXIST, ELOOP
@@ -9,7 +9,7 @@
 #include <sys/stat.h>     // for lstat, chmod, S_ISLNK
 #include <unistd.h>       // for symlink
 #include <vector>         // for std::vector
-#include "core/files.h"   // for write_file_atomically, WriteOptions, write_next_numbered
+#include "core/files.h"   // for write_file_atomically, WriteOptions, write_next_numbered, write_pair_atomically
 #include "support/run.h"  // for make_temp_dir, read_file, write_file
 
 namespace {
@@ -126,4 +126,39 @@ TEST(AtomicWrite, NextNumberedTakesTheFirstFreeNumber) {
   EXPECT_FALSE(write_next_numbered(format.c_str(), 3, text, &name, &why));
   EXPECT_EQ(why, "");
   EXPECT_EQ(names_in(dir), (std::vector<std::string>{"page_1.txt", "page_2.txt", "page_3.txt"}));
+}
+
+TEST(AtomicWrite, APairIsWrittenWholeOrNotAtAll) {
+  const struct Case {
+    const char *label;
+    bool first_exists;   // an earlier first file
+    bool second_is_dir;  // the second name taken by a directory: its rename fails
+  } cases[] = {
+      {"both replaced", true, false},
+      {"the second fails: the earlier first stays", true, true},
+      {"the second fails: no first is left", false, true},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.label);
+    const std::string dir = make_temp_dir("pair");
+    const std::string names[2] = {dir + "/x.in", dir + "/x.signs"}, texts[2] = {"new in\n", "new signs\n"};
+    if (c.first_exists) write_file(names[0], "old in\n");
+    if (c.second_is_dir) std::filesystem::create_directory(names[1]);
+    std::string failed, why;
+    const bool written = write_pair_atomically(names, texts, &failed, &why);
+    EXPECT_EQ(written, !c.second_is_dir);
+    if (written) {
+      EXPECT_EQ(read_file(names[0]), "new in\n");
+      EXPECT_EQ(read_file(names[1]), "new signs\n");
+    } else {
+      EXPECT_EQ(failed, names[1]);
+      EXPECT_EQ(why, "Is a directory");
+      std::vector<std::string> expected = {"x.signs"};
+      if (c.first_exists) expected.insert(expected.begin(), "x.in");
+      EXPECT_EQ(names_in(dir), expected) << "no temporary file is left";
+      if (c.first_exists) {
+        EXPECT_EQ(read_file(names[0]), "old in\n");
+      }
+    }
+  }
 }
