@@ -92,6 +92,14 @@ struct Upload {
 
 class PageSession;
 
+// The connections open, in all and per client address. Each connection holds them too and counts itself
+// off at its end, which may come after the server's: handlers still queued when the server stops are
+// destroyed with the io_context, and it outlives the server.
+struct ConnectionCounts {
+  std::map<std::string, int> per_client;
+  int all = 0;
+};
+
 class Server {
  public:
   Server(asio::io_context &ioc, const ServerSetup &setup) : ioc_(ioc), setup_(setup), acceptor_(ioc), children_(ioc, SIGCHLD) {}
@@ -110,8 +118,7 @@ class Server {
   std::map<std::string, std::shared_ptr<PageSession>> sessions_;
   std::map<std::string, Upload> uploads_;
   std::deque<std::string> upload_order_;
-  std::map<std::string, int> per_client_;
-  int connections_ = 0;
+  std::shared_ptr<ConnectionCounts> counts_ = std::make_shared<ConnectionCounts>();
   std::map<pid_t, std::string> dying_;         // ended sessions' processes, and the folder to remove after them
   std::map<pid_t, PageSession *> running_;     // processes of live sessions
   long next_id_ = 0;
@@ -184,10 +191,10 @@ class PageSession : public std::enable_shared_from_this<PageSession> {
 class Connection : public std::enable_shared_from_this<Connection> {
  public:
   Connection(Server &server, tcp::socket socket, std::string client)
-      : server_(server), stream_(std::move(socket)), client_(std::move(client)) {}
+      : server_(server), counts_(server.counts_), stream_(std::move(socket)), client_(std::move(client)) {}
   ~Connection() {
-    --server_.connections_;
-    if (--server_.per_client_[client_] <= 0) server_.per_client_.erase(client_);
+    --counts_->all;
+    if (--counts_->per_client[client_] <= 0) counts_->per_client.erase(client_);
   }
   void read();
 
@@ -201,6 +208,7 @@ class Connection : public std::enable_shared_from_this<Connection> {
   void download(const std::shared_ptr<PageSession> &session, const std::string &name);
 
   Server &server_;
+  std::shared_ptr<ConnectionCounts> counts_;
   beast::tcp_stream stream_;
   std::string client_;
   beast::flat_buffer buffer_;
@@ -262,13 +270,14 @@ void Server::accept() {
       beast::error_code remote_ec;
       const auto remote = socket.remote_endpoint(remote_ec);
       const std::string client = remote_ec ? "?" : remote.address().to_string();
-      if (connections_ >= MAX_CONNECTIONS || per_client_[client] >= MAX_CONNECTIONS_PER_CLIENT) {
+      ConnectionCounts &counts = *counts_;
+      if (counts.all >= MAX_CONNECTIONS || counts.per_client[client] >= MAX_CONNECTIONS_PER_CLIENT) {
         // A flood from one address: closed at once, and the others go on.
-        if (per_client_[client] == 0) per_client_.erase(client);
+        if (counts.per_client[client] == 0) counts.per_client.erase(client);
         socket.close(remote_ec);
       } else {
-        ++connections_;
-        ++per_client_[client];
+        ++counts.all;
+        ++counts.per_client[client];
         std::make_shared<Connection>(*this, std::move(socket), client)->read();
       }
     }

@@ -61,7 +61,8 @@ TEST(TensorDeathTest, BlockTooLargeEndsTheProgram) {
         dup2(2, 1);
         f3tensor(1, 1, 1, 1 << 16, 1, 1 << 24);
       },
-      ::testing::ExitedWithCode(1), "^Memory allocation failure 3 in f3tensor\\(\\)$");
+      // The line ends the output (AddressSanitizer warns of the failed request before it).
+      ::testing::ExitedWithCode(1), "(^|\n)Memory allocation failure 3 in f3tensor\\(\\)$");
 #ifdef TAVELIN_ASAN
   setenv("ASAN_OPTIONS", before.c_str(), 1);
 #endif

@@ -63,9 +63,13 @@ Served::Served(const std::string &data, const std::vector<std::string> &more) {
 }
 
 Served::~Served() {
-  if (pid_ > 0) {
+  // A server still running must end cleanly when stopped: status 0 (a sanitizer's report makes it 23).
+  int status = 0;
+  if (pid_ > 0 && waitpid(pid_, &status, WNOHANG) == 0) {
     kill(pid_, SIGTERM);
-    waitpid(pid_, nullptr, 0);
+    waitpid(pid_, &status, 0);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      ADD_FAILURE() << "tavelin-serve, stopped by SIGTERM, ended with status " << status;
   }
 }
 

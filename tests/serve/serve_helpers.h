@@ -8,7 +8,8 @@
 #include <string>                     // for std::string
 #include <vector>                     // for std::vector
 
-// A running tavelin-serve, stopped (SIGTERM, then waited for) when this goes.
+// A running tavelin-serve, stopped (SIGTERM, then waited for) when this goes; a server that was still
+// running then must end with status 0.
 class Served {
  public:
   // data: the data folder; more: further arguments.

@@ -53,14 +53,16 @@ TEST(Browser, ASessionInHeadlessChromium) {
     if (std::fabs(p2.record(r).F) > std::fabs(p2.record(strongest).F)) strongest = r;
   const auto [x, y] = p2.pixel(strongest);
   ASSERT_TRUE(browser.wait_true("document.getElementById('state').textContent.startsWith('Running')"));
-  // Settled: two looks a little apart see the same map.
+  // Settled: the map drawn (an empty panel, all black, sums to 0), and two looks a little apart see the
+  // same picture.
   std::string before = browser.evaluate(MAP_PIXEL_SUM);
-  for (int i = 0; i < 50; ++i) {
+  for (int i = 0; i < 200; ++i) {
     usleep(100000);
     const std::string again = browser.evaluate(MAP_PIXEL_SUM);
-    if (again == before) break;
+    if (again == before && before != "0") break;
     before = again;
   }
+  ASSERT_NE(before, "0") << "no map in the panel";
   browser.click(x, 1023 - y);
   EXPECT_TRUE(browser.wait_true("String(" + std::string(MAP_PIXEL_SUM) + ") !== '" + before + "'"))
       << "the map did not change after a click at window pixel " << x << ", " << y;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>  // for TEST, EXPECT_EQ
 #include <unistd.h>                    // for symlink, usleep
 #include <algorithm>                   // for std::min, std::max
+#include <array>                       // for std::array
 #include <boost/asio.hpp>              // for tcp::socket
 #include <filesystem>                  // for copy_file, exists, create_directory
 #include "serve/serve_helpers.h"       // for Served, http_request, PageClient, note_field
@@ -212,6 +213,28 @@ TEST(Serve, AtMostNSessionsAndTheNextVisitorWaits) {
     if (!started) usleep(100000);
   }
   EXPECT_TRUE(started);
+}
+
+TEST(Serve, StopsCleanlyWhileConnectionsWaitForTheirRequests) {
+  // The sockets outlive the server: it is stopped while they are open, so that their connections'
+  // reads are still queued when it ends.
+  boost::asio::io_context ioc;
+  std::vector<boost::asio::ip::tcp::socket> sockets;
+  Served s(data_folder());
+  const boost::asio::ip::tcp::endpoint server(boost::asio::ip::make_address("127.0.0.1"), s.port());
+  for (int i = 0; i < 3; ++i) {
+    sockets.emplace_back(ioc);
+    boost::system::error_code ec;
+    sockets.back().connect(server, ec);
+    EXPECT_FALSE(ec) << ec.message();
+  }
+  // A request answered, so that one of them is a connection kept alive between requests.
+  EXPECT_EQ(http_request(s.port(), "GET", with_token(s, "/")).status, 200);
+  boost::system::error_code ec;
+  boost::asio::write(sockets[0], boost::asio::buffer(with_token(s, "GET /") + " HTTP/1.1\r\nHost: x\r\n\r\n"), ec);
+  std::array<char, 256> some;
+  sockets[0].read_some(boost::asio::buffer(some), ec);
+  EXPECT_FALSE(ec) << ec.message();
 }
 
 TEST(Serve, AThousandConnectionsOpenedAndDropped) {
