@@ -4,8 +4,8 @@
 # seed corpus fuzz/corpus/<name>/, with fuzz/<name>.dict as its dictionary where there is one. Fails when any
 # target finds a crash, a leak, a sanitizer report or a time-out; the finding is left in build/fuzz/run/<name>/.
 # FUZZ_SECONDS sets the time per target: 60 by default, for a campaign run by hand; scripts/test.sh gives
-# each target 10. FUZZ_TREE names a build tree configured with TAVELIN_FUZZ=ON to take the targets from
-# instead (scripts/test.sh passes its sanitizer tree, which builds them beside the tests).
+# each target 10. FUZZ_TREE names a build tree, configured with TAVELIN_FUZZ=ON and built, to take the
+# targets from instead (scripts/test.sh passes its sanitizer tree, which builds them beside the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 top="$PWD"
@@ -21,8 +21,8 @@ if [ -z "${FUZZ_TREE:-}" ]; then
   fi
   cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTAVELIN_FUZZ=ON \
         -DTAVELIN_TESTS=OFF -DTAVELIN_BENCH=OFF "${launcher[@]}" > /dev/null
+  cmake --build "$tree" -j"$(nproc)" --target fuzzers
 fi
-cmake --build "$tree" -j"$(nproc)" --target fuzzers
 
 # One target: runs it on a copy of its seeds; its status (0 or 1) and log are left in its work folder.
 fuzz_target() {

@@ -21,7 +21,7 @@ test_packages=(
   xvfb xauth xdotool x11-apps imagemagick libxtst-dev libxdamage-dev
   ghostscript libxml2-utils
   chromium
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev lld
   ccache
 )
 

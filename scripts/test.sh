@@ -50,9 +50,13 @@ shards=6
 # tests, the benchmarks and the libFuzzer targets, unoptimised with line tables (with the sanitizers, -O1
 # doubles the compile time and saves less than that in the tests). Built by clang where it is (the test
 # set installs it): it compiles this tree in half the time gcc takes, and only clang builds the fuzzers.
+# LLVM's linker (also in the test set) links a test program three times as fast as the system's.
+clang_linker() {
+  if command -v ld.lld > /dev/null; then echo -DCMAKE_EXE_LINKER_FLAGS=-fuse-ld=lld; fi
+}
 build_sanitized() {
   local compiler=()
-  if command -v clang++ > /dev/null; then compiler=(-DCMAKE_CXX_COMPILER=clang++ -DTAVELIN_FUZZ=ON); fi
+  if command -v clang++ > /dev/null; then compiler=(-DCMAKE_CXX_COMPILER=clang++ -DTAVELIN_FUZZ=ON $(clang_linker)); fi
   cmake -S . -B build/asan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DTAVELIN_SANITIZE=ON \
         -DTAVELIN_BENCH=ON -DTAVELIN_WERROR=ON -DTAVELIN_TEST_HOME="$home" -DTAVELIN_TEST_SHARDS=$shards \
         "${compiler[@]}" "${launcher[@]}" > /dev/null &&
@@ -72,7 +76,7 @@ if stage build build_sanitized; then stage tests test_sanitized; else skipped te
 # the signs on the screen, and the PDF and SVG pages made side by side.
 build_thread() {
   local compiler=()
-  if command -v clang++ > /dev/null; then compiler=(-DCMAKE_CXX_COMPILER=clang++); fi
+  if command -v clang++ > /dev/null; then compiler=(-DCMAKE_CXX_COMPILER=clang++ $(clang_linker)); fi
   cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
         -DTAVELIN_TSAN=ON -DTAVELIN_TESTS=OFF -DTAVELIN_BENCH=OFF -DTAVELIN_WERROR=ON \
         "${compiler[@]}" "${launcher[@]}" > /dev/null &&

@@ -29,6 +29,7 @@ TEST_P(BundledExample, StartsToAContouredPattersonMap) {
   RunOptions o;
   o.args = {source_path(std::string("examples/") + GetParam().file)};
   o.script = "snapshot first.png\n";
+  o.check_leaks = true;
   const RunResult r = run_tavelin(o);
   EXPECT_EQ(r.status, 1);
   for (const char *l : {GetParam().group_line, "Grid for FFT will be 64 64 along h and k.",

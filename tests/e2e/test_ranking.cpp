@@ -257,6 +257,7 @@ TEST(RankedRun, FileBestMapsAndExaminationAgreeLineForLine) {
   RunOptions o;
   o.args = {data};
   o.script = script;
+  o.check_leaks = true;
   RunResult r = run_tavelin(o);
   ASSERT_FALSE(r.timed_out);
 

@@ -60,6 +60,7 @@ TEST_P(ThreadsDrawAlike, SnapshotsAndPagesAreTheSame) {
     o.args = {input};
     o.script = SCRIPT;
     o.env = {{"TAVELIN_THREADS", t == 0 ? "1" : "2"}};
+    o.check_leaks = true;
     runs[t] = run_tavelin(o);
     ASSERT_FALSE(runs[t].timed_out);
     EXPECT_EQ(runs[t].status, 1) << runs[t].out;

@@ -92,6 +92,10 @@ RunResult run_tavelin(const RunOptions &o) {
       {"SYMINFO", TAVELIN_CCP4_DATA "/syminfo.lib"}};
   env.emplace_back("TAVELIN_HEADLESS", o.headless ? "1" : "");
   env.emplace_back("TAVELIN_SCRIPT", o.no_script ? "" : script_path);
+  if (!o.check_leaks) {
+    const char *asan = std::getenv("ASAN_OPTIONS");
+    env.emplace_back("ASAN_OPTIONS", std::string(asan ? asan : "") + ":detect_leaks=0");
+  }
   // A further setting replaces the test setting of the same name.
   for (const auto &kv : o.env) {
     bool replaced = false;

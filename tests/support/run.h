@@ -16,6 +16,11 @@ struct RunOptions {
   bool headless = true;            // TAVELIN_HEADLESS=1
   int timeout_seconds = 120;       // the run is killed after this long
   long file_size_limit = 0;        // largest file the run may write, in bytes (a full disk); 0: no limit
+  // In a build with AddressSanitizer, whether the run ends with the leak check. It costs a few tenths of a
+  // second a run, most of the tests' time in such a build, so only the runs that go through the program's
+  // main paths (start-up of every example, a ranked run, maps, pictures and pages on two threads) have it;
+  // the unit tests check the same code for leaks in their own processes.
+  bool check_leaks = false;
 };
 
 struct RunResult {
