@@ -4,7 +4,7 @@
 # seed corpus fuzz/corpus/<name>/, with fuzz/<name>.dict as its dictionary where there is one. Fails when any
 # target finds a crash, a leak, a sanitizer report or a time-out; the finding is left in build/fuzz/run/<name>/.
 # FUZZ_SECONDS sets the time per target: 60 by default, for a campaign run by hand; scripts/test.sh gives
-# each target 10. FUZZ_TREE names a build tree, configured with TAVELIN_FUZZ=ON and built, to take the
+# each target 5. FUZZ_TREE names a build tree, configured with TAVELIN_FUZZ=ON and built, to take the
 # targets from instead (scripts/test.sh passes its sanitizer tree, which builds them beside the tests).
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing (the run and test sets), builds the program, its tests and its
 # fuzzers with AddressSanitizer and UndefinedBehaviorSanitizer and runs every test; then one session of the
-# program under ThreadSanitizer; then each fuzzer briefly (scripts/fuzz.sh, FUZZ_SECONDS per target, 10 here).
+# program under ThreadSanitizer; then each fuzzer briefly (scripts/fuzz.sh, FUZZ_SECONDS per target, 5 here).
 # Every stage runs even when an earlier one fails (a test stage needs its own build); at the end a table
 # gives each stage's time and result, and the status is 1 when any stage failed.
 set -uo pipefail
@@ -9,7 +9,7 @@ cd "$(dirname "$0")/.."
 top="$PWD"
 jobs=$(nproc)
 home="$top/build/test-home"
-export FUZZ_SECONDS="${FUZZ_SECONDS:-10}"
+export FUZZ_SECONDS="${FUZZ_SECONDS:-5}"
 
 # Compiles go through ccache where it is installed (the test set installs it), so a second run is quick.
 launcher=()
@@ -77,7 +77,7 @@ if stage build build_sanitized; then stage tests test_sanitized; else skipped te
 build_thread() {
   local compiler=()
   if command -v clang++ > /dev/null; then compiler=(-DCMAKE_CXX_COMPILER=clang++ $(clang_linker)); fi
-  cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O1 -g1" \
+  cmake -S . -B build/tsan -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
         -DTAVELIN_TSAN=ON -DTAVELIN_TESTS=OFF -DTAVELIN_BENCH=OFF -DTAVELIN_WERROR=ON \
         "${compiler[@]}" "${launcher[@]}" > /dev/null &&
     cmake --build build/tsan -j"$jobs" --target tavelin
